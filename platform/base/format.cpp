@@ -34,14 +34,14 @@ class ScopedCLocale {
 };
 
 // The slow path: the C library's printf under the "C" locale.
-size_t AppendVsnprintf(std::string& out, const char* fmt, va_list ap) {
+void AppendVsnprintf(std::string& out, const char* fmt, va_list ap) {
     ScopedCLocale c;
     char small[256];
     va_list ap2;
     va_copy(ap2, ap);
     int n = std::vsnprintf(small, sizeof small, fmt, ap2);
     va_end(ap2);
-    if (n <= 0) return 0;
+    if (n <= 0) return;
     if (static_cast<size_t>(n) < sizeof small) {
         out.append(small, static_cast<size_t>(n));
     } else {
@@ -50,15 +50,13 @@ size_t AppendVsnprintf(std::string& out, const char* fmt, va_list ap) {
         std::vsnprintf(out.data() + start, static_cast<size_t>(n) + 1, fmt, ap);
         out.resize(start + static_cast<size_t>(n));
     }
-    return static_cast<size_t>(n);
 }
 
-size_t AppendSnprintfFormat(std::string& out, const char* fmt, ...) {
+void AppendSnprintfFormat(std::string& out, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    size_t n = AppendVsnprintf(out, fmt, ap);
+    AppendVsnprintf(out, fmt, ap);
     va_end(ap);
-    return n;
 }
 
 // The spec written back as printf text, with '*' already resolved.
@@ -81,7 +79,7 @@ void SpecText(const CFormatSpec& s, char* text) {
             *p++ = 'h';
             break;
         case 'L':
-            *p++ = (s.IsInteger() ? 'l' : 'L');
+            *p++ = s.IsInteger() ? 'l' : 'L';
             if (s.IsInteger()) *p++ = 'l';
             break;
         case 0:
@@ -94,12 +92,67 @@ void SpecText(const CFormatSpec& s, char* text) {
     *p = '\0';
 }
 
+}  // namespace
+
+// Where the fields go: each sink hands out room for n characters at its end.
+struct CTextLineSink {
+    CTextLine& line;
+    char* Grow(size_t n) { return line.Grow(n); }
+    void Put(const char* s, size_t n) { std::memcpy(Grow(n), s, n); }
+};
+
+namespace {
+
+struct StringSink {
+    std::string& s;
+    char* Grow(size_t n) {
+        size_t old = s.size();
+        s.resize(old + n);
+        return s.data() + old;
+    }
+    void Put(const char* p, size_t n) { s.append(p, n); }
+};
+
+// A whole printf call is composed here and appended to the string at once.
+class ScratchSink {
+  public:
+    ScratchSink() = default;
+    ScratchSink(const ScratchSink&) = delete;
+    ScratchSink& operator=(const ScratchSink&) = delete;
+    char* Grow(size_t n) {
+        if (m_cap - m_size < n) Expand(n);
+        char* p = m_base + m_size;
+        m_size += n;
+        return p;
+    }
+    void Put(const char* s, size_t n) { std::memcpy(Grow(n), s, n); }
+    std::string_view Text() const { return std::string_view(m_base, m_size); }
+
+  private:
+    void Expand(size_t n) {
+        size_t cap = m_cap * 2 > m_size + n ? m_cap * 2 : m_size + n;
+        std::string big(cap, '\0');
+        std::memcpy(big.data(), m_base, m_size);
+        m_big.swap(big);
+        m_base = m_big.data();
+        m_cap = cap;
+    }
+
+    char m_small[512];
+    std::string m_big;
+    char* m_base = m_small;
+    size_t m_size = 0;
+    size_t m_cap = sizeof m_small;
+};
+
 // One conversion that is left to the C library, with its argument.
-template <class T>
-void AppendOneBySnprintf(std::string& out, const CFormatSpec& s, T arg) {
+template <class Sink, class T>
+void AppendOneBySnprintf(Sink& sink, const CFormatSpec& s, T arg) {
     char text[48];
     SpecText(s, text);
+    std::string out;
     AppendSnprintfFormat(out, text, arg);
+    sink.Put(out.data(), out.size());
 }
 
 constexpr char kDigitPairs[] =
@@ -147,29 +200,72 @@ char* WriteOctal(char* end, unsigned long long v) {
     return p;
 }
 
+// Short runs are written in place; the fields are mostly a few characters.
+inline char* Fill(char* d, char c, size_t n) {
+    if (n > 16) {
+        std::memset(d, c, n);
+        return d + n;
+    }
+    for (size_t i = 0; i < n; ++i) d[i] = c;
+    return d + n;
+}
+
+inline char* Copy(char* d, const char* s, size_t n) {
+    if (n > 24) {
+        std::memcpy(d, s, n);
+        return d + n;
+    }
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    return d + n;
+}
+
+// A sign or "0x" in front of the digits.
+struct Prefix {
+    char c[2] = {0, 0};
+    size_t n = 0;
+};
+
+Prefix SignPrefix(bool negative, unsigned flags) {
+    Prefix p;
+    if (negative) {
+        p.c[0] = '-';
+    } else if (flags & kFmtPlus) {
+        p.c[0] = '+';
+    } else if (flags & kFmtSpace) {
+        p.c[0] = ' ';
+    } else {
+        return p;
+    }
+    p.n = 1;
+    return p;
+}
+
 // Lays out one field: the prefix (sign, "0x"), leading zeros and the body,
 // padded to the width with blanks, or with zeros after the prefix.
-void AppendField(std::string& out, std::string_view prefix, size_t zeros, std::string_view body,
-                 int width, unsigned flags, bool zeroPad) {
-    size_t len = prefix.size() + zeros + body.size();
+template <class Sink>
+void PutField(Sink& sink, const Prefix& prefix, size_t zeros, const char* body, size_t bodyLen,
+              int width, unsigned flags, bool zeroPad) {
+    size_t len = prefix.n + zeros + bodyLen;
     size_t w = width > 0 ? static_cast<size_t>(width) : 0;
     size_t pad = w > len ? w - len : 0;
     bool left = (flags & kFmtLeft) != 0;
+    char* d = sink.Grow(len + pad);
     if (pad != 0 && !left) {
         if (zeroPad) {
             zeros += pad;
         } else {
-            out.append(pad, ' ');
+            d = Fill(d, ' ', pad);
         }
     }
-    out.append(prefix);
-    if (zeros != 0) out.append(zeros, '0');
-    out.append(body);
-    if (pad != 0 && left) out.append(pad, ' ');
+    d = Copy(d, prefix.c, prefix.n);
+    d = Fill(d, '0', zeros);
+    d = Copy(d, body, bodyLen);
+    if (pad != 0 && left) Fill(d, ' ', pad);
 }
 
-void AppendIntegerField(std::string& out, const CFormatSpec& s, std::string_view prefix,
-                        unsigned long long mag, int base, bool upper) {
+template <class Sink>
+void PutInteger(Sink& sink, const CFormatSpec& s, const Prefix& prefix, unsigned long long mag,
+                int base, bool upper) {
     char buf[24];
     char* end = buf + sizeof buf;
     char* p = end;
@@ -184,8 +280,38 @@ void AppendIntegerField(std::string& out, const CFormatSpec& s, std::string_view
     size_t zeros = prec > nd ? prec - nd : 0;
     // '#' with octal: the precision grows until the first digit is a zero.
     if (base == 8 && (s.flags & kFmtAlt) && zeros == 0 && (nd == 0 || *p != '0')) zeros = 1;
-    AppendField(out, prefix, zeros, std::string_view(p, nd), s.width, s.flags,
-                (s.flags & kFmtZero) && s.precision < 0);
+    PutField(sink, prefix, zeros, p, nd, s.width, s.flags, (s.flags & kFmtZero) && s.precision < 0);
+}
+
+template <class Sink>
+void PutSigned(Sink& sink, const CFormatSpec& s, long long value) {
+    unsigned long long mag = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                       : static_cast<unsigned long long>(value);
+    PutInteger(sink, s, SignPrefix(value < 0, s.flags), mag, 10, false);
+}
+
+template <class Sink>
+void PutUnsigned(Sink& sink, const CFormatSpec& s, unsigned long long value) {
+    Prefix none;
+    switch (s.conversion) {
+        case 'x':
+        case 'X': {
+            Prefix hex;
+            if ((s.flags & kFmtAlt) && value != 0) {
+                hex.c[0] = '0';
+                hex.c[1] = s.conversion;
+                hex.n = 2;
+            }
+            PutInteger(sink, s, hex, value, 16, s.conversion == 'X');
+            break;
+        }
+        case 'o':
+            PutInteger(sink, s, none, value, 8, false);
+            break;
+        default:
+            PutInteger(sink, s, none, value, 10, false);
+            break;
+    }
 }
 
 constexpr unsigned long long kPow10[] = {
@@ -202,25 +328,59 @@ constexpr double kPow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // unless it lies within twice its rounding error of a half, it rounds the
 // same way as the exact binary value does. Returns the start of the digits
 // (which end at end), or nullptr when the general path must decide.
+// The digits of r / 10^P, a point and the P digits of r % 10^P, ending at
+// end; a constant divisor for each precision keeps the division cheap.
+template <int P>
+char* WriteScaled(char* end, unsigned long long r) {
+    char* p = end;
+    if constexpr (P > 0) {
+        unsigned long long frac = r % kPow10[P];
+        r /= kPow10[P];
+        int i = P;
+        for (; i >= 2; i -= 2) {
+            unsigned k = static_cast<unsigned>(frac % 100) * 2;
+            frac /= 100;
+            p -= 2;
+            p[0] = kDigitPairs[k];
+            p[1] = kDigitPairs[k + 1];
+        }
+        if (i == 1) *--p = static_cast<char>('0' + frac);
+        *--p = '.';
+    }
+    return WriteDecimal(p, r);
+}
+
 char* FastFixed(char* end, double a, int prec) {
     if (prec > 9) return nullptr;
     double prod = a * static_cast<double>(kPow10[prec]);
     if (!(prod < 0x1p50)) return nullptr;
-    double whole = std::floor(prod);
-    double toHalf = (prod - whole) - 0.5;
+    // Truncation is the floor here, and prod - whole is exact.
+    unsigned long long r = static_cast<unsigned long long>(prod);
+    double toHalf = (prod - static_cast<double>(r)) - 0.5;
     if (std::fabs(toHalf) <= prod * 0x1p-52) return nullptr;
-    unsigned long long r = static_cast<unsigned long long>(whole) + (toHalf > 0 ? 1 : 0);
-    char* p = end;
-    if (prec > 0) {
-        unsigned long long frac = r % kPow10[prec];
-        r /= kPow10[prec];
-        for (int i = 0; i < prec; ++i) {
-            *--p = static_cast<char>('0' + frac % 10);
-            frac /= 10;
-        }
-        *--p = '.';
+    if (toHalf > 0) ++r;
+    switch (prec) {
+        case 0:
+            return WriteScaled<0>(end, r);
+        case 1:
+            return WriteScaled<1>(end, r);
+        case 2:
+            return WriteScaled<2>(end, r);
+        case 3:
+            return WriteScaled<3>(end, r);
+        case 4:
+            return WriteScaled<4>(end, r);
+        case 5:
+            return WriteScaled<5>(end, r);
+        case 6:
+            return WriteScaled<6>(end, r);
+        case 7:
+            return WriteScaled<7>(end, r);
+        case 8:
+            return WriteScaled<8>(end, r);
+        default:
+            return WriteScaled<9>(end, r);
     }
-    return WriteDecimal(p, r);
 }
 
 // Finds the exponent of "d.ddde+XX".
@@ -235,6 +395,139 @@ int ScientificExponent(const char* first, const char* last) {
 }
 
 constexpr size_t kFloatBuffer = 400;  // 309 integer digits of DBL_MAX, '.', and the precision
+
+template <class Sink>
+void PutDouble(Sink& sink, const CFormatSpec& s, double value) {
+    const char conv = s.conversion;
+    if (conv == 'a' || conv == 'A') {
+        AppendOneBySnprintf(sink, s, value);
+        return;
+    }
+    const bool upper = conv == 'F' || conv == 'E' || conv == 'G';
+    const bool alt = (s.flags & kFmtAlt) != 0;
+    // glibc keeps the sign bit: -0.0 prints "-0.000", a negative NaN "-nan".
+    const Prefix sign = SignPrefix(std::signbit(value), s.flags);
+    const double a = std::fabs(value);
+    if (!std::isfinite(a)) {
+        const char* body = std::isnan(a) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
+        PutField(sink, sign, 0, body, 3, s.width, s.flags, false);
+        return;
+    }
+    const int prec = s.precision < 0 ? 6 : s.precision;
+    if (conv == 'f' || conv == 'F') {
+        char digits[32];
+        char* end = digits + sizeof digits;
+        char* first = FastFixed(end, a, prec);
+        if (first != nullptr) {
+            if (alt && prec == 0) {
+                // Room before the digits was left: move one back for the point.
+                std::memmove(first - 1, first, static_cast<size_t>(end - first));
+                --first;
+                end[-1] = '.';
+            }
+            PutField(sink, sign, 0, first, static_cast<size_t>(end - first), s.width, s.flags,
+                     (s.flags & kFmtZero) != 0);
+            return;
+        }
+    }
+    char small[kFloatBuffer];
+    std::string large;
+    char* buf = small;
+    size_t size = sizeof small;
+    if (static_cast<size_t>(prec) + 16 > size) {
+        large.resize(static_cast<size_t>(prec) + kFloatBuffer);
+        buf = large.data();
+        size = large.size();
+    }
+    char* first = buf;
+    char* last = buf;
+    switch (conv) {
+        case 'e':
+        case 'E': {
+            // Written one place in, so that "#" can put a point after the first digit.
+            last = std::to_chars(buf + 1, buf + size, a, std::chars_format::scientific, prec).ptr;
+            first = buf + 1;
+            if (alt && prec == 0) {
+                buf[0] = buf[1];
+                buf[1] = '.';
+                first = buf;
+            }
+            break;
+        }
+        case 'g':
+        case 'G': {
+            const int p = prec == 0 ? 1 : prec;
+            int x = 0;
+            char* sciEnd = buf + 1;
+            if (a != 0) {
+                sciEnd =
+                    std::to_chars(buf + 1, buf + size, a, std::chars_format::scientific, p - 1).ptr;
+                x = ScientificExponent(buf + 1, sciEnd);
+            }
+            if (x < p && x >= -4) {
+                last =
+                    std::to_chars(buf + 1, buf + size, a, std::chars_format::fixed, p - 1 - x).ptr;
+            } else {
+                last = sciEnd;
+            }
+            first = buf + 1;
+            char* expo =
+                static_cast<char*>(std::memchr(first, 'e', static_cast<size_t>(last - first)));
+            char* mantEnd = expo ? expo : last;
+            bool hasPoint =
+                std::memchr(first, '.', static_cast<size_t>(mantEnd - first)) != nullptr;
+            if (!alt) {
+                // Without '#' trailing zeros of the fraction go, and the point with them.
+                if (hasPoint) {
+                    char* q = mantEnd;
+                    while (q[-1] == '0') --q;
+                    if (q[-1] == '.') --q;
+                    size_t tail = static_cast<size_t>(last - mantEnd);
+                    std::memmove(q, mantEnd, tail);
+                    last = q + tail;
+                }
+            } else if (expo != nullptr && x >= p && p <= 22 && a < kPow10Double[p]) {
+                // glibc's own output for "%#g" when rounding carries a value
+                // below 10^p up to 10^p: the mantissa "1." without its zeros.
+                size_t tail = static_cast<size_t>(last - expo);
+                std::memmove(first + 2, expo, tail);
+                first[1] = '.';
+                last = first + 2 + tail;
+            } else if (!hasPoint) {
+                size_t tail = static_cast<size_t>(last - mantEnd);
+                std::memmove(mantEnd + 1, mantEnd, tail);
+                *mantEnd = '.';
+                ++last;
+            }
+            break;
+        }
+        default:
+            last = std::to_chars(buf, buf + size - 1, a, std::chars_format::fixed, prec).ptr;
+            if (alt && prec == 0) *last++ = '.';
+            break;
+    }
+    if (upper) {
+        for (char* q = first; q != last; ++q) {
+            if (*q == 'e') *q = 'E';
+        }
+    }
+    PutField(sink, sign, 0, first, static_cast<size_t>(last - first), s.width, s.flags,
+             (s.flags & kFmtZero) != 0);
+}
+
+template <class Sink>
+void PutString(Sink& sink, const CFormatSpec& s, std::string_view text) {
+    if (s.precision >= 0 && text.size() > static_cast<size_t>(s.precision)) {
+        text = text.substr(0, static_cast<size_t>(s.precision));
+    }
+    PutField(sink, Prefix(), 0, text.data(), text.size(), s.width, s.flags, false);
+}
+
+template <class Sink>
+void PutCharacter(Sink& sink, const CFormatSpec& s, int c) {
+    char ch = static_cast<char>(static_cast<unsigned char>(c));
+    PutField(sink, Prefix(), 0, &ch, 1, s.width, s.flags, false);
+}
 
 }  // namespace
 
@@ -455,162 +748,44 @@ std::string_view CFormatSpec::NullText() const {
 }
 
 void CFormatSpec::AppendSigned(std::string& out, long long value) const {
-    unsigned long long mag = value < 0 ? 0ull - static_cast<unsigned long long>(value)
-                                       : static_cast<unsigned long long>(value);
-    std::string_view sign = value < 0             ? "-"
-                            : (flags & kFmtPlus)  ? "+"
-                            : (flags & kFmtSpace) ? " "
-                                                  : "";
-    AppendIntegerField(out, *this, sign, mag, 10, false);
+    StringSink sink{out};
+    PutSigned(sink, *this, value);
 }
-
 void CFormatSpec::AppendUnsigned(std::string& out, unsigned long long value) const {
-    switch (conversion) {
-        case 'x':
-        case 'X':
-            AppendIntegerField(out, *this,
-                               (flags & kFmtAlt) && value != 0
-                                   ? std::string_view(conversion == 'X' ? "0X" : "0x")
-                                   : std::string_view(),
-                               value, 16, conversion == 'X');
-            break;
-        case 'o':
-            AppendIntegerField(out, *this, {}, value, 8, false);
-            break;
-        default:
-            AppendIntegerField(out, *this, {}, value, 10, false);
-            break;
-    }
+    StringSink sink{out};
+    PutUnsigned(sink, *this, value);
 }
-
 void CFormatSpec::AppendDouble(std::string& out, double value) const {
-    if (conversion == 'a' || conversion == 'A') {
-        AppendOneBySnprintf(out, *this, value);
-        return;
-    }
-    const bool upper = conversion == 'F' || conversion == 'E' || conversion == 'G';
-    const bool alt = (flags & kFmtAlt) != 0;
-    // glibc keeps the sign bit: -0.0 prints "-0.000", a negative NaN "-nan".
-    std::string_view sign = std::signbit(value)   ? "-"
-                            : (flags & kFmtPlus)  ? "+"
-                            : (flags & kFmtSpace) ? " "
-                                                  : "";
-    const double a = std::fabs(value);
-    if (!std::isfinite(a)) {
-        std::string_view body = std::isnan(a) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-        AppendField(out, sign, 0, body, width, flags, false);
-        return;
-    }
-    const int prec = precision < 0 ? 6 : precision;
-    char small[kFloatBuffer];
-    std::string large;
-    char* buf = small;
-    size_t size = sizeof small;
-    if (static_cast<size_t>(prec) + 16 > size) {
-        large.resize(static_cast<size_t>(prec) + kFloatBuffer);
-        buf = large.data();
-        size = large.size();
-    }
-    char* first = buf;
-    char* last = buf;
-    switch (conversion) {
-        case 'e':
-        case 'E': {
-            // Written one place in, so that "#" can put a point after the first digit.
-            last = std::to_chars(buf + 1, buf + size, a, std::chars_format::scientific, prec).ptr;
-            first = buf + 1;
-            if (alt && prec == 0) {
-                buf[0] = buf[1];
-                buf[1] = '.';
-                first = buf;
-            }
-            break;
-        }
-        case 'g':
-        case 'G': {
-            const int p = prec == 0 ? 1 : prec;
-            int x = 0;
-            char* sciEnd = buf + 1;
-            if (a != 0) {
-                sciEnd =
-                    std::to_chars(buf + 1, buf + size, a, std::chars_format::scientific, p - 1).ptr;
-                x = ScientificExponent(buf + 1, sciEnd);
-            }
-            if (x < p && x >= -4) {
-                last =
-                    std::to_chars(buf + 1, buf + size, a, std::chars_format::fixed, p - 1 - x).ptr;
-            } else {
-                last = sciEnd;
-            }
-            first = buf + 1;
-            char* expo =
-                static_cast<char*>(std::memchr(first, 'e', static_cast<size_t>(last - first)));
-            char* mantEnd = expo ? expo : last;
-            bool hasPoint =
-                std::memchr(first, '.', static_cast<size_t>(mantEnd - first)) != nullptr;
-            if (!alt) {
-                // Without '#' trailing zeros of the fraction go, and the point with them.
-                if (hasPoint) {
-                    char* q = mantEnd;
-                    while (q[-1] == '0') --q;
-                    if (q[-1] == '.') --q;
-                    size_t tail = static_cast<size_t>(last - mantEnd);
-                    std::memmove(q, mantEnd, tail);
-                    last = q + tail;
-                }
-            } else if (expo != nullptr && x >= p && p <= 22 && a < kPow10Double[p]) {
-                // glibc's own output for "%#g" when rounding carries a value
-                // below 10^p up to 10^p: the mantissa "1." without its zeros.
-                size_t tail = static_cast<size_t>(last - expo);
-                std::memmove(first + 2, expo, tail);
-                first[1] = '.';
-                last = first + 2 + tail;
-            } else if (!hasPoint) {
-                size_t tail = static_cast<size_t>(last - mantEnd);
-                std::memmove(mantEnd + 1, mantEnd, tail);
-                *mantEnd = '.';
-                ++last;
-            }
-            break;
-        }
-        default: {
-            char* end = buf + size;
-            char* fast = FastFixed(end, a, prec);
-            if (fast != nullptr) {
-                first = fast;
-                last = end;
-                if (alt && prec == 0) {
-                    // Room before the digits was left: move one back for the point.
-                    std::memmove(first - 1, first, static_cast<size_t>(last - first));
-                    --first;
-                    last[-1] = '.';
-                }
-            } else {
-                last = std::to_chars(buf, end - 1, a, std::chars_format::fixed, prec).ptr;
-                if (alt && prec == 0) *last++ = '.';
-            }
-            break;
-        }
-    }
-    if (upper) {
-        for (char* q = first; q != last; ++q) {
-            if (*q == 'e') *q = 'E';
-        }
-    }
-    AppendField(out, sign, 0, std::string_view(first, static_cast<size_t>(last - first)), width,
-                flags, (flags & kFmtZero) != 0);
+    StringSink sink{out};
+    PutDouble(sink, *this, value);
 }
-
 void CFormatSpec::AppendString(std::string& out, std::string_view text) const {
-    if (precision >= 0 && text.size() > static_cast<size_t>(precision)) {
-        text = text.substr(0, static_cast<size_t>(precision));
-    }
-    AppendField(out, {}, 0, text, width, flags, false);
+    StringSink sink{out};
+    PutString(sink, *this, text);
 }
-
 void CFormatSpec::AppendCharacter(std::string& out, int c) const {
-    char ch = static_cast<char>(static_cast<unsigned char>(c));
-    AppendField(out, {}, 0, std::string_view(&ch, 1), width, flags, false);
+    StringSink sink{out};
+    PutCharacter(sink, *this, c);
+}
+void CFormatSpec::AppendSigned(CTextLine& out, long long value) const {
+    CTextLineSink sink{out};
+    PutSigned(sink, *this, value);
+}
+void CFormatSpec::AppendUnsigned(CTextLine& out, unsigned long long value) const {
+    CTextLineSink sink{out};
+    PutUnsigned(sink, *this, value);
+}
+void CFormatSpec::AppendDouble(CTextLine& out, double value) const {
+    CTextLineSink sink{out};
+    PutDouble(sink, *this, value);
+}
+void CFormatSpec::AppendString(CTextLine& out, std::string_view text) const {
+    CTextLineSink sink{out};
+    PutString(sink, *this, text);
+}
+void CFormatSpec::AppendCharacter(CTextLine& out, int c) const {
+    CTextLineSink sink{out};
+    PutCharacter(sink, *this, c);
 }
 
 namespace {
@@ -660,17 +835,23 @@ unsigned long long ReadUnsigned(va_list* ap, char length) {
 // Formats fmt with the arguments; false when the format holds something
 // that is left to the C library as a whole (positional arguments, unknown
 // conversions, "'" grouping), before or after arguments were read.
-bool AppendNative(std::string& out, const char* fmt, va_list* ap, int savedErrno) {
+
+// Formats fmt with the arguments; false when the format holds something
+// that is left to the C library as a whole (positional arguments, unknown
+// conversions, "'" grouping), before or after arguments were read.
+bool AppendNative(ScratchSink& out, const char* fmt, va_list* ap, int savedErrno) {
     const char* p = fmt;
     for (;;) {
-        const char* pct = std::strchr(p, '%');
-        if (pct == nullptr) {
-            out.append(p);
+        // Formats are short: a plain scan beats a library call here.
+        const char* pct = p;
+        while (*pct != '\0' && *pct != '%') ++pct;
+        if (*pct == '\0') {
+            out.Put(p, static_cast<size_t>(pct - p));
             return true;
         }
-        out.append(p, static_cast<size_t>(pct - p));
+        out.Put(p, static_cast<size_t>(pct - p));
         if (pct[1] == '%') {
-            out.push_back('%');
+            *out.Grow(1) = '%';
             p = pct + 2;
             continue;
         }
@@ -695,19 +876,19 @@ bool AppendNative(std::string& out, const char* fmt, va_list* ap, int savedErrno
         switch (s.conversion) {
             case 'd':
             case 'i':
-                s.AppendSigned(out, ReadSigned(ap, s.length));
+                PutSigned(out, s, ReadSigned(ap, s.length));
                 break;
             case 'u':
             case 'x':
             case 'X':
             case 'o':
-                s.AppendUnsigned(out, ReadUnsigned(ap, s.length));
+                PutUnsigned(out, s, ReadUnsigned(ap, s.length));
                 break;
             case 'c':
                 if (s.length == 'l') {
                     AppendOneBySnprintf(out, s, va_arg(*ap, wint_t));
                 } else {
-                    s.AppendCharacter(out, va_arg(*ap, int));
+                    PutCharacter(out, s, va_arg(*ap, int));
                 }
                 break;
             case 's':
@@ -716,14 +897,14 @@ bool AppendNative(std::string& out, const char* fmt, va_list* ap, int savedErrno
                 } else {
                     const char* text = va_arg(*ap, const char*);
                     if (text == nullptr) {
-                        s.AppendString(out, s.precision < 0 || s.precision >= 6 ? "(null)" : "");
+                        PutString(out, s, s.precision < 0 || s.precision >= 6 ? "(null)" : "");
                     } else if (s.precision >= 0) {
                         // The text need not end within the precision.
-                        s.AppendString(
-                            out, std::string_view(text,
-                                                  strnlen(text, static_cast<size_t>(s.precision))));
+                        PutString(out, s,
+                                  std::string_view(
+                                      text, strnlen(text, static_cast<size_t>(s.precision))));
                     } else {
-                        s.AppendString(out, text);
+                        PutString(out, s, text);
                     }
                 }
                 break;
@@ -734,17 +915,14 @@ bool AppendNative(std::string& out, const char* fmt, va_list* ap, int savedErrno
                 // Nothing is printed; the count is not stored through the pointer.
                 (void)va_arg(*ap, void*);
                 break;
-            case 'm': {
-                CFormatSpec t = s;
-                t.conversion = 's';
-                t.AppendString(out, strerror_l(savedErrno, CLocale()));
+            case 'm':
+                PutString(out, s, strerror_l(savedErrno, CLocale()));
                 break;
-            }
             default:
                 if (s.length == 'L') {
                     AppendOneBySnprintf(out, s, va_arg(*ap, long double));
                 } else {
-                    s.AppendDouble(out, va_arg(*ap, double));
+                    PutDouble(out, s, va_arg(*ap, double));
                 }
                 break;
         }
@@ -757,12 +935,14 @@ bool AppendNative(std::string& out, const char* fmt, va_list* ap, int savedErrno
 size_t StrAppendFormatV(std::string& out, const char* fmt, va_list ap) {
     const int savedErrno = errno;
     const size_t start = out.size();
+    ScratchSink sink;
     va_list args;
     va_copy(args, ap);
-    bool done = AppendNative(out, fmt, &args, savedErrno);
+    bool done = AppendNative(sink, fmt, &args, savedErrno);
     va_end(args);
-    if (!done) {
-        out.resize(start);
+    if (done) {
+        out.append(sink.Text());
+    } else {
         errno = savedErrno;
         AppendVsnprintf(out, fmt, ap);
     }
@@ -791,10 +971,61 @@ std::string StrFormat(const char* fmt, ...) {
     return s;
 }
 
+CTextLine& CTextLine::AppendInt(long long value, int width, unsigned flags, int precision) {
+    CTextLineSink sink{*this};
+    PutSigned(sink, CFormatSpec('d', width, precision, flags), value);
+    return *this;
+}
+
+CTextLine& CTextLine::AppendUnsigned(unsigned long long value, int width, unsigned flags,
+                                     int precision) {
+    CTextLineSink sink{*this};
+    PutUnsigned(sink, CFormatSpec('u', width, precision, flags), value);
+    return *this;
+}
+
+CTextLine& CTextLine::AppendHex(unsigned long long value, int width, unsigned flags,
+                                int precision) {
+    CTextLineSink sink{*this};
+    PutUnsigned(sink, CFormatSpec('X', width, precision, flags), value);
+    return *this;
+}
+
+CTextLine& CTextLine::AppendFixed(double value, int width, int precision, unsigned flags) {
+    CTextLineSink sink{*this};
+    PutDouble(sink, CFormatSpec('f', width, precision, flags), value);
+    return *this;
+}
+
+CTextLine& CTextLine::AppendText(std::string_view text, int width, unsigned flags) {
+    CTextLineSink sink{*this};
+    if (width == 0) {
+        sink.Put(text.data(), text.size());
+    } else {
+        PutString(sink, CFormatSpec('s', width, -1, flags), text);
+    }
+    return *this;
+}
+
 CTextLine& CTextLine::AppendFormat(const char* fmt, ...) {
+    // Formatted into a string first: the rare conversions go through vsnprintf.
+    std::string s;
     va_list ap;
     va_start(ap, fmt);
-    StrAppendFormatV(m_text, fmt, ap);
+    StrAppendFormatV(s, fmt, ap);
     va_end(ap);
+    CTextLineSink{*this}.Put(s.data(), s.size());
     return *this;
+}
+
+std::string CTextLine::Take() {
+    m_buf.resize(m_size);
+    m_size = 0;
+    return std::move(m_buf);
+}
+
+void CTextLine::Expand(size_t n) {
+    size_t want = m_size + n;
+    size_t cap = m_buf.size() * 2;
+    m_buf.resize(cap > want ? cap : (want < 256 ? 256 : want));
 }

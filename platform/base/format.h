@@ -41,6 +41,8 @@ enum FormatFlag : unsigned {
     kFmtAlt = 16u,   // '#': 0x prefix, octal 0, decimal point kept
 };
 
+class CTextLine;
+
 // One printf conversion: flags, width, precision, length modifier and
 // conversion character.
 struct CFormatSpec {
@@ -74,9 +76,14 @@ struct CFormatSpec {
     // reads it (integers already narrowed to the length modifier's type).
     void AppendSigned(std::string& out, long long value) const;             // d i
     void AppendUnsigned(std::string& out, unsigned long long value) const;  // u x X o
-    void AppendDouble(std::string& out, double value) const;                // f F e E g G
+    void AppendDouble(std::string& out, double value) const;                // f F e E g G a A
     void AppendString(std::string& out, std::string_view text) const;       // s
     void AppendCharacter(std::string& out, int c) const;                    // c
+    void AppendSigned(CTextLine& out, long long value) const;
+    void AppendUnsigned(CTextLine& out, unsigned long long value) const;
+    void AppendDouble(CTextLine& out, double value) const;
+    void AppendString(CTextLine& out, std::string_view text) const;
+    void AppendCharacter(CTextLine& out, int c) const;
 
     // Formats any integer, floating-point or text value as printf would
     // with this conversion when given that value: an integer is promoted
@@ -84,8 +91,8 @@ struct CFormatSpec {
     // 16-bit word of 40000 prints 40000 with "%d", UINT_MAX prints -1);
     // a value of the wrong kind is formatted by its own kind with these
     // flags and width.
-    template <class T>
-    void Append(std::string& out, const T& value) const;
+    template <class Out, class T>
+    void Append(Out& out, const T& value) const;
 
   private:
     CFormatSpec WithConversion(char c) const {
@@ -100,69 +107,63 @@ struct CFormatSpec {
     unsigned long long NarrowUnsigned(unsigned long long v) const;
 };
 
-// A text line built field by field for the exports.
+// A text line built field by field for the exports. It keeps its own
+// buffer, which grows as needed and is reused after Clear(), so that a loop
+// that builds one line after another allocates only for its longest line.
 class CTextLine {
   public:
     CTextLine() = default;
-    explicit CTextLine(size_t reserve) { m_text.reserve(reserve); }
+    explicit CTextLine(size_t reserve) { m_buf.resize(reserve); }
 
     // "%<width>.<precision>d" with the flags; precision -1 for none.
-    CTextLine& AppendInt(long long value, int width = 0, unsigned flags = 0, int precision = -1) {
-        CFormatSpec('d', width, precision, flags).AppendSigned(m_text, value);
-        return *this;
-    }
+    CTextLine& AppendInt(long long value, int width = 0, unsigned flags = 0, int precision = -1);
     // "%<width>.<precision>u".
     CTextLine& AppendUnsigned(unsigned long long value, int width = 0, unsigned flags = 0,
-                              int precision = -1) {
-        CFormatSpec('u', width, precision, flags).AppendUnsigned(m_text, value);
-        return *this;
-    }
+                              int precision = -1);
     // "%<width>.<precision>X" (upper-case hexadecimal).
     CTextLine& AppendHex(unsigned long long value, int width = 0, unsigned flags = 0,
-                         int precision = -1) {
-        CFormatSpec('X', width, precision, flags).AppendUnsigned(m_text, value);
-        return *this;
-    }
+                         int precision = -1);
     // "%<width>.<precision>f".
-    CTextLine& AppendFixed(double value, int width, int precision, unsigned flags = 0) {
-        CFormatSpec('f', width, precision, flags).AppendDouble(m_text, value);
-        return *this;
-    }
+    CTextLine& AppendFixed(double value, int width, int precision, unsigned flags = 0);
     // "%<width>s" ("%-10s" with kFmtLeft).
-    CTextLine& AppendText(std::string_view text, int width = 0, unsigned flags = 0) {
-        if (width == 0) {
-            m_text.append(text);
-        } else {
-            CFormatSpec('s', width, -1, flags).AppendString(m_text, text);
-        }
-        return *this;
-    }
+    CTextLine& AppendText(std::string_view text, int width = 0, unsigned flags = 0);
     CTextLine& AppendChar(char c) {
-        m_text.push_back(c);
+        *Grow(1) = c;
         return *this;
     }
     // The value formatted by a spec parsed once.
     template <class T>
     CTextLine& Append(const CFormatSpec& spec, const T& value) {
-        spec.Append(m_text, value);
+        spec.Append(*this, value);
         return *this;
     }
     // A whole printf format, for the parts of a line that are not hot.
     CTextLine& AppendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-    const std::string& Str() const { return m_text; }
-    std::string& Str() { return m_text; }
-    std::string Take() { return std::move(m_text); }
-    size_t Size() const { return m_text.size(); }
-    bool Empty() const { return m_text.empty(); }
-    void Clear() { m_text.clear(); }
+    std::string_view Str() const { return std::string_view(m_buf.data(), m_size); }
+    // The line as a string; the object is empty afterwards.
+    std::string Take();
+    size_t Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
+    void Clear() { m_size = 0; }
 
   private:
-    std::string m_text;
+    friend struct CTextLineSink;
+    // Room for n more characters at the end, to be written by the caller.
+    char* Grow(size_t n) {
+        if (m_buf.size() - m_size < n) Expand(n);
+        char* p = m_buf.data() + m_size;
+        m_size += n;
+        return p;
+    }
+    void Expand(size_t n);
+
+    std::string m_buf;  // the characters up to m_size, then spare room
+    size_t m_size = 0;
 };
 
-template <class T>
-void CFormatSpec::Append(std::string& out, const T& value) const {
+template <class Out, class T>
+void CFormatSpec::Append(Out& out, const T& value) const {
     using V = std::decay_t<T>;
     if constexpr (std::is_integral_v<V>) {
         // Default promotion: types narrower than int become int.

@@ -45,8 +45,8 @@ std::string CPrintf(const char* fmt, ...) {
 class CMismatches {
   public:
     ~CMismatches() { EXPECT_EQ(m_count, 0) << "mismatches in " << m_cases << " cases"; }
-    void Check(const std::string& spec, const std::string& value, const std::string& expected,
-               const std::string& got) {
+    void Check(const std::string& spec, const std::string& value, std::string_view expected,
+               std::string_view got) {
         ++m_cases;
         if (expected == got) return;
         if (++m_count <= 50) {
