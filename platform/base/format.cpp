@@ -832,9 +832,35 @@ unsigned long long ReadUnsigned(va_list* ap, char length) {
     }
 }
 
-// Formats fmt with the arguments; false when the format holds something
-// that is left to the C library as a whole (positional arguments, unknown
-// conversions, "'" grouping), before or after arguments were read.
+// "%n": the characters printed so far, stored as the length modifier says.
+void StoreCount(va_list* ap, char length, size_t count) {
+    switch (length) {
+        case 'H':
+            *va_arg(*ap, signed char*) = static_cast<signed char>(count);
+            break;
+        case 'h':
+            *va_arg(*ap, short*) = static_cast<short>(count);
+            break;
+        case 'l':
+            *va_arg(*ap, long*) = static_cast<long>(count);
+            break;
+        case 'L':
+            *va_arg(*ap, long long*) = static_cast<long long>(count);
+            break;
+        case 'j':
+            *va_arg(*ap, intmax_t*) = static_cast<intmax_t>(count);
+            break;
+        case 'z':
+            *va_arg(*ap, ssize_t*) = static_cast<ssize_t>(count);
+            break;
+        case 't':
+            *va_arg(*ap, ptrdiff_t*) = static_cast<ptrdiff_t>(count);
+            break;
+        default:
+            *va_arg(*ap, int*) = static_cast<int>(count);
+            break;
+    }
+}
 
 // Formats fmt with the arguments; false when the format holds something
 // that is left to the C library as a whole (positional arguments, unknown
@@ -912,8 +938,7 @@ bool AppendNative(ScratchSink& out, const char* fmt, va_list* ap, int savedErrno
                 AppendOneBySnprintf(out, s, va_arg(*ap, void*));
                 break;
             case 'n':
-                // Nothing is printed; the count is not stored through the pointer.
-                (void)va_arg(*ap, void*);
+                StoreCount(ap, s.length, out.Text().size());
                 break;
             case 'm':
                 PutString(out, s, strerror_l(savedErrno, CLocale()));

@@ -7,11 +7,12 @@
 //
 // Two ways in:
 //  - StrFormat / StrAppendFormat take a printf format string. The common
-//    conversions (%d %i %u %x %X %o %c %s %f %F %e %E %g %G %%, every flag,
-//    width, precision, '*', and the length modifiers hh h l ll q j z t) are
-//    formatted here without the C library's printf; the rare rest (%a, %p,
-//    %m, long double, wide characters, positional arguments) goes to
-//    vsnprintf under the "C" locale.
+//    conversions (%d %i %u %x %X %o %c %s %f %F %e %E %g %G %m %n %%, every
+//    flag, width, precision, '*', and the length modifiers hh h l ll q j z
+//    t) are formatted here without the C library's printf. The rare rest
+//    goes to snprintf under the "C" locale: %a, %p, long double and wide
+//    characters one conversion at a time; positional arguments, the "'"
+//    flag and unknown conversions as the whole format.
 //  - CTextLine, for the export loops that write millions of fields: typed
 //    appends (AppendInt(v, 5) is "%5d", AppendFixed(v, 6, 3) is "%6.3f")
 //    that skip parsing the format string; a CFormatSpec parsed once
@@ -53,6 +54,7 @@ struct CFormatSpec {
     char conversion = 's';
 
     CFormatSpec() = default;
+    // conv is one of d i u x X o c s f F e E g G a A.
     CFormatSpec(char conv, int w, int prec = -1, unsigned f = 0)
         : flags(f), width(w), precision(prec), conversion(conv) {}
     // Parses exactly one conversion without '*' ("%6.3f", "%-10s", "%2.2d",

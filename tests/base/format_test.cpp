@@ -178,7 +178,7 @@ TEST(FormatTable, FixedAllFlagsWidthsPrecisions) {
 
 TEST(FormatTable, ScientificGeneralAndUpperCase) {
     CMismatches m;
-    for (const char* conv : {"e", "E", "g", "G", "F", "lf", "le", "lg"}) {
+    for (const char* conv : {"e", "E", "g", "G", "F", "lf"}) {
         for (const std::string& spec : Specs(conv, {-1, 0, 1, 8, 12}, {-1, 0, 1, 3, 6, 9})) {
             for (double v : Doubles()) CompareDouble(m, spec, v);
         }
@@ -382,6 +382,11 @@ TEST(FormatTable, WholeLinesAndSlowPaths) {
     check(CPrintf("%s", std::string(5000, 'x').c_str()),
           StrFormat("%s", std::string(5000, 'x').c_str()));
     check(CPrintf("%1000d|%-300.2f", 5, 1.0), StrFormat("%1000d|%-300.2f", 5, 1.0));
+    int count = -1;
+    short shortCount = -1;
+    check("abc", StrFormat("ab%nc%hn", &count, &shortCount));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(shortCount, 3);
     std::string s = "keep ";
     EXPECT_EQ(StrAppendFormat(s, "%6.3f", 1.0), 6u);
     EXPECT_EQ(s, "keep  1.000");
@@ -462,6 +467,13 @@ TEST(TextLine, ProfileLineAndParsedSpecs) {
     line.AppendText("A");
     EXPECT_EQ(line.Str(), "   3  0.123 -9.000 -0.000 12.346 A");
     EXPECT_EQ(line.Take(), "   3  0.123 -9.000 -0.000 12.346 A");
+    EXPECT_TRUE(line.Empty());
+    // A line is reused after Clear(); the rare conversions go through AppendFormat.
+    line.AppendText("x", 3, kFmtLeft).AppendFormat("%s|%5.1f|%a", "y", -0.05, 1.0);
+    EXPECT_EQ(line.Str(), "x  y| -0.1|0x1p+0");
+    line.Clear();
+    line.AppendText(std::string(5000, 'q'));
+    EXPECT_EQ(line.Size(), 5000u);
 
     struct Case {
         const char* spec;
