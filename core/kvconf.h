@@ -249,6 +249,7 @@ using KvValue = std::conditional_t<T == KvType::U32, uint32_t, int>;
 // Read-only flags: X(getter, block, offset, bit)
 #define KV_FLAGS_RO(X)                              \
     X(IsAdvDataFormat, User, 58, 3)                 \
+    X(IsMode58Bit12, User, 58, 12)                  \
     X(IsOnboardWaveProcessingEnabled, User, 68, 14) \
     X(IsSdCardWriteProtected, Hardware, 18, 9)      \
     X(IsSdCardInserted, Hardware, 18, 10)           \

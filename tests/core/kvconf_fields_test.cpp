@@ -228,6 +228,7 @@ TEST(KvConfFields, GettersReadTheirOwnField) {
         {G(IsSerialCtInputEnabled), Bit(U, 58, 9)},
         {G(IsMode58Bit10), Bit(U, 58, 10)},
         {G(IsMode58Bit11), Bit(U, 58, 11)},
+        {G(IsMode58Bit12), Bit(U, 58, 12)},
         {G(IsMode58Bit14), Bit(U, 58, 14)},
         {G(IsMode58Bit15), Bit(U, 58, 15)},
         {G(IsMode68Bit0), Bit(U, 68, 0)},
