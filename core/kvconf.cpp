@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/recordframe.h"
 #include "core/seawater.h"
+#include "core/systemtime.h"
 #include "platform/base/bytes.h"
 #include "platform/base/clock.h"
 #include "platform/base/format.h"
@@ -13,13 +15,6 @@
 #include "platform/base/saturate.h"
 
 namespace {
-
-// Block checksum: the seed plus every little-endian word before the last.
-uint16_t BlockChecksum(const uint8_t* data, size_t words) {
-    uint32_t sum = kBlockChecksumSeed;
-    for (size_t i = 0; i < words; ++i) sum += LoadU16LE(data + 2 * i);
-    return static_cast<uint16_t>(sum);
-}
 
 // Accepts a block in the classic frame: sync, id, size in words, then the
 // checksum when verification is on. available guards the reads.
@@ -30,91 +25,9 @@ bool BlockFrameOk(const void* record, size_t available, size_t size, uint8_t id,
     if (p[0] != kBlockSync) return false;
     if (p[1] != id && p[1] != altId) return false;
     if (LoadU16LE(p + 2) != size / 2) return false;
-    if (verify && BlockChecksum(p, size / 2 - 1) != LoadU16LE(p + size - 2)) return false;
-    return true;
-}
-
-// BCD byte to 0..99; bytes above 0x99 count as 0x99, a low nibble above 9
-// is taken as it stands.
-int BcdToInt(uint8_t b) {
-    int v = b > 0x99 ? 0x99 : b;
-    return (v >> 4) * 10 + (v & 0x0F);
-}
-uint8_t IntToBcd(int x) {
-    int v = x & 0xFF;
-    if (v > 98) v = 99;
-    return static_cast<uint8_t>(((v / 10) << 4) | (v % 10));
-}
-
-// Calendar arithmetic on the proleptic Gregorian calendar: days from
-// 1970-01-01.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
-// OLE dates count days from 1899-12-30; before it, the whole part counts
-// days backwards while the fraction still runs forward within the day.
-constexpr int64_t kOleEpochDays = -25569;   // 1899-12-30 from 1970-01-01
-constexpr double kOleMin = -657434.0;       // 0100-01-01
-constexpr double kOleMax = 2958465.999994;  // 9999-12-31 23:59:59
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-int DaysInMonth(int y, int m) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return (m == 2 && IsLeap(y)) ? 29 : kDays[m - 1];
-}
-
-// Calendar fields to an OLE date; false when a field is out of range (the
-// date would not survive the round trip back to the same fields).
-bool FieldsToOleDate(int y, int mo, int d, int h, int mi, int s, double& out) {
-    if (y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h < 0 ||
-        h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+    if (verify && CalcRecordChecksum(p, static_cast<int>(size / 2 - 1)) != LoadU16LE(p + size - 2))
         return false;
-    const double days = static_cast<double>(DaysFromCivil(y, mo, d) - kOleEpochDays);
-    const double frac = (h * 3600.0 + mi * 60.0 + s) / 86400.0;
-    out = days >= 0 ? days + frac : days - frac;
     return true;
-}
-
-// OLE date to calendar fields, rounded to the whole second.
-bool OleDateToFields(double date, int& y, int& mo, int& d, int& h, int& mi, int& s) {
-    if (!(date >= kOleMin && date <= kOleMax)) return false;
-    double whole = std::trunc(date);
-    double frac = std::fabs(date - whole);
-    int64_t secs = static_cast<int64_t>(std::llround(frac * 86400.0));
-    int64_t day = static_cast<int64_t>(whole);
-    if (secs >= 86400) {
-        secs -= 86400;
-        day += 1;  // 24:00 is the next day's midnight, also before the epoch
-    }
-    CivilFromDays(day + kOleEpochDays, y, mo, d);
-    h = static_cast<int>(secs / 3600);
-    mi = static_cast<int>(secs / 60 % 60);
-    s = static_cast<int>(secs % 60);
-    return true;
-}
-
-double NowAsOleDate() {
-    using namespace std::chrono;
-    const double secs = duration<double>(ClockNow().time_since_epoch()).count();
-    const double ole = secs / 86400.0 - static_cast<double>(kOleEpochDays);
-    return (ole >= kOleMin && ole <= kOleMax) ? ole : 0.0;
 }
 
 // Characters counted from 1; 0 beyond the text.
@@ -314,7 +227,7 @@ int CKvConf::HasUserBlock() const { return m_user[0] == kBlockSync && m_user[1] 
 void CKvConf::SealBlock(KvBlock block) const {
     uint8_t* p = BlockData(block);
     const size_t size = BlockSize(block);
-    StoreU16LE(p + size - 2, BlockChecksum(p, size / 2 - 1));
+    StoreU16LE(p + size - 2, CalcRecordChecksum(p, static_cast<int>(size / 2 - 1)));
 }
 
 const uint8_t* CKvConf::GetHardwareBlock() const {
@@ -721,7 +634,7 @@ int CKvConf::GetPowerOutput() const {
 // User block
 
 void CKvConf::SetDefaultUserBlock(int family) {
-    const double now = NowAsOleDate();
+    const double now = COleDateTime::GetCurrentTime().m_dt;
     m_family = family;
     std::memset(m_user, 0, sizeof m_user);
     m_user[0] = kBlockSync;
@@ -817,25 +730,13 @@ void CKvConf::SetTimingControlBit3Inverted(int v) {
 }
 
 double CKvConf::GetDeploymentTime() const {
-    const uint8_t* c = m_user + 48;  // minute, second, day, hour, year, month
-    const int yy = BcdToInt(c[4]);
-    double date = 0.0;
-    if (!FieldsToOleDate(yy < 90 ? 2000 + yy : 1900 + yy, BcdToInt(c[5]), BcdToInt(c[2]),
-                         BcdToInt(c[3]), BcdToInt(c[0]), BcdToInt(c[1]), date))
-        return 0.0;
-    return date;
+    // minute, second, day, hour, year, month; 0.0 when no valid date
+    return BcdClockToDate(m_user + 48);
 }
 
 void CKvConf::SetDeploymentTime(double oleDate) {
-    int y = -1, mo = -1, d = -1, h = -1, mi = -1, s = -1;
-    if (!OleDateToFields(oleDate, y, mo, d, h, mi, s)) y = mo = d = h = mi = s = -1;
-    uint8_t* c = m_user + 48;
-    c[0] = IntToBcd(mi);
-    c[1] = IntToBcd(s);
-    c[2] = IntToBcd(d);
-    c[3] = IntToBcd(h);
-    c[4] = IntToBcd(y < 0 ? -1 : y % 100);
-    c[5] = IntToBcd(mo);
+    // An invalid date writes 0x99 into every clock byte.
+    TimeToBcdClock(m_user + 48, COleDateTime(oleDate));
 }
 
 double CKvConf::GetUserSoundSpeed() const {

@@ -39,7 +39,6 @@ inline constexpr uint8_t kHardwareBlockId = 0x05;
 inline constexpr uint8_t kHardwareBlockIdAlt = 0xFD;  // accepted on input
 inline constexpr uint8_t kHeadBlockId = 0x04;
 inline constexpr uint8_t kUserBlockId = 0x00;
-inline constexpr uint16_t kBlockChecksumSeed = 0xB58C;
 
 // Option words of the hardware block (offset 30).
 inline constexpr uint16_t kOptionAst = 0x4321;
