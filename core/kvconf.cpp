@@ -1,7 +1,6 @@
 #include "core/kvconf.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -9,7 +8,6 @@
 #include "core/seawater.h"
 #include "core/systemtime.h"
 #include "platform/base/bytes.h"
-#include "platform/base/clock.h"
 #include "platform/base/format.h"
 #include "platform/base/numparse.h"
 #include "platform/base/saturate.h"
