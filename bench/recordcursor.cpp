@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,14 +85,34 @@ void BM_RecordCursorNext(benchmark::State& state) {
 BENCHMARK(BM_RecordCursorNext)->Unit(benchmark::kMillisecond);
 
 void BM_PlainScanSum(benchmark::State& state) {
+    // Locals: a byte load could alias the globals and force reloads.
+    const uint8_t* view = g_view;
+    const uint64_t length = g_length;
     for (auto _ : state) {
         uint64_t sum = 0;
-        for (uint64_t i = 0; i < g_length; ++i) sum += g_view[i];
+        for (uint64_t i = 0; i < length; ++i) sum += view[i];
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_length));
 }
 BENCHMARK(BM_PlainScanSum)->Unit(benchmark::kMillisecond);
+
+// The same pass eight bytes at a time: the faster plain reader.
+void BM_PlainScanSumWords(benchmark::State& state) {
+    const uint8_t* view = g_view;
+    const uint64_t words = g_length / 8;
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (uint64_t i = 0; i < words; ++i) {
+            uint64_t w;
+            std::memcpy(&w, view + 8 * i, 8);
+            sum += w;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * words * 8));
+}
+BENCHMARK(BM_PlainScanSumWords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

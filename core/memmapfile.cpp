@@ -1,6 +1,7 @@
 #include "core/memmapfile.h"
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 
@@ -145,6 +146,47 @@ const std::array<bool, 256>& KnownIds() {
     return table;
 }
 
+// The record checksum (CalcRecordChecksum: seed plus `words` little-endian
+// words, modulo 65536), eight bytes at a time: the cursor sums every record
+// it passes, so this sets the speed of a walk through a file. The 32-bit
+// lanes of the four accumulators together take at most 16383 words of 16 bits
+// each before they are folded, so no carry crosses a lane.
+uint16_t RecordWordSum(const uint8_t* p, uint32_t words) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return CalcRecordChecksum(p, static_cast<int>(words));
+    } else {
+        constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
+        constexpr uint32_t kChunksPerFold = 16383;
+        uint64_t total = kRecordChecksumSeed;
+        uint32_t chunks = words / 4;
+        while (chunks > 0) {
+            const uint32_t n = chunks < kChunksPerFold ? chunks : kChunksPerFold;
+            uint64_t even = 0, odd = 0, even2 = 0, odd2 = 0;
+            uint32_t i = 0;
+            for (; i + 2 <= n; i += 2, p += 16) {
+                uint64_t w[2];
+                std::memcpy(w, p, 16);
+                even += w[0] & kLanes;
+                odd += (w[0] >> 16) & kLanes;
+                even2 += w[1] & kLanes;
+                odd2 += (w[1] >> 16) & kLanes;
+            }
+            if (i < n) {
+                uint64_t w;
+                std::memcpy(&w, p, 8);
+                even += w & kLanes;
+                odd += (w >> 16) & kLanes;
+                p += 8;
+            }
+            const uint64_t lanes = even + odd + even2 + odd2;
+            total += (lanes & 0xFFFFFFFFu) + (lanes >> 32);
+            chunks -= n;
+        }
+        for (uint32_t i = 0; i < words % 4; ++i, p += 2) total += LoadU16LE(p);
+        return static_cast<uint16_t>(total);
+    }
+}
+
 }  // namespace
 
 CKvDataBuffer::CKvDataBuffer(const uint8_t* data, uint64_t length, int interval, int beams,
@@ -158,8 +200,7 @@ bool CKvDataBuffer::IsWantedType(uint8_t id) const {
 bool CKvDataBuffer::IsChecksumValid(const uint8_t* record, uint32_t size) {
     const uint32_t words = size / 2;
     if (words == 0) return false;
-    return CalcRecordChecksum(record, static_cast<int>(words - 1)) ==
-           LoadU16LE(record + 2 * (words - 1));
+    return RecordWordSum(record, words - 1) == LoadU16LE(record + 2 * (words - 1));
 }
 
 uint32_t CKvDataBuffer::AcceptAt(const uint8_t* p) const {

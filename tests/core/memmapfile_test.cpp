@@ -136,6 +136,33 @@ TEST(RecordCursor, SizeRules) {
     }
 }
 
+TEST(RecordCursor, ChecksumOfEveryLength) {
+    // Lengths around the word groups of the fast sum and beyond its folding
+    // interval, with bytes that make every carry happen.
+    for (uint32_t size : {4u, 6u, 8u, 10u, 18u, 24u, 26u, 34u, 131070u, 131080u, 200002u}) {
+        FixtureBytes r(size);
+        uint32_t x = size;
+        for (uint32_t i = 0; i < size; ++i) {
+            x = x * 1103515245u + 12345u;
+            r[i] = (i % 5 == 0) ? 0xFF : static_cast<uint8_t>(x >> 24);
+        }
+        const uint16_t sum = FixtureWordSum(r.data(), size / 2 - 1);
+        r[size - 2] = static_cast<uint8_t>(sum);
+        r[size - 1] = static_cast<uint8_t>(sum >> 8);
+        EXPECT_TRUE(CKvDataBuffer::IsChecksumValid(r.data(), size)) << size;
+        r[size / 2] ^= 0x40;
+        EXPECT_FALSE(CKvDataBuffer::IsChecksumValid(r.data(), size)) << size;
+    }
+    // All ones: the largest lane sums, over several folding intervals.
+    for (uint32_t size : {131070u, 400002u}) {
+        FixtureBytes ones(size, 0xFF);
+        const uint16_t sum = FixtureWordSum(ones.data(), size / 2 - 1);
+        ones[size - 2] = static_cast<uint8_t>(sum);
+        ones[size - 1] = static_cast<uint8_t>(sum >> 8);
+        EXPECT_TRUE(CKvDataBuffer::IsChecksumValid(ones.data(), size)) << size;
+    }
+}
+
 TEST(RecordCursor, RecordsInTheLastTenBytes) {
     // NextRecord takes no record that starts within the last 10 bytes of the
     // block; PreviousRecord takes one with 10 bytes left.
