@@ -71,3 +71,16 @@ size_t CQv3rtData::GetRecordLength(const uint8_t* record, size_t available) {
     if (!record || available < kHeaderSize) return 0;
     return kHeaderSize + LoadU16LE(record + kDataSizeAt);
 }
+
+CSystemTime CQv3rtData::DecodeRecordTime(uint64_t timeBytes) {
+    auto byte = [timeBytes](int i) { return static_cast<uint16_t>((timeBytes >> (8 * i)) & 0xFF); };
+    SYSTEMTIME st{};
+    st.wYear = static_cast<uint16_t>(1900 + byte(0));
+    st.wMonth = static_cast<uint16_t>(byte(1) + 1);
+    st.wDay = byte(2);
+    st.wHour = byte(3);
+    st.wMinute = byte(4);
+    st.wSecond = byte(5);
+    st.wMilliseconds = static_cast<uint16_t>(((timeBytes >> 48) & 0xFFFF) / 10);
+    return CSystemTime(&st);
+}

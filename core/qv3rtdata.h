@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/systemtime.h"
+
 class CQv3rtData {
   public:
     static constexpr uint8_t kSync = 0xA5;
@@ -37,6 +39,12 @@ class CQv3rtData {
     // at the record's end (or the bytes available) when no NUL comes first.
     // Otherwise false, and text is left as it was.
     static bool GetStringRecordText(const uint8_t* record, size_t available, std::string& text);
+
+    // A data record's time from its eight time bytes read as one
+    // little-endian value: year - 1900, month - 1 (0-11), day, hour, minute,
+    // second, then a uint16 count of 100 microseconds; milliseconds are that
+    // count / 10. Day of week 0.
+    static CSystemTime DecodeRecordTime(uint64_t timeBytes);
 
     // The length in a file of the record whose header is at record: 10 plus
     // its data size; 0 when fewer than 10 bytes are available.

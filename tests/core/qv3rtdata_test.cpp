@@ -103,3 +103,19 @@ TEST(Qv3rtStringRecord, TextStopsAtTheRecordOrTheBytesAvailable) {
     EXPECT_FALSE(CQv3rtData::GetStringRecordText(r.data(), 10, text));
     EXPECT_FALSE(CQv3rtData::IsStringId12(r.data(), 10));
 }
+
+TEST(Qv3rtRecord, RecordTime) {
+    // 2023-11-30 23:59:58 and 7779 units of 100 us: 777 ms (truncated).
+    const uint8_t b[8] = {123, 10, 30, 23, 59, 58, 0x63, 0x1E};
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
+    CSystemTime t = CQv3rtData::DecodeRecordTime(v);
+    EXPECT_EQ(t.wYear, 2023);
+    EXPECT_EQ(t.wMonth, 11);
+    EXPECT_EQ(t.wDay, 30);
+    EXPECT_EQ(t.wHour, 23);
+    EXPECT_EQ(t.wMinute, 59);
+    EXPECT_EQ(t.wSecond, 58);
+    EXPECT_EQ(t.wMilliseconds, 777);
+    EXPECT_EQ(t.wDayOfWeek, 0);
+}
