@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
     int rc = 0;
     if (WriteDataFile() && g_map.MapFile(g_path) &&
         (g_view = g_map.Lock(CMemMapFile::kWaitForever)) != nullptr) {
+        // The mapping keeps the bytes; the file goes at once, so that even an
+        // interrupted run leaves nothing behind.
+        std::remove(g_path.c_str());
         g_length = g_map.GetViewLength();
         benchmark::RunSpecifiedBenchmarks();
     } else {

@@ -397,12 +397,17 @@ TEST(MemMapFile, TwoMapsOfOneThreadLockTogetherAndExcludeOthers) {
     CScratchDir dir;
     ASSERT_TRUE(WriteFixtureFile(dir.File("a.klp"), ConfigBlocks()));
     ASSERT_TRUE(WriteFixtureFile(dir.File("b.klb"), ConfigBlocks()));
-    CMemMapFile a, b;
+    CMemMapFile a, b, idle;
     ASSERT_TRUE(a.MapFile(dir.File("a.klp")));
     ASSERT_TRUE(b.MapFile(dir.File("b.klb")));
+    ASSERT_TRUE(idle.MapFile(dir.File("b.klb")));
     ASSERT_NE(a.Lock(CMemMapFile::kWaitForever), nullptr);
     ASSERT_NE(b.Lock(0), nullptr);  // the holder takes it again at once
+    EXPECT_TRUE(b.Unlock());
+    EXPECT_FALSE(idle.Unlock());  // holds nothing, so releases nothing of a's
 
+    // Another thread waits while a holds the lock, and gets it once a and b
+    // have let go.
     std::atomic<int> whileHeld{-1};
     std::atomic<bool> released{false};
     std::atomic<int> afterRelease{-1};
@@ -418,6 +423,7 @@ TEST(MemMapFile, TwoMapsOfOneThreadLockTogetherAndExcludeOthers) {
     });  // c's destructor releases its lock
     while (whileHeld == -1) std::this_thread::yield();
     EXPECT_EQ(whileHeld, 0);
+    ASSERT_NE(b.Lock(0), nullptr);
     EXPECT_TRUE(b.Unlock());
     a.Close();  // closing a held map releases the lock first
     released = true;
