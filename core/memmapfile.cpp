@@ -4,6 +4,9 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/recordframe.h"
 #include "platform/base/bytes.h"
@@ -147,23 +150,39 @@ const std::array<bool, 256>& KnownIds() {
 }
 
 // The record checksum (CalcRecordChecksum: seed plus `words` little-endian
-// words, modulo 65536), eight bytes at a time: the cursor sums every record
-// it passes, so this sets the speed of a walk through a file. The 32-bit
-// lanes of the four accumulators together take at most 16383 words of 16 bits
-// each before they are folded, so no carry crosses a lane.
+// words, modulo 65536), many words at a time: the cursor sums every record
+// it passes, so this sets the speed of a walk through a file.
 uint16_t RecordWordSum(const uint8_t* p, uint32_t words) {
-    if constexpr (std::endian::native != std::endian::little) {
-        return CalcRecordChecksum(p, static_cast<int>(words));
-    } else {
+    uint32_t total = kRecordChecksumSeed;
+    uint32_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight 16-bit lanes that wrap modulo 65536 on their own, which is
+        // the sum's own arithmetic; two accumulators keep the adds apart.
+        __m128i acc = _mm_setzero_si128();
+        __m128i acc2 = _mm_setzero_si128();
+        for (; done + 16 <= words; done += 16, p += 32) {
+            acc = _mm_add_epi16(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            acc2 = _mm_add_epi16(acc2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        }
+        for (; done + 8 <= words; done += 8, p += 16)
+            acc = _mm_add_epi16(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        uint16_t lanes[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi16(acc, acc2));
+        for (uint16_t lane : lanes) total += lane;
+    }
+#else
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four words per 64-bit load, in two 32-bit lanes per accumulator;
+        // folded before the lanes of the four accumulators together can reach
+        // 2^32, so that no carry crosses into the next lane.
         constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
-        constexpr uint32_t kChunksPerFold = 16383;
-        uint64_t total = kRecordChecksumSeed;
-        uint32_t chunks = words / 4;
-        while (chunks > 0) {
-            const uint32_t n = chunks < kChunksPerFold ? chunks : kChunksPerFold;
+        constexpr uint32_t kWordsPerFold = 4 * 16383;
+        while (words - done >= 8) {
+            uint32_t n = words - done < kWordsPerFold ? words - done : kWordsPerFold;
+            n -= n % 8;
             uint64_t even = 0, odd = 0, even2 = 0, odd2 = 0;
-            uint32_t i = 0;
-            for (; i + 2 <= n; i += 2, p += 16) {
+            for (uint32_t i = 0; i < n; i += 8, p += 16) {
                 uint64_t w[2];
                 std::memcpy(w, p, 16);
                 even += w[0] & kLanes;
@@ -171,20 +190,14 @@ uint16_t RecordWordSum(const uint8_t* p, uint32_t words) {
                 even2 += w[1] & kLanes;
                 odd2 += (w[1] >> 16) & kLanes;
             }
-            if (i < n) {
-                uint64_t w;
-                std::memcpy(&w, p, 8);
-                even += w & kLanes;
-                odd += (w >> 16) & kLanes;
-                p += 8;
-            }
             const uint64_t lanes = even + odd + even2 + odd2;
-            total += (lanes & 0xFFFFFFFFu) + (lanes >> 32);
-            chunks -= n;
+            total += static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
+            done += n;
         }
-        for (uint32_t i = 0; i < words % 4; ++i, p += 2) total += LoadU16LE(p);
-        return static_cast<uint16_t>(total);
     }
+#endif
+    for (; done < words; ++done, p += 2) total += LoadU16LE(p);
+    return static_cast<uint16_t>(total);
 }
 
 }  // namespace
