@@ -39,11 +39,7 @@ bool CMemMapFile::MapFile(const std::string& path, int readOnly, uint32_t /*shar
         Close();
         return false;
     }
-    const uint64_t from = offset ? *offset : 0;
-    if (length && *length != 0)
-        m_viewLength = *length;
-    else
-        m_viewLength = from <= fileSize ? fileSize - from : 0;
+    m_viewLength = length && *length != 0 ? *length : fileSize;
     m_mappingName = MakeMappingName(path, nameTheMapping);
     return CreateMapping(security, &fileSize, offset);
 }

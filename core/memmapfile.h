@@ -31,10 +31,10 @@ class CMemMapFile {
     // Maps the file at path, read-only. shareMode, sparse and security are
     // kept for the callers' sake and have no effect here: every file is
     // readable by other processes, and sparse files need no marking. A
-    // length of 0 (or none) maps from offset to the end of the file. False,
-    // and everything closed again, when the file is missing, empty or cannot
-    // be mapped, when the range lies outside the file, when readOnly is 0
-    // (this mapping is never written) or when the lock cannot be had.
+    // length of 0 (or none) means the file's size. False, and everything
+    // closed again, when the file is missing, empty or cannot be mapped, when
+    // offset + length runs past the end of the file, when readOnly is 0 (this
+    // mapping is never written) or when the lock cannot be had.
     bool MapFile(const std::string& path, int readOnly = 1, uint32_t shareMode = 0,
                  int nameTheMapping = 0, int sparse = 0, const uint64_t* offset = nullptr,
                  const uint64_t* length = nullptr, const void* security = nullptr);

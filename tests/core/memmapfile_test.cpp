@@ -364,7 +364,8 @@ TEST(MemMapFile, RefusesMissingEmptyAndOutOfRange) {
         {dir.File("a.klp"), 0, nullptr, nullptr, false, 0},  // never writable
         {dir.File("a.klp"), 1, &zero, &zero, true, 784},
         {dir.File("a.klp"), 1, &zero, &inside, true, 48},
-        {dir.File("a.klp"), 1, &inside, nullptr, true, 736},
+        {dir.File("a.klp"), 1, &inside, &inside, true, 48},
+        {dir.File("a.klp"), 1, &inside, nullptr, false, 0},  // the file's size from 48
         {dir.File("a.klp"), 1, &zero, &tooLong, false, 0},
         {dir.File("a.klp"), 1, &pastEnd, nullptr, false, 0},
     };
