@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tests/fixtures/fixtures.h"
 #include "tests/fixtures/recordwriter.h"
 
 namespace {
@@ -96,6 +97,34 @@ TEST(RecordFrame, NeverReadsPastTheBytesAvailable) {
     const FixtureBytes wave = CRecordBuilder(0x35, 206).ChecksumAfter().Finish();
     EXPECT_FALSE(IsValidRecord(wave.data(), 206));
     EXPECT_FALSE(IsValidRecord(nullptr, 100));
+}
+
+TEST(RecordFrame, WalksAStreamOfMixedRecordsBySize) {
+    CRecordStream stream;
+    const FixtureClock c{2010, 3, 4, 5, 6, 7};
+    stream.Add(CRecordBuilder(0x05, 48).Fill(4, 20, 'H'));
+    stream.Add(CRecordBuilder(0x2B, CalcRecordSize(0x2B, 3, 4)).Clock(c).Millis(321));
+    stream.Add(CRecordBuilder(0x10, 24).NoSizeWord().U16(2, 0x7777));
+    stream.Add(CRecordBuilder(0x51, 70).NoSizeWord().U8(2, 0x0F));
+    stream.Add(CRecordBuilder(0x31, 60).Clock(c));
+    CScratchDir dir;
+    ASSERT_TRUE(stream.WriteTo(dir.File("stream.bin")));
+    EXPECT_EQ(std::filesystem::file_size(dir.File("stream.bin")), stream.Size());
+
+    const FixtureBytes& b = stream.Bytes();
+    std::vector<int> ids;
+    for (size_t at = 0; at < b.size();) {
+        const uint8_t* rec = b.data() + at;
+        ASSERT_TRUE(IsValidRecord(rec, b.size() - at)) << at;
+        ids.push_back(rec[1]);
+        if (HasTimeStamp(rec, b.size() - at)) {
+            const CSystemTime t = GetRecordTime(rec, b.size() - at);
+            EXPECT_EQ(t.wYear, 2010);
+            EXPECT_EQ(t.wMilliseconds, rec[1] == 0x2B ? 321 : 0);
+        }
+        at += static_cast<size_t>(GetRecordSizeFromHeader(rec, b.size() - at));
+    }
+    EXPECT_EQ(ids, (std::vector<int>{0x05, 0x2B, 0x10, 0x51, 0x31}));
 }
 
 TEST(RecordFrame, SizeFromHeader) {
