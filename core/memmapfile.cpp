@@ -4,9 +4,6 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/recordframe.h"
 #include "platform/base/bytes.h"
@@ -145,57 +142,6 @@ const std::array<bool, 256>& KnownIds() {
     return table;
 }
 
-// The record checksum (CalcRecordChecksum: seed plus `words` little-endian
-// words, modulo 65536), many words at a time: the cursor sums every record
-// it passes, so this sets the speed of a walk through a file.
-uint16_t RecordWordSum(const uint8_t* p, uint32_t words) {
-    uint32_t total = kRecordChecksumSeed;
-    uint32_t done = 0;
-#if defined(__SSE2__)
-    if constexpr (std::endian::native == std::endian::little) {
-        // Eight 16-bit lanes that wrap modulo 65536 on their own, which is
-        // the sum's own arithmetic; two accumulators keep the adds apart.
-        __m128i acc = _mm_setzero_si128();
-        __m128i acc2 = _mm_setzero_si128();
-        for (; done + 16 <= words; done += 16, p += 32) {
-            acc = _mm_add_epi16(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-            acc2 = _mm_add_epi16(acc2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
-        }
-        for (; done + 8 <= words; done += 8, p += 16)
-            acc = _mm_add_epi16(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        uint16_t lanes[8];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi16(acc, acc2));
-        for (uint16_t lane : lanes) total += lane;
-    }
-#else
-    if constexpr (std::endian::native == std::endian::little) {
-        // Four words per 64-bit load, in two 32-bit lanes per accumulator;
-        // folded before the lanes of the four accumulators together can reach
-        // 2^32, so that no carry crosses into the next lane.
-        constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
-        constexpr uint32_t kWordsPerFold = 4 * 16383;
-        while (words - done >= 8) {
-            uint32_t n = words - done < kWordsPerFold ? words - done : kWordsPerFold;
-            n -= n % 8;
-            uint64_t even = 0, odd = 0, even2 = 0, odd2 = 0;
-            for (uint32_t i = 0; i < n; i += 8, p += 16) {
-                uint64_t w[2];
-                std::memcpy(w, p, 16);
-                even += w[0] & kLanes;
-                odd += (w[0] >> 16) & kLanes;
-                even2 += w[1] & kLanes;
-                odd2 += (w[1] >> 16) & kLanes;
-            }
-            const uint64_t lanes = even + odd + even2 + odd2;
-            total += static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
-            done += n;
-        }
-    }
-#endif
-    for (; done < words; ++done, p += 2) total += LoadU16LE(p);
-    return static_cast<uint16_t>(total);
-}
-
 }  // namespace
 
 CKvDataBuffer::CKvDataBuffer(const uint8_t* data, uint64_t length, int interval, int beams,
@@ -209,7 +155,8 @@ bool CKvDataBuffer::IsWantedType(uint8_t id) const {
 bool CKvDataBuffer::IsChecksumValid(const uint8_t* record, uint32_t size) {
     const uint32_t words = size / 2;
     if (words == 0) return false;
-    return RecordWordSum(record, words - 1) == LoadU16LE(record + 2 * (words - 1));
+    return CalcRecordChecksum(record, static_cast<int>(words - 1)) ==
+           LoadU16LE(record + 2 * (words - 1));
 }
 
 uint32_t CKvDataBuffer::AcceptAt(const uint8_t* p) const {

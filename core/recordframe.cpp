@@ -1,5 +1,10 @@
 #include "core/recordframe.h"
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -98,12 +103,33 @@ const RecordTypeInfo* FindRecordType(unsigned id) {
 
 std::span<const RecordTypeInfo> RecordTypeTable() { return kRecordTypes; }
 
+// The record cursor sums every record it passes, so this sets the speed of a
+// walk through a file: many words at a time where the machine allows.
 uint16_t CalcRecordChecksum(const void* words, int count) {
-    uint16_t sum = kRecordChecksumSeed;
-    if (!words) return sum;
+    uint32_t total = kRecordChecksumSeed;
+    if (!words || count <= 0) return kRecordChecksumSeed;
     const uint8_t* p = static_cast<const uint8_t*>(words);
-    for (int i = 0; i < count; ++i, p += 2) sum = static_cast<uint16_t>(sum + LoadU16LE(p));
-    return sum;
+    const uint32_t n = static_cast<uint32_t>(count);
+    uint32_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight 16-bit lanes that wrap modulo 65536 on their own, which is
+        // the sum's own arithmetic; two accumulators keep the adds apart.
+        __m128i acc = _mm_setzero_si128();
+        __m128i acc2 = _mm_setzero_si128();
+        for (; done + 16 <= n; done += 16, p += 32) {
+            acc = _mm_add_epi16(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            acc2 = _mm_add_epi16(acc2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        }
+        for (; done + 8 <= n; done += 8, p += 16)
+            acc = _mm_add_epi16(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        uint16_t lanes[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi16(acc, acc2));
+        for (uint16_t lane : lanes) total += lane;
+    }
+#endif
+    for (; done < n; ++done, p += 2) total += LoadU16LE(p);
+    return static_cast<uint16_t>(total);
 }
 
 uint16_t CalcRecordChecksum(std::span<const uint8_t> bytes) {
