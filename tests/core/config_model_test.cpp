@@ -119,7 +119,7 @@ TEST_F(ConfigModel, AnalogScaleWord) {
         EXPECT_EQ(c.ScaleWordToAnalogRange(c.AnalogRangeToScaleWord(index, 4), 4), index);
     // A zero word cannot divide: the widest range.
     EXPECT_EQ(c.ScaleWordToAnalogRange(0, 0), 0);
-    // Small ranges of the reference saturate instead of wrapping.
+    // The laboratory velocimeter has its own reference: 8 388 608 / 300.
     c.family = 6;
     EXPECT_EQ(c.AnalogRangeToScaleWord(3, 0), 27962);
 }
