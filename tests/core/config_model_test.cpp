@@ -10,7 +10,7 @@ namespace {
 
 // Every test starts from the nominal 25 degree head.
 class ConfigModel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_beamAngleDeg = 25.0; }
     CScriptedPrompt prompt;
 };
@@ -89,11 +89,10 @@ TEST_F(ConfigModel, LagAndRateCodeBoundaries) {
         int index;
     };
     const Case cases[] = {
-        {0, 12, 0},  {0, 13, 1},   {0, 20, 1},   {0, 21, 2},   {0, 30, 2},   {0, 31, 3},
-        {0, 50, 3},  {0, 51, 4},   {0, 130, 4},  {0, 131, 5},  {0, 300, 5},  {0, 301, 6},
-        {0, 2000, 6}, {0, 2001, 4}, {6, 25, 0},  {6, 26, 1},   {6, 40, 1},   {6, 41, 2},
-        {6, 70, 2},  {6, 71, 3},   {6, 140, 3},  {6, 141, 4},  {6, 300, 4},  {6, 301, 5},
-        {6, 500, 5}, {6, 501, 3},
+        {0, 12, 0},  {0, 13, 1},  {0, 20, 1},  {0, 21, 2},  {0, 30, 2},  {0, 31, 3},   {0, 50, 3},
+        {0, 51, 4},  {0, 130, 4}, {0, 131, 5}, {0, 300, 5}, {0, 301, 6}, {0, 2000, 6}, {0, 2001, 4},
+        {6, 25, 0},  {6, 26, 1},  {6, 40, 1},  {6, 41, 2},  {6, 70, 2},  {6, 71, 3},   {6, 140, 3},
+        {6, 141, 4}, {6, 300, 4}, {6, 301, 5}, {6, 500, 5}, {6, 501, 3},
     };
     CConfig c;
     for (const Case& k : cases) {
@@ -105,8 +104,8 @@ TEST_F(ConfigModel, LagAndRateCodeBoundaries) {
         EXPECT_EQ(CConfig::AverageWordToRateCode(static_cast<uint16_t>(512 >> code)), code);
     EXPECT_EQ(CConfig::AverageWordToRateCode(0), 6);
     EXPECT_EQ(CConfig::AverageWordToRateCode(257), 0);
-    const int samples[][2] = {{1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {16, 4}, {17, 5},
-                              {32, 5}, {33, 6}, {64, 6}, {65, 0}, {0, 0}};
+    const int samples[][2] = {{1, 0},  {2, 1},  {3, 2},  {4, 2},  {5, 3},  {16, 4},
+                              {17, 5}, {32, 5}, {33, 6}, {64, 6}, {65, 0}, {0, 0}};
     for (const auto& s : samples) EXPECT_EQ(CConfig::SamplesToRateCode(s[0]), s[1]) << s[0];
 }
 

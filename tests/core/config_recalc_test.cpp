@@ -10,7 +10,7 @@
 namespace {
 
 class ConfigRecalc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_beamAngleDeg = 25.0; }
     CScriptedPrompt prompt;
 };
@@ -44,8 +44,11 @@ TEST_F(ConfigRecalc, WaveCellSizeLimitsByBand) {
         double frequency, height, cell;
     };
     // h x 0.12 limited to 1-4 m below 410 kHz, 1-8 m below 610 kHz, 0.5-4 m above.
-    const Case cases[] = {{400000.0, 50.0, 4.0}, {400000.0, 5.0, 1.0}, {600000.0, 50.0, 6.0},
-                          {1000000.0, 50.0, 4.0}, {1000000.0, 3.0, 0.5}};
+    const Case cases[] = {{400000.0, 50.0, 4.0},
+                          {400000.0, 5.0, 1.0},
+                          {600000.0, 50.0, 6.0},
+                          {1000000.0, 50.0, 4.0},
+                          {1000000.0, 3.0, 0.5}};
     for (const Case& k : cases) {
         CConfig c;
         c.SetDefaults(3, 3, k.frequency, 0, 0);
@@ -204,7 +207,8 @@ TEST_F(ConfigRecalc, PlanningThenDecodingGivesTheDistancesBack) {
         read.cellSize = read.CountsToCellSize(plan.CellSizeToCounts(plan.cellSize));
         Decode(read);
         // One count of each word, in cm.
-        const double transmitCount = read.TransmitCountsToCm(plan.t1 + 1) - read.TransmitCountsToCm(plan.t1);
+        const double transmitCount =
+            read.TransmitCountsToCm(plan.t1 + 1) - read.TransmitCountsToCm(plan.t1);
         const double pingCount = 2.288818359375;
         EXPECT_NEAR(read.transmitLengthCm, plan.transmitLengthCm, transmitCount + 1.0);
         EXPECT_NEAR(read.blankingCm, plan.blankingCm, pingCount + transmitCount + 1.0);
@@ -233,8 +237,8 @@ TEST_F(ConfigRecalc, DecodingKeepsTheFileIntervals) {
         int family;
         double frequency;
     };
-    const Case cases[] = {{0, 2000000.0}, {2, 1000000.0}, {3, 600000.0}, {5, 250000.0},
-                          {6, 10000000.0}};
+    const Case cases[] = {
+        {0, 2000000.0}, {2, 1000000.0}, {3, 600000.0}, {5, 250000.0}, {6, 10000000.0}};
     for (const Case& k : cases) {
         CConfig c;
         c.SetDefaults(3, k.family, k.frequency, 0, 0);
@@ -259,8 +263,8 @@ TEST_F(ConfigRecalc, RandomStoredWordsNeverBreakTheDecoding) {
     std::mt19937 rng(20261221);
     std::uniform_int_distribution<int> word(0, 0xFFFF);
     std::uniform_int_distribution<int> small(0, 3);
-    const double frequencies[] = {0.0, 190000.0, 250000.0, 400000.0, 600000.0,
-                                  1000000.0, 2000000.0, 1e300, -5.0};
+    const double frequencies[] = {0.0,       190000.0,  250000.0, 400000.0, 600000.0,
+                                  1000000.0, 2000000.0, 1e300,    -5.0};
     for (int i = 0; i < 3000; ++i) {
         CConfig c;
         c.highResolution = small(rng) == 0;
