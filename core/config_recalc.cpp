@@ -333,7 +333,7 @@ double CConfig::HighResolutionPulseDistance(int32_t n) const {
 uint16_t CConfig::HighResolutionPings(int32_t L, int32_t b, int32_t n, double d, double T,
                                       int32_t m) const {
     const double k = frequencyHz < kBand1010k ? 20.0 : 41.0;
-    const double byLoad = L * k / 100.0 * SafeDivide(3.0, b);
+    const double byLoad = b == 0 ? 0.0 : L * k / 100.0 * 3.0 / b;
     const double byTime = SafeDivide(SafeDivide(75000.0, b), d);
     const double pings =
         std::min(byLoad, byTime) * T / 512.0 - SafeDivide(SafeDivide(n * 18.0 * m * 512.0, T), d);
