@@ -303,6 +303,7 @@ bool CCurrentData::DecodeProfile(const uint8_t* r, size_t size, const SYSTEMTIME
     if (beams < 1 || beams > kMaxBeams) return false;
 
     if (id == 0x2A) {
+        if (!Fits(size, 54 + kChecksumBytes)) return false;  // the header holds the cell count
         const int cells = r[35];
         const size_t bc = static_cast<size_t>(beams) * cells;
         if (!Fits(size, 54 + 4 * bc + kChecksumBytes)) return false;
@@ -418,6 +419,7 @@ bool CCurrentData::DecodePing(const uint8_t* r, size_t size, const SYSTEMTIME* t
                               bool processed) {
     const int beams = m_setup.beams;
     if (beams < 1 || beams > kMaxBeams) return false;
+    if (!Fits(size, 54 + kChecksumBytes)) return false;  // the header holds the cell count
     const int cells = r[52] * 256 + r[35];
     if (cells > kMaxCells) return false;
     const size_t bc = static_cast<size_t>(beams) * cells;
@@ -488,6 +490,7 @@ bool CCurrentData::DecodePing(const uint8_t* r, size_t size, const SYSTEMTIME* t
 // quality control, cell flags and quality codes. Its own byte 12 and 13 give
 // its beams and cells.
 bool CCurrentData::DecodeProcessed(const uint8_t* r, size_t size) {
+    if (!Fits(size, 14 + kChecksumBytes)) return false;  // the header holds the counts
     const int beams = r[12];
     const int cells = r[13];
     if (beams < 1 || beams > kMaxBeams) return false;
@@ -596,7 +599,7 @@ void CCurrentData::ComputeAverages(bool processed) {
         // A cell stays good while under 26 % of the averaged records flagged it.
         if (processed)
             m_qualityCodes[c] =
-                (m_flaggedCounts[c] * 100) / n <= 25 ? kQualityGood : kQualityFlagged;
+                (int64_t{m_flaggedCounts[c]} * 100) / n <= 25 ? kQualityGood : kQualityFlagged;
     }
     m_pressure /= n;
     std::fill_n(m_validCounts, kMaxCells, 0);
