@@ -92,31 +92,13 @@ constexpr Analog kAnalogKeep{};
 // The velocity and profile records that share one sensor block (0x01, 0x70,
 // 0x81, 0x20 and its kin): error 10, status 25, battery 14, heading 18,
 // pitch 20, roll 22, pressure 24/26, temperature 28.
+// clang-format off
 constexpr SensorLayout SharedBlock(uint8_t id, uint8_t minSize, AnalogWhen when) {
-    return {id,
-            ForFiles::Any,
-            minSize,
-            TimeRule::Clock,
-            U16(10),
-            I8(25),
-            U16(14, 0.1),
-            I16(18, 0.1),
-            I16(20, 0.1),
-            I16(22, 0.1),
-            I16(28, 0.01),
-            24,
-            26,
-            {when, 12},
-            {when, 16},
-            SoundRule::ComputedWithAnalog2,
-            16,
-            0,
-            0,
-            0,
-            0,
-            0,
-            0};
+    return {id, ForFiles::Any, minSize, TimeRule::Clock, U16(10), I8(25), U16(14, 0.1),
+            I16(18, 0.1), I16(20, 0.1), I16(22, 0.1), I16(28, 0.01), 24, 26, {when, 12},
+            {when, 16}, SoundRule::ComputedWithAnalog2, 16, 0, 0, 0, 0, 0, 0};
 }
+// clang-format on
 
 constexpr SensorLayout With0x81Fields(SensorLayout l) {
     l.analog1 = {AnalogWhen::Always, 12};
