@@ -177,6 +177,32 @@ TEST(INSData, EveryTruncationIsRefused) {
     }
 }
 
+TEST(INSData, EveryFrameSizeOfEveryMessageIsReadWithinItsRecord) {
+    const SYSTEMTIME t = CallerTime();
+    struct Case {
+        uint8_t message;
+        size_t ownSize;
+    };
+    for (const Case& c : {Case{kImuMessageC3, 72}, Case{kImuMessageCC, 86}, Case{kImuMessageD2, 50},
+                          Case{kImuMessageD3, 50}}) {
+        for (size_t size = 8; size <= 100; size += 2) {
+            CRecordBuilder b(0x71, size);
+            for (size_t i = 6; i + 2 < size; ++i) b.U8(i, static_cast<uint8_t>(i * 7));
+            const FixtureBytes rec = b.U8(5, c.message).Finish();
+            const std::vector<uint8_t> exact(rec.begin(), rec.end());
+            CINSData ins;
+            const bool ok = ins.AddRecord(&t, exact.data(), exact.size());
+            // Too short is refused; long enough may still fail its byte sum.
+            if (size < c.ownSize) {
+                EXPECT_FALSE(ok) << int(c.message) << " " << size;
+            }
+            if (c.message == kImuMessageC3) {
+                EXPECT_EQ(ok, size >= c.ownSize) << size;
+            }
+        }
+    }
+}
+
 struct AttitudeCase {
     const char* name;
     float orientation[9];

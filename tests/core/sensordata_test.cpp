@@ -260,6 +260,31 @@ TEST(SensorData, RecordsThatDoNotFitTheirIdAreRefused) {
     }
 }
 
+TEST(SensorData, EveryFrameSizeOfEveryIdIsReadWithinItsRecord) {
+    // Valid frames of every even size: once an id's fields fit, every longer
+    // record is accepted too; below that nothing is read. The sanitizer
+    // build checks the reads.
+    for (int fileType : {2, 3, 6}) {
+        for (uint8_t id :
+             {0x01, 0x02, 0x11, 0x20, 0x21, 0x2A, 0x2B, 0x40, 0x42, 0x50, 0x70, 0x81}) {
+            bool accepted = false;
+            for (size_t size = 8; size <= 132; size += 2) {
+                const FixtureBytes rec = PatternRecord(id, size);
+                const std::vector<uint8_t> exact(rec.begin(), rec.end());
+                CSensorData s;
+                s.Setup(MakeSetup(fileType, 1, 1));
+                s.m_averaging = size % 4 == 0;
+                const bool ok = s.AddRecord(nullptr, exact.data(), exact.size());
+                if (accepted) {
+                    EXPECT_TRUE(ok) << int(id) << " " << size;
+                }
+                accepted = accepted || ok;
+            }
+            EXPECT_TRUE(accepted) << int(id);
+        }
+    }
+}
+
 TEST(SensorData, BadChecksumChangesNothing) {
     FixtureSensorWords w;
     w.battery = 120;
