@@ -31,6 +31,10 @@
 // sums (with the processed flag, the pings add only amplitudes and
 // correlations) but do not count pings.
 //
+// The burst and ensemble counters that the callers print are m_burstCounter
+// and m_recordCounter; m_lastRecordNumber holds the last record's number (a
+// ping's ensemble number).
+//
 // m_decoded is the switch that tells the profile computation that there is
 // something to compute (set once any record was decoded).
 //

@@ -243,6 +243,31 @@ TEST(CurrentDataTest, FullSentenceWithChecksum) {
         AppendNmeaChecksum("$PVSKC,01.06.2009 12:34:56,2,0.00,0.00,0.00,0.00,0.0,C,0,0,0,,,"));
 }
 
+TEST(CurrentDataTest, NewerPlatformProfileSetsTheGeometryAndItsScale) {
+    CCurrentData d;
+    CurrentDataSetup s = MakeSetup(3, 9);
+    s.newerPlatform = 1;
+    d.Setup(s);
+    FixtureProfile p(3, 2);
+    p.Vel(1, 1) = 1234;
+    p.Corr(2, 0) = 77;
+    p.millis = 250;
+    CRecordBuilder r = FixtureAveragedProfileRecord(p, 2);
+    r.U8(25, 0x02).I16(48, 2000).I16(50, 300);          // 0.1 mm/s, 2 m cells, 0.3 m blanking
+    r.I16(36, 500).U8(42, 60).U8(45, 70).I16(40, 999);  // extra cell: two of three beams
+    ASSERT_TRUE(Feed(d, r));
+    EXPECT_DOUBLE_EQ(d.m_cells[1].velocity[1], 0.1234);
+    EXPECT_EQ(d.m_cells[0].correlation[2], 77);
+    EXPECT_EQ(d.m_setup.cells, 2);
+    EXPECT_DOUBLE_EQ(d.m_setup.cellSize, 2.0);
+    EXPECT_DOUBLE_EQ(d.m_setup.blanking, 0.3);
+    EXPECT_DOUBLE_EQ(d.m_extraCell.velocity[0], 0.05);
+    EXPECT_EQ(d.m_extraCell.amplitude[0], 60);
+    EXPECT_EQ(d.m_extraCell.correlation[0], 70);
+    EXPECT_DOUBLE_EQ(d.m_extraCell.velocity[2], 0.0);
+    EXPECT_EQ(d.m_recordTime.wMilliseconds, 250);
+}
+
 TEST(CurrentDataTest, CallerTimeReplacesTheRecordTimeAsDataTime) {
     CCurrentData d;
     d.Setup(MakeSetup(3, 1));
