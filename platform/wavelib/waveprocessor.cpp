@@ -60,8 +60,8 @@ double WrapDegrees(double d) {
 
 // Instrument (X, Y, Z) to (east, north, up) for heading, pitch and roll in degrees, with
 // the heading measured from north towards the instrument's X axis less 90 degrees.
-void XyzToEnu(double headingDeg, double pitchDeg, double rollDeg, const double xyz[3],
-              double& east, double& north) {
+void XyzToEnu(double headingDeg, double pitchDeg, double rollDeg, const double xyz[3], double& east,
+              double& north) {
     const double a = (headingDeg - 90.0) * kDegToRad;
     const double hc = headingDeg == 0.0 ? 0.0 : std::cos(a);
     const double hs = headingDeg == 0.0 ? -1.0 : std::sin(a);
@@ -81,10 +81,14 @@ CWaveProcessor::CWaveProcessor() { ResetResults(); }
 
 double CWaveProcessor::SamplingRateHz(int32_t code) {
     switch (code) {
-        case 0: return 0.75;
-        case 1: return 1.0;
-        case 2: return 2.0;
-        default: break;
+        case 0:
+            return 0.75;
+        case 1:
+            return 1.0;
+        case 2:
+            return 2.0;
+        default:
+            break;
     }
     // The newer instruments pass their rate in Hz.
     if (code >= 3 && code <= 64) return static_cast<double>(code);
@@ -174,7 +178,8 @@ void CWaveProcessor::FillSeries(Series& s) const {
             const double a = s.x[static_cast<std::size_t>(last)], b = s.x[i];
             const double span = static_cast<double>(i - static_cast<std::size_t>(last));
             for (std::size_t j = static_cast<std::size_t>(last) + 1; j < i; ++j)
-                s.x[j] = a + (b - a) * static_cast<double>(j - static_cast<std::size_t>(last)) / span;
+                s.x[j] =
+                    a + (b - a) * static_cast<double>(j - static_cast<std::size_t>(last)) / span;
         }
         last = static_cast<long>(i);
     }
@@ -188,33 +193,38 @@ void CWaveProcessor::FillSeries(Series& s) const {
 
 void CWaveProcessor::DespikeSurface(Series& s) const {
     // A spike departs from the median of its five neighbours by more than a multiple of the
-    // robust spread of those departures (and by at least a few centimetres).
+    // robust spread of the sample-to-sample steps (and by at least a few centimetres): a
+    // smooth sea moves little from one sample to the next, a false echo jumps away and back.
+    // The median ignores up to two spikes among the five; a second pass catches the rest.
     const std::size_t n = s.x.size();
     if (n < 5 || s.valid < 5) return;
-    std::vector<double> resid(n, 0.0), absValid;
-    absValid.reserve(n);
-    double w[5];
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t lo = i >= 2 ? i - 2 : 0;
-        const std::size_t hi = std::min(n - 1, i + 2);
-        const std::size_t m = hi - lo + 1;
-        for (std::size_t j = 0; j < m; ++j) w[j] = s.x[lo + j];
-        std::sort(w, w + m);
-        const double med = (m % 2) ? w[m / 2] : 0.5 * (w[m / 2 - 1] + w[m / 2]);
-        resid[i] = s.x[i] - med;
-        if (s.ok[i]) absValid.push_back(std::fabs(resid[i]));
-    }
-    const double sigma = 1.4826 * Median(absValid);
-    const double limit = std::max(T::kAstSpikeSigmas * sigma, T::kAstSpikeMinM);
-    bool any = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (s.ok[i] && std::fabs(resid[i]) > limit) {
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<double> steps;
+        steps.reserve(n);
+        for (std::size_t i = 1; i < n; ++i)
+            if (s.ok[i] && s.ok[i - 1]) steps.push_back(std::fabs(s.x[i] - s.x[i - 1]));
+        if (steps.size() < 4) return;
+        const double sigma = 1.4826 * Median(steps);
+        const double limit = std::max(T::kAstSpikeSigmas * sigma, T::kAstSpikeMinM);
+        std::vector<std::size_t> spikes;
+        double w[5];
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!s.ok[i]) continue;
+            const std::size_t lo = i >= 2 ? i - 2 : 0;
+            const std::size_t hi = std::min(n - 1, i + 2);
+            const std::size_t m = hi - lo + 1;
+            for (std::size_t j = 0; j < m; ++j) w[j] = s.x[lo + j];
+            std::sort(w, w + m);
+            const double med = (m % 2) ? w[m / 2] : 0.5 * (w[m / 2 - 1] + w[m / 2]);
+            if (std::fabs(s.x[i] - med) > limit) spikes.push_back(i);
+        }
+        if (spikes.empty()) return;
+        for (std::size_t i : spikes) {
             s.ok[i] = 0;
             ++s.lost;
-            any = true;
         }
+        FillSeries(s);
     }
-    if (any) FillSeries(s);
 }
 
 void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffer) {
@@ -223,9 +233,8 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
     const int n = std::clamp<int>(profiles, 0, stored);
     m_n = n;
     m_fs = SamplingRateHz(m_haveConfig ? m_config.samplingRateCode : 1);
-    const double offset = m_haveProcPar && std::isfinite(m_par.pressureOffsetDbar)
-                              ? m_par.pressureOffsetDbar
-                              : 0.0;
+    const double offset =
+        m_haveProcPar && std::isfinite(m_par.pressureOffsetDbar) ? m_par.pressureOffsetDbar : 0.0;
     const double mounting = m_haveProcPar && std::isfinite(m_par.mountingHeightM)
                                 ? std::max(0.0, static_cast<double>(m_par.mountingHeightM))
                                 : 0.0;
@@ -264,7 +273,8 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
                 p = s.pitch;
                 r = s.roll;
                 tiltSum += std::acos(std::clamp(std::cos(p * kDegToRad) * std::cos(r * kDegToRad),
-                                                -1.0, 1.0)) / kDegToRad;
+                                                -1.0, 1.0)) /
+                           kDegToRad;
                 ++present;
             }
             m_heading[static_cast<std::size_t>(i)] = std::isfinite(h) ? h : 0.0;
@@ -311,10 +321,13 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
         const double d = leadingEdge ? s.le : s.ast;
         if (s.present && std::isfinite(d) && d > 0.0) reported.push_back(d);
     }
-    const double windowStart = m_header.astWindowStartCounts * (375.0 / 16384.0) * std::cos(beamAngle);
+    const double windowStart =
+        m_header.astWindowStartCounts * (375.0 / 16384.0) * std::cos(beamAngle);
     double reference = -1.0;
-    if (m_pressure.usable) reference = m_meanPressure * kMetresPerDbar;
-    else if (!reported.empty()) reference = Median(reported);
+    if (m_pressure.usable)
+        reference = m_meanPressure * kMetresPerDbar;
+    else if (!reported.empty())
+        reference = Median(reported);
     const double windowEnd = 2.0 * reference;
     int outOfWindow = 0;
     double aSum = 0.0;
@@ -336,7 +349,8 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
     if (!reported.empty()) {
         DespikeSurface(m_surface);
         for (int i = 0; i < n; ++i)
-            if (m_surface.ok[static_cast<std::size_t>(i)]) aSum += m_surface.x[static_cast<std::size_t>(i)];
+            if (m_surface.ok[static_cast<std::size_t>(i)])
+                aSum += m_surface.x[static_cast<std::size_t>(i)];
         if (m_surface.valid > 0) m_meanAst = aSum / m_surface.valid;
         if (static_cast<double>(outOfWindow) >
                 T::kAstOutOfWindowShare * static_cast<double>(reported.size()) ||
@@ -355,7 +369,8 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
         m_sensorDistance = m_meanAst;
         double lo = std::numeric_limits<double>::max();
         for (int i = 0; i < n; ++i)
-            if (m_surface.ok[static_cast<std::size_t>(i)]) lo = std::min(lo, m_surface.x[static_cast<std::size_t>(i)]);
+            if (m_surface.ok[static_cast<std::size_t>(i)])
+                lo = std::min(lo, m_surface.x[static_cast<std::size_t>(i)]);
         m_minDistance = lo;
     }
     if (m_sensorDistance > 0.0) m_depth = m_sensorDistance + mounting;
@@ -365,7 +380,8 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
     // position handed out is kept a centimetre inside that cell's interval, so that the
     // driver's own truncation, also after the processed file's 0.01 m rounding, finds it.
     const double cs = m_header.cellSizeM, blank = m_header.blankingM;
-    if (m_cells > 0 && std::isfinite(cs) && cs > 0.0 && std::isfinite(blank) && m_minDistance > 0.0) {
+    if (m_cells > 0 && std::isfinite(cs) && cs > 0.0 && std::isfinite(blank) &&
+        m_minDistance > 0.0) {
         double pct = m_haveProcPar && std::isfinite(m_par.waveCellMinDepthPercent)
                          ? m_par.waveCellMinDepthPercent
                          : 80.0;
@@ -388,8 +404,10 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
     const int coord = m_haveConfig ? m_config.coordinateSystem : kWaveCoordBeam;
     const int mask = m_haveProcPar ? m_par.beamsIncluded : 0xF;
     for (int b = 0; b < 4; ++b) {
-        if (coord == kWaveCoordBeam) m_rowUsed[b] = b < beams && (mask & (1 << b));
-        else m_rowUsed[b] = b < 2;  // the horizontal components
+        if (coord == kWaveCoordBeam)
+            m_rowUsed[b] = b < beams && (mask & (1 << b));
+        else
+            m_rowUsed[b] = b < 2;  // the horizontal components
     }
     double maxSpeed = 0.0;
     double ampSum[4] = {0, 0, 0, 0};
@@ -462,13 +480,15 @@ bool CWaveProcessor::AxisCounts(int& n, int& nAst) const {
     return n >= 1;
 }
 
-void CWaveProcessor::AnalyseSource(const std::vector<double>& measured,
+void CWaveProcessor::AnalyseSource(const std::vector<double>& raw,
                                    const std::vector<double>& response,
                                    const std::vector<double>& attenuation, bool amplifies,
                                    int count, Source& out) const {
     out = Source{};
     const double df = m_estimator.Resolution();
-    const std::size_t fine = measured.size();
+    const std::size_t fine = raw.size();
+    std::vector<double> measured;
+    m_estimator.Smooth(raw, measured);
     if (fine < 3 || !(df > 0.0)) return;
     const double start = m_par.startFrequencyHz, step = m_par.frequencyStepHz;
     const double nyquist = 0.5 * m_fs;
@@ -487,10 +507,18 @@ void CWaveProcessor::AnalyseSource(const std::vector<double>& measured,
     std::size_t jPeak = jStart;
     for (std::size_t j = jStart; j <= jCut; ++j)
         if (measured[j] > measured[jPeak]) jPeak = j;
+    // Noise floor: where the transfer has cut the waves off, the spectrum is noise alone and
+    // its median is the floor; otherwise the lowest value above the peak bounds it.
     double floor = measured[jPeak];
-    for (std::size_t j = jPeak; j < fine; ++j) floor = std::min(floor, measured[j]);
+    if (fine - (jCut + 1) >= 8) {
+        floor = Median(
+            std::vector<double>(measured.begin() + static_cast<long>(jCut + 1), measured.end()));
+    } else {
+        for (std::size_t j = jPeak; j < fine; ++j) floor = std::min(floor, measured[j]);
+    }
     out.floor = floor;
-    out.peakToFloor = floor > 0.0 ? measured[jPeak] / floor : std::numeric_limits<double>::infinity();
+    out.peakToFloor =
+        floor > 0.0 ? measured[jPeak] / floor : std::numeric_limits<double>::infinity();
     // Noise cut-off: where the spectrum meets its floor and the transfer would amplify it.
     if (amplifies) {
         for (std::size_t j = jPeak + 1; j <= jCut; ++j) {
@@ -502,8 +530,10 @@ void CWaveProcessor::AnalyseSource(const std::vector<double>& measured,
         }
     }
     out.cutHz = std::min(static_cast<double>(jCut) * df, nyquist);
-    // Elevation density; the amplification stays bounded just past the cut-off.
-    out.fineEta.assign(fine, 0.0);
+    // Elevation density: the segment-averaged spectrum over the squared response, less the
+    // noise floor seen through the same response, then smoothed; the amplification stays
+    // bounded just past the cut-off.
+    std::vector<double> signal(fine, 0.0), noise(fine, 0.0);
     for (std::size_t j = 1; j < fine; ++j) {
         const double f = static_cast<double>(j) * df;
         if (f + 0.5 * df < fLo) continue;
@@ -511,7 +541,17 @@ void CWaveProcessor::AnalyseSource(const std::vector<double>& measured,
         if (attenuation[j] < T::kMinAttenuation && attenuation[j] > 0.0)
             g *= T::kMinAttenuation / attenuation[j];
         if (!(g > 0.0)) continue;
-        out.fineEta[j] = std::max(measured[j] - floor, 0.0) / (g * g);
+        signal[j] = raw[j] / (g * g);
+        noise[j] = floor / (g * g);
+    }
+    std::vector<double> smoothSignal, smoothNoise;
+    m_estimator.Smooth(signal, smoothSignal);
+    m_estimator.Smooth(noise, smoothNoise);
+    out.fineEta.assign(fine, 0.0);
+    for (std::size_t j = 1; j < fine; ++j) {
+        const double f = static_cast<double>(j) * df;
+        if (f + 0.5 * df < fLo) continue;
+        out.fineEta[j] = std::max(smoothSignal[j] - smoothNoise[j], 0.0);
     }
     // The output axis.
     out.axis.assign(static_cast<std::size_t>(count), kMissing);
@@ -548,7 +588,8 @@ double CWaveProcessor::PeakFrequency(const std::vector<double>& fine, double fLo
     const double df = m_estimator.Resolution();
     if (fine.size() < 3 || !(df > 0.0) || fHi < fLo) return -1.0;
     const std::size_t a = static_cast<std::size_t>(std::max(1.0, std::ceil(fLo / df - 1e-9)));
-    const std::size_t b = std::min(fine.size() - 1, static_cast<std::size_t>(std::floor(fHi / df + 1e-9)));
+    const std::size_t b =
+        std::min(fine.size() - 1, static_cast<std::size_t>(std::floor(fHi / df + 1e-9)));
     if (a > b) return -1.0;
     std::size_t jp = a;
     for (std::size_t j = a; j <= b; ++j)
@@ -620,7 +661,8 @@ void CWaveProcessor::ComputeMeanCurrent() {
     }
     const double e = sumE / m_n, nn = sumN / m_n;
     // The compass offset turns the frame clockwise.
-    const double off = std::isfinite(m_par.directionalOffsetDeg) ? m_par.directionalOffsetDeg * kDegToRad : 0.0;
+    const double off =
+        std::isfinite(m_par.directionalOffsetDeg) ? m_par.directionalOffsetDeg * kDegToRad : 0.0;
     m_currentEast = e * std::cos(off) + nn * std::sin(off);
     m_currentNorth = -e * std::sin(off) + nn * std::cos(off);
     m_haveCurrent = true;
@@ -636,7 +678,8 @@ bool CWaveProcessor::Process() {
     if (m_n <= 0) return false;
 
     const int smoothing = m_par.smoothingBins > 0 ? m_par.smoothingBins : m_par.smoothingBins2;
-    m_estimator.Configure(m_fs, static_cast<std::size_t>(m_n), m_par.frequencyStepHz, smoothing);
+    m_estimator.Configure(m_fs, static_cast<std::size_t>(m_n), m_par.frequencyStepHz, smoothing,
+                          m_par.startFrequencyHz - 0.5 * m_par.frequencyStepHz);
     const std::size_t fine = m_estimator.FineCount();
     const double df = m_estimator.Resolution();
     const double h = m_depth;
@@ -686,8 +729,10 @@ bool CWaveProcessor::Process() {
             if (!m_estimator.Estimate(m_fft, m_rows[b].x.data(), measured)) continue;
             for (std::size_t j = 0; j < fine; ++j) {
                 if (beamMode) {
-                    resp[j] = CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], z, h, theta);
-                    const double top = CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], h, h, theta);
+                    resp[j] =
+                        CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], z, h, theta);
+                    const double top =
+                        CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], h, h, theta);
                     att[j] = top > 0.0 ? resp[j] / top : 0.0;
                 } else {
                     resp[j] = CLinearWaveTheory::HorizontalVelocityResponse(omega[j], k[j], z, h);
@@ -706,7 +751,9 @@ bool CWaveProcessor::Process() {
         // Beams: the summed auto-spectra over the summed responses, whatever the wave direction
         // for beams spread evenly. Components: u and v together give the horizontal motion.
         if (rowsUsed > 0 && (beamMode || rowsUsed == 2)) {
-            for (std::size_t j = 0; j < fine; ++j) resp[j] = std::sqrt(respSq[j]);
+            // Beams: each has its own response; u and v share the horizontal one.
+            for (std::size_t j = 0; j < fine; ++j)
+                resp[j] = beamMode ? std::sqrt(respSq[j]) : std::sqrt(0.5 * respSq[j]);
             AnalyseSource(sum, resp, att, true, n, velocity);
             velocity.lost = lost;
         }
@@ -721,14 +768,15 @@ bool CWaveProcessor::Process() {
         if (s == kWaveSpecAst && ast.usable) used = kWaveSpecAst;
     };
     take(m_par.spectrumSelected);
-    take(kWaveSpecAst);
+    // Unasked, surface tracking that lost much or left its window is not the best choice.
+    if (!(m_qualityBits & (kWaveErrAstHighLoss | kWaveErrAstOutOfBounds))) take(kWaveSpecAst);
     if (m_meanPressure > 20.0) take(kWaveSpecVelocity);
     take(kWaveSpecPressure);
     take(kWaveSpecVelocity);
-    const Source* src = used == kWaveSpecPressure ? &pressure
+    const Source* src = used == kWaveSpecPressure   ? &pressure
                         : used == kWaveSpecVelocity ? &velocity
-                        : used == kWaveSpecAst    ? &ast
-                                                  : nullptr;
+                        : used == kWaveSpecAst      ? &ast
+                                                    : nullptr;
 
     WaveParameters& r = m_result;
     int32_t err = m_qualityBits;
@@ -756,8 +804,9 @@ bool CWaveProcessor::Process() {
             Moments(*src, lo[b], hi[b], bm0, bm1, bm2);
             be.hm0 = bm0 > 0.0 ? Fit(4.0 * std::sqrt(bm0), kMaxHeightM) : kMissing;
             be.tm02 = bm2 > 0.0 ? Fit(std::sqrt(bm0 / bm2), kMaxPeriodS) : kMissing;
-            const double fp = PeakFrequency(src->fineEta, std::max<double>(lo[b], m_par.startFrequencyHz),
-                                            std::min(hi[b], src->cutHz));
+            const double fp =
+                PeakFrequency(src->fineEta, std::max<double>(lo[b], m_par.startFrequencyHz),
+                              std::min(hi[b], src->cutHz));
             be.tp = fp > 0.0 && bm0 > 0.0 ? Fit(1.0 / fp, kMaxPeriodS) : kMissing;
             be.spectrumType = r.spec;
         }
@@ -770,8 +819,9 @@ bool CWaveProcessor::Process() {
         if (zc) {
             std::vector<double> eta;
             if (zc == &ast) {
-                ReconstructElevation(m_fft, m_surface.x, m_fs, [](double) { return 1.0; },
-                                     m_par.startFrequencyHz, ast.cutHz, T::kUpsample, eta);
+                ReconstructElevation(
+                    m_fft, m_surface.x, m_fs, [](double) { return 1.0; }, m_par.startFrequencyHz,
+                    ast.cutHz, T::kUpsample, eta);
             } else {
                 std::vector<double> head(m_pressure.x);
                 for (double& v : head) v *= kMetresPerDbar;
@@ -779,7 +829,8 @@ bool CWaveProcessor::Process() {
                     m_fft, head, m_fs,
                     [h, hm](double f) {
                         const double kk = CLinearWaveTheory::WaveNumber(f, h);
-                        return std::max(CLinearWaveTheory::PressureResponse(kk, hm, h), T::kMinAttenuation);
+                        return std::max(CLinearWaveTheory::PressureResponse(kk, hm, h),
+                                        T::kMinAttenuation);
                     },
                     m_par.startFrequencyHz, pressure.cutHz, T::kUpsample, eta);
             }
@@ -818,9 +869,8 @@ void CWaveProcessor::FillBlocks(const Source& pressure, const Source& velocity, 
     s.astFrequencies = std::min(nAst, static_cast<int>(kWaveLibSpectrumValues));
     s.present = 0;
     auto put = [&](int array, const Source& src, int count) {
-        for (int i = 0; i < count && i < kWaveLibSpectrumValues &&
-                        i < static_cast<int>(src.axis.size());
-             ++i)
+        for (int i = 0;
+             i < count && i < kWaveLibSpectrumValues && i < static_cast<int>(src.axis.size()); ++i)
             s.values[array][i] = static_cast<float>(src.axis[static_cast<std::size_t>(i)]);
     };
     if (pressure.computed) {
@@ -950,7 +1000,8 @@ bool CWaveProcessor::SetFourierCoefficientSpectra(const WaveSpectrumBlock* block
 void CWaveProcessor::SetSpectraUsed(const SpectraUsed* used) {
     m_haveSpectraUsed = false;
     if (!used) return;
-    const int32_t count = used->type == 0 || used->type == 1 ? used->frequencies : used->astFrequencies;
+    const int32_t count =
+        used->type == 0 || used->type == 1 ? used->frequencies : used->astFrequencies;
     if (count < 0 || count > 400 || used->frequencies < 0 || used->astFrequencies < 0) return;
     m_spectraUsed = *used;
     m_haveSpectraUsed = true;

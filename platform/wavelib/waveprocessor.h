@@ -12,30 +12,30 @@ namespace tessalinax {
 
 // Thresholds of the quality flags and of the spectral analysis, in one place.
 struct WaveThresholds {
-    static constexpr double kMaxPressureDbar = 12000.0;    // deeper than any sea
-    static constexpr double kMaxVelocityMmS = 20000.0;      // beyond any instrument's range
-    static constexpr double kMinValidShare = 0.5;           // of the samples, for a usable series
-    static constexpr double kLowPressureDbar = 1.0;         // out of water or nearly
-    static constexpr double kLowAmplitudeMargin = 6.0;      // counts above the beam's noise
-    static constexpr double kCloseToClipShare = 0.9;        // of the velocity range
+    static constexpr double kMaxPressureDbar = 12000.0;  // deeper than any sea
+    static constexpr double kMaxVelocityMmS = 20000.0;   // beyond any instrument's range
+    static constexpr double kMinValidShare = 0.5;        // of the samples, for a usable series
+    static constexpr double kLowPressureDbar = 1.0;      // out of water or nearly
+    static constexpr double kLowAmplitudeMargin = 6.0;   // counts above the beam's noise
+    static constexpr double kCloseToClipShare = 0.9;     // of the velocity range
     static constexpr double kHighTiltDeg = 15.0;
-    static constexpr double kAstSpikeSigmas = 6.0;          // robust deviations from the median
-    static constexpr double kAstSpikeMinM = 0.05;           // never a spike below 5 cm
-    static constexpr double kAstHighLossShare = 0.10;       // of the present samples
-    static constexpr double kAstOutOfWindowShare = 0.25;    // of the reported distances
-    static constexpr double kMinAttenuation = 0.1;          // transfer relative to the surface
-    static constexpr double kNoiseAmplifyingAttenuation = 0.5; // below it noise is amplified
-    static constexpr double kNoiseFloorFactor = 2.0;        // spectrum this close to the floor
-    static constexpr double kWhiteNoiseFlatness = 0.7;      // geometric / arithmetic mean
-    static constexpr double kLowPressurePeakRatio = 4.0;    // pressure peak over its floor
-    static constexpr double kUnreliableLossShare = 0.2;     // samples lost in the series used
-    static constexpr int kMinUsableBins = 3;                // output frequencies below cut-off
+    static constexpr double kAstSpikeSigmas = 6.0;              // robust deviations from the median
+    static constexpr double kAstSpikeMinM = 0.05;               // never a spike below 5 cm
+    static constexpr double kAstHighLossShare = 0.10;           // of the present samples
+    static constexpr double kAstOutOfWindowShare = 0.25;        // of the reported distances
+    static constexpr double kMinAttenuation = 0.1;              // transfer relative to the surface
+    static constexpr double kNoiseAmplifyingAttenuation = 0.5;  // below it noise is amplified
+    static constexpr double kNoiseFloorFactor = 2.0;            // spectrum this close to the floor
+    static constexpr double kWhiteNoiseFlatness = 0.7;          // geometric / arithmetic mean
+    static constexpr double kLowPressurePeakRatio = 4.0;        // pressure peak over its floor
+    static constexpr double kUnreliableLossShare = 0.2;         // samples lost in the series used
+    static constexpr int kMinUsableBins = 3;                    // output frequencies below cut-off
     static constexpr double kBandSplitHz = 0.2;
-    static constexpr int kUpsample = 4;                     // for the zero-crossing analysis
+    static constexpr int kUpsample = 4;  // for the zero-crossing analysis
 };
 
 class CWaveProcessor {
-public:
+  public:
     CWaveProcessor();
 
     void SetInstrumentConfig(const WaveLibInstrumentConfig* config);
@@ -58,7 +58,7 @@ public:
     // Sampling rate of a sampling-rate code, Hz.
     static double SamplingRateHz(int32_t code);
 
-private:
+  private:
     struct Sample {
         uint8_t present;
         float pressure, ast, le, heading, pitch, roll;
@@ -73,8 +73,8 @@ private:
     };
     // The analysis of one sensor's spectrum.
     struct Source {
-        bool computed = false;   // a spectrum exists (array filled)
-        bool usable = false;     // enough of it for parameters
+        bool computed = false;        // a spectrum exists (array filled)
+        bool usable = false;          // enough of it for parameters
         std::vector<double> fineEta;  // elevation density on the fine grid, m^2/Hz
         std::vector<double> axis;     // on the output axis, -9 missing
         double cutHz = 0.0;
@@ -109,7 +109,7 @@ private:
     // The burst as handed in.
     int m_cells = 0;  // cells per row kept for each sample
     std::vector<Sample> m_samples;
-    std::vector<int16_t> m_velocity;   // sample, row, cell
+    std::vector<int16_t> m_velocity;  // sample, row, cell
     std::vector<uint8_t> m_amplitude;
     std::vector<uint8_t> m_correlation;
 
@@ -123,14 +123,14 @@ private:
     std::vector<double> m_heading, m_pitch, m_roll;
     std::vector<uint8_t> m_cellAmp[4], m_cellCorr[4];
     bool m_rowUsed[4] = {false, false, false, false};
-    double m_meanPressure = -9.0;   // with the offset, dbar
+    double m_meanPressure = -9.0;  // with the offset, dbar
     double m_meanAst = -9.0;
-    double m_depth = -1.0;          // water depth, m
-    double m_minDistance = -1.0;    // instrument to the lowest surface, m
-    double m_sensorDistance = -1.0; // instrument to the mean surface, m
+    double m_depth = -1.0;           // water depth, m
+    double m_minDistance = -1.0;     // instrument to the lowest surface, m
+    double m_sensorDistance = -1.0;  // instrument to the mean surface, m
     int m_cellIndex = -1;
     double m_cellPos = -9.0;
-    double m_cellHeight = 0.0;      // centre of the wave cell above the instrument, m
+    double m_cellHeight = 0.0;  // centre of the wave cell above the instrument, m
 
     // Results.
     bool m_haveResults = false;

@@ -1,9 +1,8 @@
 #include "platform/wavelib/wavespectrum.h"
 
-#include <kissfft.hh>
-
 #include <algorithm>
 #include <cmath>
+#include <kissfft.hh>
 
 #include "platform/wavelib/wavetheory.h"
 
@@ -54,8 +53,9 @@ void Detrend(double* x, std::size_t n) {
 }
 
 void CSpectrumEstimator::Configure(double samplingHz, std::size_t samples, double stepHz,
-                                   int smoothingBins) {
+                                   int smoothingBins, double bandLowHz) {
     m_fs = samplingHz;
+    m_bandLow = std::max(0.0, bandLowHz);
     m_samples = samples;
     std::size_t want = 8;
     const double target = stepHz > 0.0 ? 2.0 * samplingHz / stepHz : 256.0;
@@ -70,11 +70,20 @@ void CSpectrumEstimator::Configure(double samplingHz, std::size_t samples, doubl
     m_segments = 1 + (samples - m_segment) / hop;
     m_resolution = samplingHz / static_cast<double>(m_segment);
     const int bins = smoothingBins > 0 ? smoothingBins : 1;
-    std::size_t width = static_cast<std::size_t>(
-        std::lround(static_cast<double>(bins) / static_cast<double>(m_segments)));
-    if (width < 1) width = 1;
-    if (width % 2 == 0) width += 1;  // a centred running mean
+    // A Hann-shaped kernel of W values averages (W + 1) x 2/3 raw estimates; unlike a box it
+    // keeps a single, centred maximum for a spectral line.
+    const double rawPerValue =
+        std::max(1.0, static_cast<double>(bins) / static_cast<double>(m_segments));
+    std::size_t width =
+        static_cast<std::size_t>(std::max(1L, std::lround(1.5 * rawPerValue - 1.0)));
+    if (width % 2 == 0) width += 1;
     m_smoothWidth = width;
+    m_kernel.resize(width);
+    for (std::size_t i = 0; i < width; ++i) {
+        const double s =
+            std::sin(kPi * static_cast<double>(i + 1) / static_cast<double>(width + 1));
+        m_kernel[i] = s * s;
+    }
     m_window.resize(m_segment);
     for (std::size_t i = 0; i < m_segment; ++i)
         m_window[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) /
@@ -101,20 +110,52 @@ bool CSpectrumEstimator::Estimate(CFftPlans& fft, const double* x, std::vector<d
     }
     // One-sided density: 2 |X|^2 / (fs sum w^2), the DC and Nyquist values once.
     const double scale = 1.0 / (m_fs * wss * static_cast<double>(m_segments));
-    std::vector<double> raw(half + 1);
-    for (std::size_t j = 0; j <= half; ++j)
-        raw[j] = m_acc[j] * scale * ((j == 0 || j == half) ? 1.0 : 2.0);
-    // Running mean over the smoothing width, shortened at the ends.
     psd.assign(half + 1, 0.0);
-    const std::size_t r = m_smoothWidth / 2;
-    for (std::size_t j = 0; j <= half; ++j) {
-        const std::size_t lo = j >= r ? j - r : 0;
-        const std::size_t hi = std::min(half, j + r);
-        double sum = 0.0;
-        for (std::size_t q = lo; q <= hi; ++q) sum += raw[q];
-        psd[j] = sum / static_cast<double>(hi - lo + 1);
+    for (std::size_t j = 0; j <= half; ++j)
+        psd[j] = m_acc[j] * scale * ((j == 0 || j == half) ? 1.0 : 2.0);
+
+    // The overlapping windows weigh the first and last half segment less than the rest, so
+    // the segments' energy depends on where the wave groups fell. Scale the estimate to the
+    // energy of the whole burst (detrended, every sample weighed alike) above fLow.
+    std::vector<double> whole(x, x + m_samples);
+    Detrend(whole.data(), whole.size());
+    const std::size_t n = m_samples;
+    std::vector<std::complex<double>> in(n), out(n);
+    for (std::size_t i = 0; i < n; ++i) in[i] = {whole[i], 0.0};
+    fft.Transform(n, false, in.data(), out.data());
+    const double dfWhole = m_fs / static_cast<double>(n);
+    double burstEnergy = 0.0;
+    for (std::size_t j = 1; j <= n / 2; ++j) {
+        if (static_cast<double>(j) * dfWhole < m_bandLow) continue;
+        const double twice = (2 * j == n) ? 1.0 : 2.0;
+        burstEnergy +=
+            twice * std::norm(out[j]) / (static_cast<double>(n) * static_cast<double>(n));
+    }
+    double estimated = 0.0;
+    for (std::size_t j = 0; j <= half; ++j)
+        if (static_cast<double>(j) * m_resolution >= m_bandLow) estimated += psd[j] * m_resolution;
+    if (estimated > 0.0 && burstEnergy > 0.0) {
+        const double k = burstEnergy / estimated;
+        for (double& v : psd) v *= k;
     }
     return true;
+}
+
+void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<double>& out) const {
+    const std::size_t n = in.size();
+    out.assign(n, 0.0);
+    const std::size_t r = m_kernel.size() / 2;
+    for (std::size_t j = 0; j < n; ++j) {
+        // The kernel is cut at the ends of the spectrum and renormalised.
+        double sum = 0.0, weight = 0.0;
+        for (std::size_t q = 0; q < m_kernel.size(); ++q) {
+            const long at = static_cast<long>(j) + static_cast<long>(q) - static_cast<long>(r);
+            if (at < 0 || at >= static_cast<long>(n)) continue;
+            sum += m_kernel[q] * in[static_cast<std::size_t>(at)];
+            weight += m_kernel[q];
+        }
+        out[j] = weight > 0.0 ? sum / weight : 0.0;
+    }
 }
 
 double BinAverage(const std::vector<double>& fine, double df, double centre, double step) {
@@ -125,8 +166,8 @@ double BinAverage(const std::vector<double>& fine, double df, double centre, dou
     if (lo < -0.5 * df || hi > top + 1e-9 * df) return -1.0;
     double energy = 0.0;
     const long first = std::max(0L, static_cast<long>(std::floor(lo / df + 0.5)));
-    const long last = std::min(static_cast<long>(fine.size()) - 1,
-                               static_cast<long>(std::floor(hi / df + 0.5)));
+    const long last =
+        std::min(static_cast<long>(fine.size()) - 1, static_cast<long>(std::floor(hi / df + 0.5)));
     for (long j = first; j <= last; ++j) {
         const double a = std::max(lo, (static_cast<double>(j) - 0.5) * df);
         const double b = std::min(hi, (static_cast<double>(j) + 0.5) * df);
@@ -136,8 +177,8 @@ double BinAverage(const std::vector<double>& fine, double df, double centre, dou
 }
 
 void ReconstructElevation(CFftPlans& fft, const std::vector<double>& x, double samplingHz,
-                          const std::function<double(double)>& response, double fLow,
-                          double fHigh, std::size_t upsample, std::vector<double>& eta) {
+                          const std::function<double(double)>& response, double fLow, double fHigh,
+                          std::size_t upsample, std::vector<double>& eta) {
     const std::size_t n = x.size();
     eta.clear();
     if (n < 4 || upsample < 1) return;

@@ -15,7 +15,7 @@ namespace tessalinax {
 
 // FFT plans by length, kept for the life of the process (the burst lengths repeat).
 class CFftPlans {
-public:
+  public:
     CFftPlans();
     ~CFftPlans();
     CFftPlans(const CFftPlans&) = delete;
@@ -24,17 +24,19 @@ public:
     void Transform(std::size_t n, bool inverse, const std::complex<double>* in,
                    std::complex<double>* out);
 
-private:
+  private:
     struct Plan;
     std::vector<std::unique_ptr<Plan>> m_plans;
 };
 
 class CSpectrumEstimator {
-public:
+  public:
     // Segment length: the smallest power of two whose resolution fs/L is at most half the
     // output step (never more than the burst); 50 % overlap. The smoothing setting is the
-    // number of raw estimates behind each value: segments x bins of the running mean.
-    void Configure(double samplingHz, std::size_t samples, double stepHz, int smoothingBins);
+    // number of raw estimates behind each value: segments x bins of the smoothing kernel.
+    // The estimate keeps the burst's own energy above bandLowHz (see Estimate).
+    void Configure(double samplingHz, std::size_t samples, double stepHz, int smoothingBins,
+                   double bandLowHz);
 
     std::size_t SegmentLength() const { return m_segment; }
     std::size_t Segments() const { return m_segments; }
@@ -44,17 +46,22 @@ public:
     std::size_t FineCount() const { return m_segment / 2 + 1; }
 
     // One-sided power spectral density (units of x squared per Hz) of the series x, which
-    // holds at least the configured number of samples. False when too short to estimate.
+    // holds at least the configured number of samples, averaged over the segments (not yet
+    // smoothed). False when too short to estimate.
     bool Estimate(CFftPlans& fft, const double* x, std::vector<double>& psd);
+    // Smoothing in frequency by the configured kernel.
+    void Smooth(const std::vector<double>& in, std::vector<double>& out) const;
 
-private:
+  private:
     double m_fs = 1.0;
     std::size_t m_samples = 0;
     std::size_t m_segment = 0;
     std::size_t m_segments = 0;
     std::size_t m_smoothWidth = 1;
     double m_resolution = 0.0;
+    double m_bandLow = 0.0;
     std::vector<double> m_window;
+    std::vector<double> m_kernel;
     std::vector<std::complex<double>> m_in, m_out;
     std::vector<double> m_acc;
 };
@@ -69,8 +76,8 @@ double BinAverage(const std::vector<double>& fine, double df, double centre, dou
 // wrap), transform, division by the response for fLow <= f <= fHigh and zero elsewhere,
 // inverse transform on `upsample` times as many points. Output: N x upsample values, m.
 void ReconstructElevation(CFftPlans& fft, const std::vector<double>& x, double samplingHz,
-                          const std::function<double(double)>& response, double fLow,
-                          double fHigh, std::size_t upsample, std::vector<double>& eta);
+                          const std::function<double(double)>& response, double fLow, double fHigh,
+                          std::size_t upsample, std::vector<double>& eta);
 
 // Removes the least-squares straight line from x[0..n).
 void Detrend(double* x, std::size_t n);

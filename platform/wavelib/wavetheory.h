@@ -5,14 +5,14 @@
 namespace tessalinax {
 
 // Gravity and sea-water density of the pressure-to-height conversion.
-inline constexpr double kGravity = 9.80665;        // m/s^2
-inline constexpr double kSeaWaterDensity = 1025.0; // kg/m^3
+inline constexpr double kGravity = 9.80665;         // m/s^2
+inline constexpr double kSeaWaterDensity = 1025.0;  // kg/m^3
 // Metres of sea water per dbar (1 dbar = 10^4 Pa).
 inline constexpr double kMetresPerDbar = 1.0e4 / (kSeaWaterDensity * kGravity);
 inline constexpr double kPi = 3.14159265358979323846;
 
 class CLinearWaveTheory {
-public:
+  public:
     // Wave number k (rad/m) of frequency f (Hz) in water of depth h (m): the root of
     // omega^2 = g k tanh(k h), by Newton's method from Eckart's approximation.
     // 0 for f <= 0 or h <= 0.
