@@ -50,9 +50,10 @@ enum : int32_t {
     kWaveErrLowPressure = 1 << 1,         // mean pressure below 1 dbar: out of water or near it
     kWaveErrLowAmplitude = 1 << 2,        // wave-cell amplitude less than 6 counts above noise
     kWaveErrWhiteNoise = 1 << 3,          // the spectrum used is flat (no wave peak)
-    kWaveErrUnreliable = 1 << 4,          // too many lost samples or too narrow a usable band
+    kWaveErrUnreliable = 1 << 4,          // over 20 % of the samples lost, or no usable spectrum
     kWaveErrNeverProcessed = 1 << 5,      // no burst has been processed
-    kWaveErrAstOutOfBounds = 1 << 6,      // surface tracking outside its window
+    kWaveErrAstOutOfBounds = 1 << 6,      // over 25 % of the distances outside the window, or the
+                                          //   surface (from pressure) below the window's start
     kWaveErrDirectionAmbiguity = 1 << 7,  // directional analysis (not set by this library yet)
     kWaveErrLowPressurePeak = 1 << 8,     // pressure peak less than 4 times its noise floor
     kWaveErrCloseToClip = 1 << 9,         // wave-cell velocity within 10 % of the velocity range

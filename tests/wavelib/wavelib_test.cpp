@@ -1,9 +1,13 @@
 // The wave library on synthetic bursts of known sea states, fed call by call as the driver
 // does. The expectations are those of linear wave theory, not of the library's code.
+// The records are packed: their wider fields go to the comparison macros, which take
+// references, as values (+field).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/wavelib/Tessalinax.h"
 #include "tests/fixtures/wavesynth.h"
@@ -36,8 +40,8 @@ void ExpectEncodable(const WaveLibResults& r) {
     EXPECT_TRUE(p.ui == -9.0f || (p.ui >= 0.0f && p.ui <= 1.0f));
     EXPECT_TRUE(p.cellPos == -9.0f || (p.cellPos >= 0.0f && p.cellPos <= 655.34f));
     EXPECT_TRUE(p.spec == 0 || p.spec == 1 || p.spec == 3);
-    EXPECT_GE(p.waves, 0);
-    EXPECT_LE(p.waves, 65535);
+    EXPECT_GE(+p.waves, 0);
+    EXPECT_LE(+p.waves, 65535);
     EXPECT_TRUE(r.current.speed == -9.0f ||
                 (r.current.speed >= 0.0f && r.current.speed <= 65.534f));
     EXPECT_TRUE(r.current.direction == -9.0f ||
@@ -48,7 +52,7 @@ void ExpectEncodable(const WaveLibResults& r) {
             EXPECT_TRUE(v == -9.0f || (v >= 0.0f && std::isfinite(v))) << k << " " << i;
         }
     }
-    for (int m : r.scaled.multiplier) EXPECT_GE(m, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_GE(+r.scaled.multiplier[i], 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -72,7 +76,7 @@ TEST_P(Monochromatic, RecoversHeightAndPeriod) {
     burst.par.spectrumSelected = c.selected;
     const WaveLibResults r = RunBurst(burst);
     ASSERT_TRUE(r.processed);
-    EXPECT_EQ(r.par.spec, c.expectedSpec);
+    EXPECT_EQ(+r.par.spec, c.expectedSpec);
     EXPECT_NEAR(r.par.hm0, 2.0 * std::sqrt(2.0) * a, 0.03 * 2.0 * std::sqrt(2.0) * a);
     EXPECT_NEAR(1.0 / r.par.tp, f, kFreqStep);
     EXPECT_NEAR(r.par.h3, 2.0 * a, 0.03 * 2.0 * a);
@@ -118,7 +122,7 @@ TEST_P(JonswapSea, RecoversSpectralParameters) {
     burst.par.spectrumSelected = c.selected;
     const WaveLibResults r = RunBurst(burst);
     ASSERT_TRUE(r.processed);
-    EXPECT_EQ(r.par.spec, c.selected);
+    EXPECT_EQ(+r.par.spec, c.selected);
     EXPECT_NEAR(r.par.hm0, sea.Hm0(), 0.05 * sea.Hm0());
     EXPECT_NEAR(r.par.tm02, sea.Tm02(), 0.05 * sea.Tm02());
     EXPECT_NEAR(1.0 / r.par.tp, sea.peakHz, kFreqStep);
@@ -148,8 +152,8 @@ TEST(WaveBurst, TenPercentGapsAreFilledAndCounted) {
         burst.par.spectrumSelected = selected;
         const WaveLibResults r = RunBurst(burst);
         ASSERT_TRUE(r.processed) << selected;
-        EXPECT_EQ(r.par.spec, selected);
-        EXPECT_EQ(r.par.missing, 205);  // 10 % of 2048
+        EXPECT_EQ(+r.par.spec, selected);
+        EXPECT_EQ(+r.par.missing, 205);  // 10 % of 2048
         EXPECT_EQ(r.par.err & kWaveErrNeverProcessed, 0);
         EXPECT_NEAR(r.par.hm0, sea.Hm0(), 0.10 * sea.Hm0()) << selected;
         EXPECT_NEAR(1.0 / r.par.tp, sea.peakHz, kFreqStep) << selected;
@@ -193,7 +197,7 @@ TEST(WaveBurst, BandEstimatesSplitTheEnergyAtTwoTenthsOfAHertz) {
     EXPECT_FLOAT_EQ(r.bands[0].highFrequencyHz, 0.2f);
     EXPECT_FLOAT_EQ(r.bands[1].lowFrequencyHz, 0.2f);
     EXPECT_FLOAT_EQ(r.bands[1].highFrequencyHz, 0.49f);
-    EXPECT_EQ(r.bands[0].spectrumType, r.par.spec);
+    EXPECT_EQ(+r.bands[0].spectrumType, +r.par.spec);
     // A third call starts over with the first band.
     WaveBandEstimate again{};
     KVGetBandEst(&again);
@@ -228,10 +232,10 @@ TEST(WaveBurst, PreprocessBufferHoldsTheCleanedBurst) {
     const WaveLibResults r = RunBurst(burst);
     ASSERT_TRUE(r.processed);
     const WaveLibPreprocessBuffer& b = *r.preprocess;
-    EXPECT_EQ(b.count, inst.samples);
+    EXPECT_EQ(+b.count, inst.samples);
     EXPECT_FLOAT_EQ(b.preset1, 1.25f);
     EXPECT_FLOAT_EQ(b.preset2, 2.0f);
-    EXPECT_EQ(b.preset3, 0);
+    EXPECT_EQ(+b.preset3, 0);
     for (int i = 0; i < b.count; ++i) {
         const PreprocessedSample& s = b.samples[i];
         // Gaps are filled: every distance and pressure lies within the wave's reach.
@@ -279,11 +283,11 @@ TEST(WaveBurst, SurfaceTrackingSpikesAreRemovedAndTheirLossCounted) {
         inst.astSpikes = 40;
         const WaveLibResults r = RunBurst(SynthesiseBurst(sea, inst));
         ASSERT_TRUE(r.processed);
-        EXPECT_EQ(r.par.spec, kWaveSpecAst);
+        EXPECT_EQ(+r.par.spec, kWaveSpecAst);
         EXPECT_NEAR(r.par.hm0, sea.Hm0(), 0.05 * sea.Hm0());
         EXPECT_EQ(r.par.err & kWaveErrAstHighLoss, 0);
-        EXPECT_GE(r.par.bad, 36);
-        EXPECT_LE(r.par.bad, 60);
+        EXPECT_GE(+r.par.bad, 36);
+        EXPECT_LE(+r.par.bad, 60);
         EXPECT_NEAR(r.par.ast, 9.5, 0.05);  // not pulled down by the false echoes
     }
     // Many: the loss is flagged, and the optimised choice turns to pressure.
@@ -294,10 +298,10 @@ TEST(WaveBurst, SurfaceTrackingSpikesAreRemovedAndTheirLossCounted) {
         const WaveLibResults r = RunBurst(burst);
         ASSERT_TRUE(r.processed);
         EXPECT_NE(r.par.err & kWaveErrAstHighLoss, 0);
-        EXPECT_EQ(r.par.spec, kWaveSpecPressure);
+        EXPECT_EQ(+r.par.spec, kWaveSpecPressure);
         EXPECT_NEAR(r.par.hm0, sea.Hm0(), 0.05 * sea.Hm0());
         burst.par.spectrumSelected = kWaveSpecAst;  // asked for, it is still used
-        EXPECT_EQ(RunBurst(burst).par.spec, kWaveSpecAst);
+        EXPECT_EQ(+RunBurst(burst).par.spec, kWaveSpecAst);
     }
 }
 
@@ -307,17 +311,24 @@ TEST(WaveBurst, ScaledSpectraDecodeToTheEnergySpectra) {
         RunBurst(SynthesiseBurst(SynthSea::Jonswap(1.5, 9.0, 0.03, 0.49, 1024, 2), inst));
     ASSERT_TRUE(r.processed);
     EXPECT_EQ(r.spectrum.present, 7);
-    EXPECT_EQ(r.spectrum.frequencies, 48);
-    EXPECT_EQ(r.spectrum.astFrequencies, 98);
+    EXPECT_EQ(+r.spectrum.frequencies, 48);
+    EXPECT_EQ(+r.spectrum.astFrequencies, 98);
     struct Row {
         int array;
-        const uint16_t* scaled;
+        std::vector<uint16_t> scaled;  // an aligned copy of the packed words
         int mult;
         int count;
     };
-    for (const Row row : {Row{kWaveArrayPressure, r.scaled.pressure, r.scaled.multiplier[0], 48},
-                          Row{kWaveArrayVelocity, r.scaled.velocity, r.scaled.multiplier[1], 48},
-                          Row{kWaveArrayAst, r.scaled.ast, r.scaled.multiplier[2], 98}}) {
+    auto words = [](const void* p, std::size_t n) {
+        std::vector<uint16_t> v(n);
+        std::memcpy(v.data(), p, n * sizeof(uint16_t));
+        return v;
+    };
+    const std::vector<uint16_t> ast = words(r.scaled.ast, 400);
+    for (const Row& row :
+         {Row{kWaveArrayPressure, words(r.scaled.pressure, 200), r.scaled.multiplier[0], 48},
+          Row{kWaveArrayVelocity, words(r.scaled.velocity, 200), r.scaled.multiplier[1], 48},
+          Row{kWaveArrayAst, ast, r.scaled.multiplier[2], 98}}) {
         double top = 0.0;
         for (int i = 0; i < row.count; ++i)
             top = std::max(top, double(r.spectrum.values[row.array][i]));
@@ -333,7 +344,7 @@ TEST(WaveBurst, ScaledSpectraDecodeToTheEnergySpectra) {
         }
         for (int i = row.count; i < 200; ++i) EXPECT_EQ(row.scaled[i], 0xFFFF);
     }
-    for (int i = 98; i < 400; ++i) EXPECT_EQ(r.scaled.ast[i], 0xFFFF);
+    for (int i = 98; i < 400; ++i) EXPECT_EQ(ast[static_cast<std::size_t>(i)], 0xFFFF);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -430,7 +441,7 @@ TEST(WaveLibCalls, ProcessIsFalseOnlyWithNothingToProcess) {
     inst.gapShare = 1.0;
     const WaveLibResults r = RunBurst(SynthesiseBurst(SynthSea::Monochromatic(0.5, 0.1), inst));
     ASSERT_TRUE(r.processed);
-    EXPECT_EQ(r.par.missing, inst.samples);
+    EXPECT_EQ(+r.par.missing, inst.samples);
     EXPECT_NE(r.par.err & kWaveErrUnreliable, 0);
     EXPECT_FLOAT_EQ(r.par.hm0, -9.0f);
     ExpectEncodable(r);
@@ -444,12 +455,12 @@ TEST(WaveLibCalls, DirectionalCallsAnswerMissingForNow) {
     for (int k : {kWaveArrayDirection, kWaveArraySpread, kWaveArrayA1, kWaveArrayB1, kWaveArrayA2,
                   kWaveArrayB2})
         for (int i = 0; i < 200; ++i) EXPECT_FLOAT_EQ(r.spectrum.values[k][i], -9.0f);
-    for (const auto& row : r.direction->values)
-        for (float v : row) EXPECT_FLOAT_EQ(v, -9.0f);
+    for (int f = 0; f < 200; ++f)
+        for (int d = 0; d < 90; ++d) EXPECT_FLOAT_EQ(r.direction->values[f][d], -9.0f);
     auto withEnergy = std::make_unique<FullDirSpectraWithEnergy>();
     KVGetFullDirSpectraWithEnergy(withEnergy.get());
-    for (const auto& row : withEnergy->values)
-        for (float v : row) EXPECT_FLOAT_EQ(v, -9.0f);
+    for (int f = 0; f < 200; ++f)
+        for (int d = 0; d < 90; ++d) EXPECT_FLOAT_EQ(withEnergy->values[f][d], -9.0f);
     SpectraUsed used{};
     used.type = 0;
     used.frequencies = r.spectrum.frequencies;
