@@ -361,10 +361,13 @@ class QualityFlag : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(QualityFlag, RaisedByItsCondition) {
     const FlagCase& c = GetParam();
     const SynthSea sea = SynthSea::Jonswap(1.0, 9.0, 0.03, 0.49, 1024, 4);
-    SynthInstrument clean;
-    const WaveLibResults ok = RunBurst(SynthesiseBurst(sea, clean));
-    ASSERT_TRUE(ok.processed);
-    EXPECT_EQ(ok.par.err & c.bit, 0);
+    // The clean burst's bits, once for all cases.
+    static const int32_t cleanErr = [&sea] {
+        const WaveLibResults ok = RunBurst(SynthesiseBurst(sea, SynthInstrument{}));
+        return ok.processed ? +ok.par.err : -1;
+    }();
+    ASSERT_NE(cleanErr, -1);
+    EXPECT_EQ(cleanErr & c.bit, 0);
     SynthInstrument inst;
     c.spoil(inst, nullptr);
     SynthBurst burst = SynthesiseBurst(sea, inst);
@@ -402,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"LowPressurePeak", kWaveErrLowPressurePeak,
                                [](SynthInstrument& i, SynthBurst*) {
                                    i.depthM = 60.0;  // the waves hardly reach the bed
-                                   i.cells = 50;
+                                   i.cells = 12;
+                                   i.cellSizeM = 4.0;
                                    i.pressureNoiseDbar = 0.1;
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
