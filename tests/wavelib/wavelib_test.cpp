@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -488,3 +491,61 @@ TEST(WaveLibCalls, DirectionalCallsAnswerMissingForNow) {
 }
 
 }  // namespace
+
+// Hostile set-ups and samples: no crash, no exception, and every value still encodable.
+TEST(WaveLibCalls, HostileInputStaysWithinTheRecords) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using Spoil = void (*)(SynthBurst&, float, float);
+    const Spoil spoils[] = {
+        [](SynthBurst& b, float n, float) {
+            for (auto& p : b.profiles) p.pressureDbar = n;
+        },
+        [](SynthBurst& b, float, float i) {
+            for (auto& p : b.profiles) p.astDistanceM = i;
+        },
+        [](SynthBurst& b, float n, float) {
+            for (auto& p : b.profiles) p.headingDeg = p.pitchDeg = p.rollDeg = n;
+        },
+        [](SynthBurst& b, float, float) {
+            b.header.cells = 100000;  // more than a profile holds
+            for (auto& p : b.profiles) p.cells = 65535;
+        },
+        [](SynthBurst& b, float, float) { b.header.cells = -3; },
+        [](SynthBurst& b, float n, float) { b.header.cellSizeM = n; },
+        [](SynthBurst& b, float, float) { b.config.samplingRateCode = -5; },
+        [](SynthBurst& b, float, float) { b.config.beams = 9; },
+        [](SynthBurst& b, float, float) { b.par.smoothingBins = b.par.smoothingBins2 = -4; },
+        [](SynthBurst& b, float, float) { b.par.frequencyStepHz = 1e-6f; },  // capped at 200
+        [](SynthBurst& b, float, float) { b.par.startFrequencyHz = 0.0f; },
+        [](SynthBurst& b, float, float) { b.par.mountingHeightM = 50.0f; },  // above the surface
+        [](SynthBurst& b, float, float) { b.par.waveCellMinDepthPercent = 500.0f; },
+        [](SynthBurst& b, float, float i) { b.par.pressureOffsetDbar = -i; },
+        [](SynthBurst& b, float, float) { b.profiles.resize(3); },
+        [](SynthBurst& b, float, float) {
+            for (auto& p : b.profiles)
+                for (int row = 0; row < 4; ++row) p.velocityMmS[row][3] = -32768;
+        },
+    };
+    const SynthBurst base =
+        SynthesiseBurst(SynthSea::Monochromatic(0.5, 0.1), SynthInstrument{.samples = 512});
+    for (std::size_t k = 0; k < std::size(spoils); ++k) {
+        SynthBurst burst = base;
+        spoils[k](burst, nan, inf);
+        WaveLibResults r;
+        FeedBurst(burst, r);
+        SCOPED_TRACE(k);
+        if (r.processed) ExpectEncodable(r);
+    }
+    // A burst longer than the library keeps: the rest is ignored.
+    SynthBurst longBurst = base;
+    QV3RTSetInstrumentConfig(&longBurst.config);
+    QV3RTSetProcPar(&longBurst.par);
+    QV3RTSetWaveHeader(&longBurst.header);
+    for (int i = 0; i < 40; ++i)
+        for (const auto& p : longBurst.profiles) QV3RTSetWaveSampleProfile(&p);
+    auto buffer = std::make_unique<WaveLibPreprocessBuffer>();
+    QV3RTPreProcess(40 * 512, buffer.get());
+    EXPECT_EQ(+buffer->count, kWaveLibMaxSamples);
+    EXPECT_TRUE(KVProcess());
+}
