@@ -112,7 +112,7 @@ struct WaveLibInstrumentConfig {
     int32_t beams;              // 1 to 4
     int16_t beamMatrixQ12[16];  // beam to XYZ, Q12 (4096 = 1.0), n x n row-major for n beams
     float cellSizeM;
-    float velocityRangeM;  // velocity range of the plan, m/s (0 = unknown)
+    float velocityRangeMs;  // velocity range of the plan, m/s (0 = unknown)
     uint8_t reserved88;    // 0
 };
 
@@ -290,7 +290,7 @@ static_assert(offsetof(WaveLibInstrumentConfig, coordinateSystem) == 40);
 static_assert(offsetof(WaveLibInstrumentConfig, beams) == 44);
 static_assert(offsetof(WaveLibInstrumentConfig, beamMatrixQ12) == 48);
 static_assert(offsetof(WaveLibInstrumentConfig, cellSizeM) == 80);
-static_assert(offsetof(WaveLibInstrumentConfig, velocityRangeM) == 84);
+static_assert(offsetof(WaveLibInstrumentConfig, velocityRangeMs) == 84);
 static_assert(offsetof(WaveLibInstrumentConfig, reserved88) == 88);
 
 static_assert(sizeof(WaveLibProcPar) == 57);

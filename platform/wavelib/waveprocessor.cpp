@@ -445,7 +445,7 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
             if (ampSum[b] / ampCount[b] < m_header.noise[b] + T::kLowAmplitudeMargin) lowAmp = true;
         }
         if (lowAmp) m_qualityBits |= kWaveErrLowAmplitude;
-        const double range = m_haveConfig ? m_config.velocityRangeM : 0.0;
+        const double range = m_haveConfig ? m_config.velocityRangeMs : 0.0;
         if (std::isfinite(range) && range > 0.0 && maxSpeed >= T::kCloseToClipShare * range)
             m_qualityBits |= kWaveErrCloseToClip;
     }
