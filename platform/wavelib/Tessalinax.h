@@ -113,7 +113,7 @@ struct WaveLibInstrumentConfig {
     int16_t beamMatrixQ12[16];  // beam to XYZ, Q12 (4096 = 1.0), n x n row-major for n beams
     float cellSizeM;
     float velocityRangeMs;  // velocity range of the plan, m/s (0 = unknown)
-    uint8_t reserved88;    // 0
+    uint8_t reserved88;     // 0
 };
 
 // Argument of QV3RTSetProcPar (57 bytes).

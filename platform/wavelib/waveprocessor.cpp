@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/wavelib/wavetheory.h"
-#include "platform/wavelib/wavezerocross.h"
+#include "platform/wavelib/linearwavetheory.h"
+#include "platform/wavelib/zerocrossing.h"
 
 namespace tessalinax {
 

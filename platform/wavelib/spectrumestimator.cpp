@@ -1,10 +1,10 @@
-#include "platform/wavelib/wavespectrum.h"
+#include "platform/wavelib/spectrumestimator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <kissfft.hh>
 
-#include "platform/wavelib/wavetheory.h"
+#include "platform/wavelib/linearwavetheory.h"
 
 namespace tessalinax {
 
