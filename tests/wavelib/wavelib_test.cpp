@@ -144,6 +144,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
+// The sampling-rate codes: 0 = 0.75 Hz, 1 = 1 Hz, 2 = 2 Hz, higher codes are Hz. A wrong rate
+// would scale every period.
+
+class SamplingRate : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(SamplingRate, PeriodsFollowTheCode) {
+    SynthInstrument inst;
+    inst.samplingRateCode = GetParam();
+    inst.samples = 1024;
+    const double f = 0.12;
+    SynthBurst burst = SynthesiseBurst(SynthSea::Monochromatic(0.4, f), inst);
+    burst.par.endFrequencyHz = 0.35f;  // below the slowest rate's Nyquist frequency
+    const WaveLibResults r = RunBurst(burst);
+    ASSERT_TRUE(r.processed);
+    EXPECT_NEAR(1.0 / r.par.tp, f, kFreqStep);
+    EXPECT_NEAR(r.par.tz, 1.0 / f, 0.02 / f);
+    EXPECT_NEAR(r.par.hm0, 2.0 * std::sqrt(2.0) * 0.4, 0.03 * 2.0 * std::sqrt(2.0) * 0.4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SamplingRate, ::testing::Values(0, 1, 2, 4));
+
+TEST(WaveBurst, PressureOffsetAndLeadingEdgeDetection) {
+    // Absolute pressure with the atmosphere in it, taken off by the offset.
+    SynthInstrument inst;
+    SynthBurst burst = SynthesiseBurst(SynthSea::Monochromatic(0.5, 0.1), inst);
+    const WaveLibResults gauge = RunBurst(burst);
+    for (auto& p : burst.profiles)
+        if (p.present) p.pressureDbar += 10.1325f;
+    burst.par.pressureOffsetDbar = -10.1325f;
+    burst.par.spectrumSelected = kWaveSpecPressure;
+    const WaveLibResults absolute = RunBurst(burst);
+    ASSERT_TRUE(absolute.processed);
+    EXPECT_NEAR(absolute.par.mpres, gauge.par.mpres, 0.002);
+    EXPECT_NEAR(absolute.par.hm0, 2.0 * std::sqrt(2.0) * 0.5, 0.03 * 2.0 * std::sqrt(2.0) * 0.5);
+    // Leading-edge detection reads the other distance (5 cm shorter in the synthetic burst).
+    burst.par.astDetection = 1;
+    const WaveLibResults edge = RunBurst(burst);
+    ASSERT_TRUE(edge.processed);
+    EXPECT_NEAR(edge.par.ast, gauge.par.ast - 0.05, 0.002);
+}
+
+// ---------------------------------------------------------------------------------------------
 
 TEST(WaveBurst, TenPercentGapsAreFilledAndCounted) {
     SynthInstrument inst;
