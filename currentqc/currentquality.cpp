@@ -20,10 +20,10 @@ float Mean(const int16_t* v, int n) {
     return sum / static_cast<float>(n);
 }
 
-// Sample standard deviation; 0 when fewer than two values leave it undefined.
-float SampleStdDev(const int16_t* v, int n) {
+// Sample standard deviation about the values' mean m; 0 when fewer than two
+// values leave it undefined.
+float SampleStdDev(const int16_t* v, int n, float m) {
     if (n < 2) return 0.0f;
-    const float m = Mean(v, n);
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) {
         const float d = static_cast<float>(v[i]) - m;
@@ -43,8 +43,11 @@ void SpeedAndDirection(double east, double north, float& speed, float& direction
 }
 
 // The transforms of one call. Each depends only on the data set and the
-// attitude, so it is set up once, on first use, and every step reuses it.
-// Get gives null when a transform cannot be set up (a beam count other than
+// attitude, so it is set up once, on first use, and every step reuses it;
+// two kinds with the same systems and attitude share one set-up. A transform
+// from a system to itself is the unit matrix: its outputs are its inputs
+// (every velocity here is finite), so it is applied as a copy.
+// Ready is false when a transform cannot be set up (a beam count other than
 // 3 or 4, an unknown coordinate system): the step that needs it is skipped.
 class CCallTransforms {
   public:
@@ -60,37 +63,97 @@ class CCallTransforms {
     };
 
     CCallTransforms(const QcInfo& info, const QcEnsemble& e, float correctedHeading)
-        : m_info(info), m_e(e), m_correctedHeading(correctedHeading) {}
+        : m_info(info) {
+        const int32_t coord = info.coordinateSystem;
+        const double h = e.heading, p = e.pitch, r = e.roll, hc = correctedHeading;
+        const Spec specs[kKinds] = {
+            {coord, kCoordEnu, h, p, r},       {coord, kCoordBeam, h, p, r},
+            {kCoordBeam, coord, h, p, r},      {kCoordEnu, kCoordBeam, h, 0, 0},
+            {kCoordEnu, kCoordBeam, h, p, r},  {kCoordBeam, coord, hc, p, r},
+            {kCoordBeam, kCoordEnu, hc, p, r},
+        };
+        for (int k = 0; k < kKinds; ++k) m_specs[k] = specs[k];
+        m_orientation = e.orientation;
+    }
 
-    CCoordTrans* Get(EKind kind) {
-        if (m_state[kind] == 0) {
-            const int32_t coord = m_info.coordinateSystem;
-            const double h = m_e.heading, p = m_e.pitch, r = m_e.roll, hc = m_correctedHeading;
-            struct Spec {
-                int32_t from, to;
-                double heading, pitch, roll;
-            } const specs[kKinds] = {
-                {coord, kCoordEnu, h, p, r},       {coord, kCoordBeam, h, p, r},
-                {kCoordBeam, coord, h, p, r},      {kCoordEnu, kCoordBeam, h, 0.0, 0.0},
-                {kCoordEnu, kCoordBeam, h, p, r},  {kCoordBeam, coord, hc, p, r},
-                {kCoordBeam, kCoordEnu, hc, p, r},
-            };
-            const Spec& sp = specs[kind];
-            CCoordTrans& t = m_transforms[kind].emplace();
-            const bool ok =
-                t.SetupQ12(sp.from, sp.to, m_info.beamMatrixQ12, m_e.orientation, m_info.beams) &&
-                t.SetAttitude(sp.heading, sp.pitch, sp.roll);
-            m_state[kind] = ok ? 1 : -1;
+    bool Ready(EKind kind) {
+        if (m_state[kind] == 0) m_state[kind] = SetUp(kind);
+        return m_state[kind] > 0;
+    }
+
+    // out = transform x in, n = beams values; the transform must be ready.
+    [[gnu::always_inline]] void Apply(EKind kind, const double* in, double* out) {
+        if (m_state[kind] == kIdentity) {
+            for (int b = 0; b < m_info.beams; ++b) out[b] = in[b];
+            return;
         }
-        return m_state[kind] > 0 ? &*m_transforms[kind] : nullptr;
+        m_transforms[m_owner[kind]]->Transform(in, out);
+    }
+
+    // The n x n transform matrix, row-major; the transform must be ready.
+    bool Matrix(EKind kind, double* out) {
+        const int n = m_info.beams;
+        if (m_state[kind] == kIdentity) {
+            for (int i = 0; i < n * n; ++i) out[i] = i % (n + 1) == 0 ? 1.0 : 0.0;
+            return true;
+        }
+        return m_transforms[m_owner[kind]]->GetTransformMatrix(out, n);
+    }
+
+    // Whether two kinds are applied by the same transform.
+    bool Same(EKind a, EKind b) const {
+        return m_state[a] == m_state[b] &&
+               (m_state[a] == kIdentity || (m_state[a] == kSetUp && m_owner[a] == m_owner[b]));
     }
 
   private:
+    struct Spec {
+        int32_t from, to;
+        double heading, pitch, roll;
+        bool operator==(const Spec&) const = default;
+    };
+    static constexpr int kFailed = -1, kSetUp = 1, kIdentity = 2;
+
+    int SetUp(EKind kind) {
+        const Spec& sp = m_specs[kind];
+        const bool valid = (m_info.beams == 3 || m_info.beams == 4) && sp.from >= kCoordEnu &&
+                           sp.from <= kCoordBeam && sp.to >= kCoordEnu && sp.to <= kCoordBeam;
+        if (!valid) return kFailed;
+        if (sp.from == sp.to) return kIdentity;
+        // Between XYZ and BEAM the transform is the beam matrix or its
+        // inverse whatever the attitude.
+        const bool usesAttitude = sp.from == kCoordEnu || sp.to == kCoordEnu;
+        int samePair = -1;
+        for (int k = 0; k < kKinds; ++k) {
+            if (k == kind || m_state[k] != kSetUp) continue;
+            const Spec& other = m_specs[k];
+            if (other.from != sp.from || other.to != sp.to) continue;
+            if (!usesAttitude || other == sp) {
+                m_owner[kind] = m_owner[k];
+                return kSetUp;
+            }
+            samePair = m_owner[k];
+        }
+        m_owner[kind] = kind;
+        if (samePair >= 0) {
+            // The same systems under another attitude: a copy of that set-up
+            // given this attitude holds the transform a new set-up would.
+            CCoordTrans& t = m_transforms[kind].emplace(*m_transforms[samePair]);
+            return t.SetAttitude(sp.heading, sp.pitch, sp.roll) ? kSetUp : kFailed;
+        }
+        CCoordTrans& t = m_transforms[kind].emplace();
+        const bool ok =
+            t.SetupQ12(sp.from, sp.to, m_info.beamMatrixQ12, m_orientation, m_info.beams) &&
+            t.SetAttitude(sp.heading, sp.pitch, sp.roll);
+        return ok ? kSetUp : kFailed;
+    }
+
     const QcInfo& m_info;
-    const QcEnsemble& m_e;
-    float m_correctedHeading;
+    uint8_t m_orientation = 0;
+    Spec m_specs[kKinds];
     std::optional<CCoordTrans> m_transforms[kKinds];
-    int m_state[kKinds] = {};  // 0 not yet set up, 1 ready, -1 failed
+    int m_owner[kKinds] = {};  // the kind whose set-up this kind uses
+    int m_state[kKinds] = {};  // 0 not yet set up, or kFailed, kSetUp, kIdentity
 };
 
 // Rounds a float half away from zero and saturates, as RoundSaturate does,
@@ -120,13 +183,13 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
                 QcResult& r) {
     const int cells = info.cells;
     const int beams = info.beams;
-    CCoordTrans* toBeam = transforms.Get(CCallTransforms::kToBeam);
-    CCoordTrans* level = transforms.Get(CCallTransforms::kLevelEnuToBeam);
-    CCoordTrans* tilted = transforms.Get(CCallTransforms::kTiltedEnuToBeam);
-    CCoordTrans* fromBeam = transforms.Get(CCallTransforms::kFromBeam);
     double levelM[16], tiltedM[16];
-    if (!toBeam || !level || !tilted || !fromBeam || !level->GetTransformMatrix(levelM, beams) ||
-        !tilted->GetTransformMatrix(tiltedM, beams))
+    if (!transforms.Ready(CCallTransforms::kToBeam) ||
+        !transforms.Ready(CCallTransforms::kLevelEnuToBeam) ||
+        !transforms.Ready(CCallTransforms::kTiltedEnuToBeam) ||
+        !transforms.Ready(CCallTransforms::kFromBeam) ||
+        !transforms.Matrix(CCallTransforms::kLevelEnuToBeam, levelM) ||
+        !transforms.Matrix(CCallTransforms::kTiltedEnuToBeam, tiltedM))
         return;  // no beam geometry to map with
 
     int16_t workVel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
@@ -138,7 +201,7 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     double in[4] = {}, out[4] = {};
     for (int c = 0; c < cells; ++c) {
         for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-        toBeam->Transform(in, out);
+        transforms.Apply(CCallTransforms::kToBeam, in, out);
         for (int b = 0; b < beams; ++b) {
             workVel[b][c] = SaturateCast<int16_t>(out[b]);  // toward zero
             workAmp[b][c] = e.amp[b][c];
@@ -194,7 +257,7 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
             continue;
         }
         for (int b = 0; b < beams; ++b) in[b] = mapped[b][c];
-        fromBeam->Transform(in, out);
+        transforms.Apply(CCallTransforms::kFromBeam, in, out);
         for (int b = 0; b < beams; ++b) r.vel[b][c] = static_cast<float>(out[b]);
     }
 }
@@ -213,37 +276,44 @@ void ThreeBeamSolution(const QcInfo& info, const QcSettings& s, CCallTransforms&
     }
     if (nSet != 2) return;
     const int a = set[0], bb = set[1];
-    CCoordTrans* toBeam = transforms.Get(CCallTransforms::kToBeam);
-    CCoordTrans* fromBeam = transforms.Get(CCallTransforms::kFromBeam);
     double m[16];
-    if (!toBeam || !fromBeam || !fromBeam->GetTransformMatrix(m, info.beams)) return;
+    if (!transforms.Ready(CCallTransforms::kToBeam) ||
+        !transforms.Ready(CCallTransforms::kFromBeam) ||
+        !transforms.Matrix(CCallTransforms::kFromBeam, m))
+        return;
     const int n = info.beams;
     for (int c = 0; c < info.cells; ++c) {
         double in[4] = {}, v[4] = {}, out[4] = {};
         for (int k = 0; k < n; ++k) in[k] = e.vel[k][c];
-        toBeam->Transform(in, v);
+        transforms.Apply(CCallTransforms::kToBeam, in, v);
         // The missing beam that makes the third output component zero.
         v[clear] = -SafeDivide(v[bb] * m[2 * n + bb] + v[a] * m[2 * n + a], m[2 * n + clear]);
-        fromBeam->Transform(v, out);
+        transforms.Apply(CCallTransforms::kFromBeam, v, out);
         for (int k = 0; k < 3; ++k) r.vel[k][c] = static_cast<float>(out[k]);
     }
 }
 
+bool DeclinationReady(CCallTransforms& transforms) {
+    return transforms.Ready(CCallTransforms::kToBeam) &&
+           transforms.Ready(CCallTransforms::kFromBeamCorrected) &&
+           transforms.Ready(CCallTransforms::kToEnuCorrected);
+}
+
 void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags& f, QcResult& r) {
-    CCoordTrans* toBeam = transforms.Get(CCallTransforms::kToBeam);
-    CCoordTrans* fromBeam = transforms.Get(CCallTransforms::kFromBeamCorrected);
-    CCoordTrans* toEnu = transforms.Get(CCallTransforms::kToEnuCorrected);
-    if (!toBeam || !fromBeam || !toEnu) return;
+    if (!DeclinationReady(transforms)) return;
     const int n = info.beams;
+    // With ENU data both corrected transforms are BEAM to ENU: one product.
+    const bool sameOutput =
+        transforms.Same(CCallTransforms::kFromBeamCorrected, CCallTransforms::kToEnuCorrected);
     for (int c = 0; c < info.cells; ++c) {
         if (f.cell[c] != 0) continue;
         double in[4] = {}, beam[4] = {}, out[4] = {};
         for (int b = 0; b < n; ++b) in[b] = r.vel[b][c];
-        toBeam->Transform(in, beam);
+        transforms.Apply(CCallTransforms::kToBeam, in, beam);
         for (int b = 0; b < n; ++b) beam[b] = SaturateCast<int16_t>(beam[b]);
-        fromBeam->Transform(beam, out);
+        transforms.Apply(CCallTransforms::kFromBeamCorrected, beam, out);
         for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b]);
-        toEnu->Transform(beam, out);
+        if (!sameOutput) transforms.Apply(CCallTransforms::kToEnuCorrected, beam, out);
         SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
     }
 }
@@ -294,7 +364,8 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
                 }
             }
             // One beam gives no spread: the peaks cannot be compared.
-            if (beams >= 2 && SampleStdDev(peaks, beams) < 2.0f && jump && firstJump < cells)
+            if (beams >= 2 && SampleStdDev(peaks, beams, Mean(peaks, beams)) < 2.0f && jump &&
+                firstJump < cells)
                 for (int c = firstJump; c < cells; ++c) f.cell[c] |= kQcFlagSurfaceJump;
         }
     }
@@ -363,7 +434,7 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
         for (int b = 0; b < beams; ++b) {
             if (!used[b]) continue;
             const float m = Mean(e.vel[b], cells);
-            const float sd = SampleStdDev(e.vel[b], cells);
+            const float sd = SampleStdDev(e.vel[b], cells, m);
             const float limit = sd * s.outlierFactor + std::fabs(m);
             for (int c = 0; c < cells; ++c)
                 if (std::fabs(static_cast<float>(e.vel[b][c])) > limit) f.cell[c] |= kQcFlagOutlier;
@@ -373,19 +444,31 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     // Speed, direction, masks, distance and quality code.
     const int32_t coord = info.coordinateSystem;
     CCallTransforms transforms(info, e, correctedHeading);
-    CCoordTrans* toEnu = coord == kCoordEnu ? nullptr : transforms.Get(CCallTransforms::kToEnu);
-    const bool haveEnu = coord == kCoordEnu || toEnu != nullptr;
+    const bool haveEnu = coord == kCoordEnu || transforms.Ready(CCallTransforms::kToEnu);
+    auto earthSpeedAndDirection = [&](int c) {
+        if (coord == kCoordEnu) {
+            SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+            return;
+        }
+        double in[4] = {}, out[4] = {};
+        for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
+        transforms.Apply(CCallTransforms::kToEnu, in, out);
+        SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
+    };
+    // The declination works out speed and direction again for every cell
+    // still unflagged when it runs; for those the values of this step would
+    // be overwritten, so they are computed at the end, from the same
+    // velocities, only for the cells that the declination leaves alone.
+    const bool declinationRuns = s.declinationOn == 1 && DeclinationReady(transforms);
+    bool pending[QUORVEL_MAX_CELLS] = {};
     for (int c = 0; c < cells; ++c) {
         if (f.cell[c] != 0 || !haveEnu) {
             // Without a transform to earth coordinates there is no direction.
             r.speed[c] = r.direction[c] = kQcMasked;
-        } else if (coord == kCoordEnu) {
-            SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+        } else if (declinationRuns) {
+            pending[c] = true;
         } else {
-            double in[4] = {}, out[4] = {};
-            for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-            toEnu->Transform(in, out);
-            SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
+            earthSpeedAndDirection(c);
         }
         for (int b = 0; b < beams; ++b) {
             if (f.beam[b][c] != 0) {
@@ -410,4 +493,6 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     }
 
     if (s.declinationOn == 1) Declination(info, transforms, f, r);
+    for (int c = 0; c < cells; ++c)
+        if (pending[c] && f.cell[c] != 0) earthSpeedAndDirection(c);
 }
