@@ -45,8 +45,8 @@ void SpeedAndDirection(double east, double north, float& speed, float& direction
 // The transforms of one call. Each depends only on the data set and the
 // attitude, so it is set up once, on first use, and every step reuses it;
 // two kinds with the same systems and attitude share one set-up. A transform
-// from a system to itself is the unit matrix: its outputs are its inputs
-// (every velocity here is finite), so it is applied as a copy.
+// from a system to itself is the unit matrix: for the finite velocities here
+// its outputs are its inputs (a zero as +0), so it is applied as a copy.
 // Ready is false when a transform cannot be set up (a beam count other than
 // 3 or 4, an unknown coordinate system): the step that needs it is skipped.
 class CCallTransforms {
@@ -84,7 +84,8 @@ class CCallTransforms {
     // out = transform x in, n = beams values; the transform must be ready.
     [[gnu::always_inline]] void Apply(EKind kind, const double* in, double* out) {
         if (m_state[kind] == kIdentity) {
-            for (int b = 0; b < m_info.beams; ++b) out[b] = in[b];
+            // As the unit matrix's product: a zero comes out as +0.
+            for (int b = 0; b < m_info.beams; ++b) out[b] = in[b] + 0.0;
             return;
         }
         m_transforms[m_owner[kind]]->Transform(in, out);
