@@ -66,13 +66,13 @@ class CCallTransforms {
         : m_info(info) {
         const int32_t coord = info.coordinateSystem;
         const double h = e.heading, p = e.pitch, r = e.roll, hc = correctedHeading;
-        const Spec specs[kKinds] = {
+        const Request requests[kKinds] = {
             {coord, kCoordEnu, h, p, r},       {coord, kCoordBeam, h, p, r},
             {kCoordBeam, coord, h, p, r},      {kCoordEnu, kCoordBeam, h, 0, 0},
             {kCoordEnu, kCoordBeam, h, p, r},  {kCoordBeam, coord, hc, p, r},
             {kCoordBeam, kCoordEnu, hc, p, r},
         };
-        for (int k = 0; k < kKinds; ++k) m_specs[k] = specs[k];
+        for (int k = 0; k < kKinds; ++k) m_requests[k] = requests[k];
         m_orientation = e.orientation;
     }
 
@@ -108,28 +108,28 @@ class CCallTransforms {
     }
 
   private:
-    struct Spec {
+    struct Request {
         int32_t from, to;
         double heading, pitch, roll;
-        bool operator==(const Spec&) const = default;
+        bool operator==(const Request&) const = default;
     };
     static constexpr int kFailed = -1, kSetUp = 1, kIdentity = 2;
 
     int SetUp(EKind kind) {
-        const Spec& sp = m_specs[kind];
-        const bool valid = (m_info.beams == 3 || m_info.beams == 4) && sp.from >= kCoordEnu &&
-                           sp.from <= kCoordBeam && sp.to >= kCoordEnu && sp.to <= kCoordBeam;
+        const Request& req = m_requests[kind];
+        const bool valid = (m_info.beams == 3 || m_info.beams == 4) && req.from >= kCoordEnu &&
+                           req.from <= kCoordBeam && req.to >= kCoordEnu && req.to <= kCoordBeam;
         if (!valid) return kFailed;
-        if (sp.from == sp.to) return kIdentity;
+        if (req.from == req.to) return kIdentity;
         // Between XYZ and BEAM the transform is the beam matrix or its
         // inverse whatever the attitude.
-        const bool usesAttitude = sp.from == kCoordEnu || sp.to == kCoordEnu;
+        const bool usesAttitude = req.from == kCoordEnu || req.to == kCoordEnu;
         int samePair = -1;
         for (int k = 0; k < kKinds; ++k) {
             if (k == kind || m_state[k] != kSetUp) continue;
-            const Spec& other = m_specs[k];
-            if (other.from != sp.from || other.to != sp.to) continue;
-            if (!usesAttitude || other == sp) {
+            const Request& other = m_requests[k];
+            if (other.from != req.from || other.to != req.to) continue;
+            if (!usesAttitude || other == req) {
                 m_owner[kind] = m_owner[k];
                 return kSetUp;
             }
@@ -140,18 +140,18 @@ class CCallTransforms {
             // The same systems under another attitude: a copy of that set-up
             // given this attitude holds the transform a new set-up would.
             CCoordTrans& t = m_transforms[kind].emplace(*m_transforms[samePair]);
-            return t.SetAttitude(sp.heading, sp.pitch, sp.roll) ? kSetUp : kFailed;
+            return t.SetAttitude(req.heading, req.pitch, req.roll) ? kSetUp : kFailed;
         }
         CCoordTrans& t = m_transforms[kind].emplace();
         const bool ok =
-            t.SetupQ12(sp.from, sp.to, m_info.beamMatrixQ12, m_orientation, m_info.beams) &&
-            t.SetAttitude(sp.heading, sp.pitch, sp.roll);
+            t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12, m_orientation, m_info.beams) &&
+            t.SetAttitude(req.heading, req.pitch, req.roll);
         return ok ? kSetUp : kFailed;
     }
 
     const QcInfo& m_info;
     uint8_t m_orientation = 0;
-    Spec m_specs[kKinds];
+    Request m_requests[kKinds];
     std::optional<CCoordTrans> m_transforms[kKinds];
     int m_owner[kKinds] = {};  // the kind whose set-up this kind uses
     int m_state[kKinds] = {};  // 0 not yet set up, or kFailed, kSetUp, kIdentity
