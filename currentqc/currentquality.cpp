@@ -42,6 +42,9 @@ void SpeedAndDirection(double east, double north, float& speed, float& direction
     speed = static_cast<float>(std::sqrt(east * east + north * north) / 1000.0);
 }
 
+// Per beam (or component) and cell: the inputs and outputs of transforms.
+using CellColumns = double[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+
 // The transforms of one call. Each depends only on the data set and the
 // attitude, so it is set up once, on first use, and every step reuses it;
 // two kinds with the same systems and attitude share one set-up. A transform
@@ -81,14 +84,28 @@ class CCallTransforms {
         return m_state[kind] > 0;
     }
 
-    // out = transform x in, n = beams values; the transform must be ready.
-    [[gnu::always_inline]] void Apply(EKind kind, const double* in, double* out) {
+    // out[.][c] = transform x in[.][c] for the cells first to last - 1: each
+    // output summed from 0 over the inputs in increasing order, as
+    // CCoordTrans::Transform does, cell by cell. The transform must be ready;
+    // out must not be in.
+    void ApplyCells(EKind kind, const CellColumns& in, CellColumns& out, int first, int last) {
+        const int n = m_info.beams;
         if (m_state[kind] == kIdentity) {
             // As the unit matrix's product: a zero comes out as +0.
-            for (int b = 0; b < m_info.beams; ++b) out[b] = in[b] + 0.0;
+            for (int j = 0; j < n; ++j)
+                for (int c = first; c < last; ++c) out[j][c] = in[j][c] + 0.0;
             return;
         }
-        m_transforms[m_owner[kind]]->Transform(in, out);
+        const double* m = m_matrices[m_owner[kind]];
+        for (int j = 0; j < n; ++j) {
+            double* o = out[j];
+            for (int c = first; c < last; ++c) o[c] = 0.0;
+            for (int k = 0; k < n; ++k) {
+                const double mjk = m[j * n + k];
+                const double* x = in[k];
+                for (int c = first; c < last; ++c) o[c] += mjk * x[c];
+            }
+        }
     }
 
     // The n x n transform matrix, row-major; the transform must be ready.
@@ -98,7 +115,8 @@ class CCallTransforms {
             for (int i = 0; i < n * n; ++i) out[i] = i % (n + 1) == 0 ? 1.0 : 0.0;
             return true;
         }
-        return m_transforms[m_owner[kind]]->GetTransformMatrix(out, n);
+        for (int i = 0; i < n * n; ++i) out[i] = m_matrices[m_owner[kind]][i];
+        return true;
     }
 
     // Whether two kinds are applied by the same transform.
@@ -140,12 +158,16 @@ class CCallTransforms {
             // The same systems under another attitude: a copy of that set-up
             // given this attitude holds the transform a new set-up would.
             CCoordTrans& t = m_transforms[kind].emplace(*m_transforms[samePair]);
-            return t.SetAttitude(req.heading, req.pitch, req.roll) ? kSetUp : kFailed;
+            return t.SetAttitude(req.heading, req.pitch, req.roll) &&
+                           t.GetTransformMatrix(m_matrices[kind], m_info.beams)
+                       ? kSetUp
+                       : kFailed;
         }
         CCoordTrans& t = m_transforms[kind].emplace();
         const bool ok =
             t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12, m_orientation, m_info.beams) &&
-            t.SetAttitude(req.heading, req.pitch, req.roll);
+            t.SetAttitude(req.heading, req.pitch, req.roll) &&
+            t.GetTransformMatrix(m_matrices[kind], m_info.beams);
         return ok ? kSetUp : kFailed;
     }
 
@@ -153,8 +175,9 @@ class CCallTransforms {
     uint8_t m_orientation = 0;
     Request m_requests[kKinds];
     std::optional<CCoordTrans> m_transforms[kKinds];
-    int m_owner[kKinds] = {};  // the kind whose set-up this kind uses
-    int m_state[kKinds] = {};  // 0 not yet set up, or kFailed, kSetUp, kIdentity
+    double m_matrices[kKinds][16] = {};  // each set-up's n x n transform, row-major
+    int m_owner[kKinds] = {};            // the kind whose set-up this kind uses
+    int m_state[kKinds] = {};            // 0 not yet set up, or kFailed, kSetUp, kIdentity
 };
 
 // Rounds a float half away from zero and saturates, as RoundSaturate does,
@@ -199,12 +222,13 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS] = {};
     bool outside[QUORVEL_MAX_CELLS] = {};
 
-    double in[4] = {}, out[4] = {};
-    for (int c = 0; c < cells; ++c) {
-        for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-        transforms.Apply(CCallTransforms::kToBeam, in, out);
-        for (int b = 0; b < beams; ++b) {
-            workVel[b][c] = SaturateCast<int16_t>(out[b]);  // toward zero
+    CellColumns in, out;
+    for (int b = 0; b < beams; ++b)
+        for (int c = 0; c < cells; ++c) in[b][c] = e.vel[b][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, out, 0, cells);
+    for (int b = 0; b < beams; ++b) {
+        for (int c = 0; c < cells; ++c) {
+            workVel[b][c] = SaturateCast<int16_t>(out[b][c]);  // toward zero
             workAmp[b][c] = e.amp[b][c];
             workCorr[b][c] = e.corr[b][c];
         }
@@ -251,15 +275,14 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
         }
     }
 
-    for (int c = 1; c < cells; ++c) {
-        if (outside[c]) {
-            // No source position: nothing valid to write.
-            for (int b = 0; b < beams; ++b) r.vel[b][c] = kQcMasked;
-            continue;
+    for (int b = 0; b < beams; ++b)
+        for (int c = 1; c < cells; ++c) in[b][c] = mapped[b][c];
+    transforms.ApplyCells(CCallTransforms::kFromBeam, in, out, 1, cells);
+    for (int b = 0; b < beams; ++b) {
+        for (int c = 1; c < cells; ++c) {
+            // A cell without a source position has nothing valid to write.
+            r.vel[b][c] = outside[c] ? kQcMasked : static_cast<float>(out[b][c]);
         }
-        for (int b = 0; b < beams; ++b) in[b] = mapped[b][c];
-        transforms.Apply(CCallTransforms::kFromBeam, in, out);
-        for (int b = 0; b < beams; ++b) r.vel[b][c] = static_cast<float>(out[b]);
     }
 }
 
@@ -283,15 +306,18 @@ void ThreeBeamSolution(const QcInfo& info, const QcSettings& s, CCallTransforms&
         !transforms.Matrix(CCallTransforms::kFromBeam, m))
         return;
     const int n = info.beams;
-    for (int c = 0; c < info.cells; ++c) {
-        double in[4] = {}, v[4] = {}, out[4] = {};
-        for (int k = 0; k < n; ++k) in[k] = e.vel[k][c];
-        transforms.Apply(CCallTransforms::kToBeam, in, v);
-        // The missing beam that makes the third output component zero.
-        v[clear] = -SafeDivide(v[bb] * m[2 * n + bb] + v[a] * m[2 * n + a], m[2 * n + clear]);
-        transforms.Apply(CCallTransforms::kFromBeam, v, out);
-        for (int k = 0; k < 3; ++k) r.vel[k][c] = static_cast<float>(out[k]);
-    }
+    const int cells = info.cells;
+    CellColumns in, v, out;
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < cells; ++c) in[k][c] = e.vel[k][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, v, 0, cells);
+    // The missing beam that makes the third output component zero.
+    for (int c = 0; c < cells; ++c)
+        v[clear][c] =
+            -SafeDivide(v[bb][c] * m[2 * n + bb] + v[a][c] * m[2 * n + a], m[2 * n + clear]);
+    transforms.ApplyCells(CCallTransforms::kFromBeam, v, out, 0, cells);
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < cells; ++c) r.vel[k][c] = static_cast<float>(out[k][c]);
 }
 
 bool DeclinationReady(CCallTransforms& transforms) {
@@ -303,19 +329,25 @@ bool DeclinationReady(CCallTransforms& transforms) {
 void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags& f, QcResult& r) {
     if (!DeclinationReady(transforms)) return;
     const int n = info.beams;
+    const int cells = info.cells;
     // With ENU data both corrected transforms are BEAM to ENU: one product.
     const bool sameOutput =
         transforms.Same(CCallTransforms::kFromBeamCorrected, CCallTransforms::kToEnuCorrected);
-    for (int c = 0; c < info.cells; ++c) {
+    // Every cell is transformed; only the unflagged ones take the results.
+    CellColumns in, beam, out;
+    for (int b = 0; b < n; ++b)
+        for (int c = 0; c < cells; ++c) in[b][c] = r.vel[b][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, cells);
+    for (int b = 0; b < n; ++b)
+        for (int c = 0; c < cells; ++c) beam[b][c] = SaturateCast<int16_t>(beam[b][c]);
+    transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, cells);
+    CellColumns& enu = in;  // the inputs are no longer needed
+    if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, cells);
+    const CellColumns& earth = sameOutput ? out : enu;
+    for (int c = 0; c < cells; ++c) {
         if (f.cell[c] != 0) continue;
-        double in[4] = {}, beam[4] = {}, out[4] = {};
-        for (int b = 0; b < n; ++b) in[b] = r.vel[b][c];
-        transforms.Apply(CCallTransforms::kToBeam, in, beam);
-        for (int b = 0; b < n; ++b) beam[b] = SaturateCast<int16_t>(beam[b]);
-        transforms.Apply(CCallTransforms::kFromBeamCorrected, beam, out);
-        for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b]);
-        if (!sameOutput) transforms.Apply(CCallTransforms::kToEnuCorrected, beam, out);
-        SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
+        for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b][c]);
+        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
     }
 }
 
@@ -446,15 +478,21 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     const int32_t coord = info.coordinateSystem;
     CCallTransforms transforms(info, e, correctedHeading);
     const bool haveEnu = coord == kCoordEnu || transforms.Ready(CCallTransforms::kToEnu);
+    // Earth velocities of every cell, transformed once when first needed.
+    CellColumns earthIn, earth;
+    bool haveEarth = false;
     auto earthSpeedAndDirection = [&](int c) {
         if (coord == kCoordEnu) {
             SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
             return;
         }
-        double in[4] = {}, out[4] = {};
-        for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-        transforms.Apply(CCallTransforms::kToEnu, in, out);
-        SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
+        if (!haveEarth) {
+            for (int b = 0; b < beams; ++b)
+                for (int k = 0; k < cells; ++k) earthIn[b][k] = e.vel[b][k];
+            transforms.ApplyCells(CCallTransforms::kToEnu, earthIn, earth, 0, cells);
+            haveEarth = true;
+        }
+        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
     };
     // The declination works out speed and direction again for every cell
     // still unflagged when it runs; for those the values of this step would
