@@ -31,8 +31,16 @@ class CCoordTrans {
     // Heading, pitch and roll in degrees; rebuilds the transform. On failure
     // the transform of the last successful call stays in force.
     bool SetAttitude(double heading, double pitch, double roll);
-    // output[0..n-1] = transform x input[0..n-1].
-    bool Transform(const double* input, double* output);
+    // output[0..n-1] = transform x input[0..n-1]; output may be input.
+    // Inline: the quality control runs it for every cell.
+    bool Transform(const double* input, double* output) {
+        if (!m_ready || input == nullptr || output == nullptr) return false;
+        if (m_beams == 4)
+            ApplyTransform<4>(input, output);
+        else
+            ApplyTransform<3>(input, output);
+        return true;
+    }
     const std::string& GetLastError() const { return m_lastError; }
 
     // Beam-to-XYZ matrix (n x n row-major) from the beams' angles from the
@@ -56,7 +64,24 @@ class CCoordTrans {
     bool GetTransformMatrix(double* out, int32_t n) const;
 
   private:
+    // output = M x input for N beams, M stored column by column. Each output
+    // is summed from 0 over k in increasing order, as the matrix product
+    // does; the outputs are independent, so they are summed side by side.
+    template <int N>
+    void ApplyTransform(const double* input, double* output) const {
+        double in[N];
+        double sum[N];
+        for (int k = 0; k < N; ++k) in[k] = input[k];
+        for (int j = 0; j < N; ++j) sum[j] = 0.0;
+        for (int k = 0; k < N; ++k)
+            for (int j = 0; j < N; ++j) sum[j] += m_columns[k * N + j] * in[k];
+        for (int j = 0; j < N; ++j) output[j] = sum[j];
+    }
+
+    // Rebuilds M for the stored systems; catches every exception and keeps
+    // its text. M changes only when the whole rebuild succeeds.
     bool BuildTransform(double heading, double pitch, double roll);
+    void SetTransform(const math::matrix& m);
 
     math::matrix m_heading;    // H, 3 x 3
     math::matrix m_tilt;       // P, 3 x 3
@@ -64,8 +89,6 @@ class CCoordTrans {
     math::matrix m_inverse;    // work matrix, n x n
     math::matrix m_fourBeam;   // W, 4 x 4
     math::matrix m_transform;  // M, source to target, n x n
-    math::matrix m_input;      // n x 1
-    math::matrix m_output;     // n x 1
     int32_t m_beams = 3;
     int32_t m_source = kCoordBeam;
     int32_t m_target = kCoordBeam;
@@ -75,4 +98,7 @@ class CCoordTrans {
     math::matrix m_beamMatrix;          // T, beam to XYZ
     math::matrix m_orientedBeamMatrix;  // T' = T with rows 1..n-1 negated
     bool m_ready = false;               // the last set-up succeeded
+    // M column by column as plain doubles: Transform runs once per cell and
+    // velocity set, and reads no element through the checked accessors.
+    double m_columns[16] = {};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/coordtrans.h"
 #include "platform/base/saturate.h"
@@ -19,10 +20,10 @@ float Mean(const int16_t* v, int n) {
     return sum / static_cast<float>(n);
 }
 
-// Sample standard deviation; 0 when fewer than two values leave it undefined.
-float SampleStdDev(const int16_t* v, int n) {
+// Sample standard deviation about the values' mean m; 0 when fewer than two
+// values leave it undefined.
+float SampleStdDev(const int16_t* v, int n, float m) {
     if (n < 2) return 0.0f;
-    const float m = Mean(v, n);
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) {
         const float d = static_cast<float>(v[i]) - m;
@@ -41,13 +42,151 @@ void SpeedAndDirection(double east, double north, float& speed, float& direction
     speed = static_cast<float>(std::sqrt(east * east + north * north) / 1000.0);
 }
 
-// One transform of the call, set up with the data set's beam matrix and the
-// ensemble's orientation. False when the set-up or the attitude fails, for
-// example with a beam count other than 3 or 4.
-bool SetUpTransform(CCoordTrans& t, const QcInfo& info, const QcEnsemble& e, int32_t from,
-                    int32_t to, double heading, double pitch, double roll) {
-    return t.SetupQ12(from, to, info.beamMatrixQ12, e.orientation, info.beams) &&
-           t.SetAttitude(heading, pitch, roll);
+// Per beam (or component) and cell: the inputs and outputs of transforms.
+using CellColumns = double[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+
+// The transforms of one call. Each depends only on the data set and the
+// attitude, so it is set up once, on first use, and every step reuses it;
+// two kinds with the same systems and attitude share one set-up. A transform
+// from a system to itself is the unit matrix: for the finite velocities here
+// its outputs are its inputs (a zero as +0), so it is applied as a copy.
+// Ready is false when a transform cannot be set up (a beam count other than
+// 3 or 4, an unknown coordinate system): the step that needs it is skipped.
+class CCallTransforms {
+  public:
+    enum EKind {
+        kToEnu,              // data system to ENU, measured attitude
+        kToBeam,             // data system to BEAM, measured attitude
+        kFromBeam,           // BEAM to data system, measured attitude
+        kLevelEnuToBeam,     // ENU to BEAM, heading only
+        kTiltedEnuToBeam,    // ENU to BEAM, measured attitude
+        kFromBeamCorrected,  // BEAM to data system, corrected heading
+        kToEnuCorrected,     // BEAM to ENU, corrected heading
+        kKinds
+    };
+
+    CCallTransforms(const QcInfo& info, const QcEnsemble& e, float correctedHeading)
+        : m_info(info) {
+        const int32_t coord = info.coordinateSystem;
+        const double h = e.heading, p = e.pitch, r = e.roll, hc = correctedHeading;
+        const Request requests[kKinds] = {
+            {coord, kCoordEnu, h, p, r},       {coord, kCoordBeam, h, p, r},
+            {kCoordBeam, coord, h, p, r},      {kCoordEnu, kCoordBeam, h, 0, 0},
+            {kCoordEnu, kCoordBeam, h, p, r},  {kCoordBeam, coord, hc, p, r},
+            {kCoordBeam, kCoordEnu, hc, p, r},
+        };
+        for (int k = 0; k < kKinds; ++k) m_requests[k] = requests[k];
+        m_orientation = e.orientation;
+    }
+
+    bool Ready(EKind kind) {
+        if (m_state[kind] == 0) m_state[kind] = SetUp(kind);
+        return m_state[kind] > 0;
+    }
+
+    // out[.][c] = transform x in[.][c] for the cells first to last - 1: each
+    // output summed from 0 over the inputs in increasing order, as
+    // CCoordTrans::Transform does, cell by cell. The transform must be ready;
+    // out must not be in.
+    void ApplyCells(EKind kind, const CellColumns& in, CellColumns& out, int first, int last) {
+        const int n = m_info.beams;
+        if (m_state[kind] == kIdentity) {
+            // As the unit matrix's product: a zero comes out as +0.
+            for (int j = 0; j < n; ++j)
+                for (int c = first; c < last; ++c) out[j][c] = in[j][c] + 0.0;
+            return;
+        }
+        const double* m = m_matrices[m_owner[kind]];
+        for (int j = 0; j < n; ++j) {
+            double* o = out[j];
+            for (int c = first; c < last; ++c) o[c] = 0.0;
+            for (int k = 0; k < n; ++k) {
+                const double mjk = m[j * n + k];
+                const double* x = in[k];
+                for (int c = first; c < last; ++c) o[c] += mjk * x[c];
+            }
+        }
+    }
+
+    // The n x n transform matrix, row-major; the transform must be ready.
+    bool Matrix(EKind kind, double* out) {
+        const int n = m_info.beams;
+        if (m_state[kind] == kIdentity) {
+            for (int i = 0; i < n * n; ++i) out[i] = i % (n + 1) == 0 ? 1.0 : 0.0;
+            return true;
+        }
+        for (int i = 0; i < n * n; ++i) out[i] = m_matrices[m_owner[kind]][i];
+        return true;
+    }
+
+    // Whether two kinds are applied by the same transform.
+    bool Same(EKind a, EKind b) const {
+        return m_state[a] == m_state[b] &&
+               (m_state[a] == kIdentity || (m_state[a] == kSetUp && m_owner[a] == m_owner[b]));
+    }
+
+  private:
+    struct Request {
+        int32_t from, to;
+        double heading, pitch, roll;
+        bool operator==(const Request&) const = default;
+    };
+    static constexpr int kFailed = -1, kSetUp = 1, kIdentity = 2;
+
+    int SetUp(EKind kind) {
+        const Request& req = m_requests[kind];
+        const bool valid = (m_info.beams == 3 || m_info.beams == 4) && req.from >= kCoordEnu &&
+                           req.from <= kCoordBeam && req.to >= kCoordEnu && req.to <= kCoordBeam;
+        if (!valid) return kFailed;
+        if (req.from == req.to) return kIdentity;
+        // Between XYZ and BEAM the transform is the beam matrix or its
+        // inverse whatever the attitude.
+        const bool usesAttitude = req.from == kCoordEnu || req.to == kCoordEnu;
+        int samePair = -1;
+        for (int k = 0; k < kKinds; ++k) {
+            if (k == kind || m_state[k] != kSetUp) continue;
+            const Request& other = m_requests[k];
+            if (other.from != req.from || other.to != req.to) continue;
+            if (!usesAttitude || other == req) {
+                m_owner[kind] = m_owner[k];
+                return kSetUp;
+            }
+            samePair = m_owner[k];
+        }
+        m_owner[kind] = kind;
+        if (samePair >= 0) {
+            // The same systems under another attitude: a copy of that set-up
+            // given this attitude holds the transform a new set-up would.
+            CCoordTrans& t = m_transforms[kind].emplace(*m_transforms[samePair]);
+            return t.SetAttitude(req.heading, req.pitch, req.roll) &&
+                           t.GetTransformMatrix(m_matrices[kind], m_info.beams)
+                       ? kSetUp
+                       : kFailed;
+        }
+        CCoordTrans& t = m_transforms[kind].emplace();
+        const bool ok =
+            t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12, m_orientation, m_info.beams) &&
+            t.SetAttitude(req.heading, req.pitch, req.roll) &&
+            t.GetTransformMatrix(m_matrices[kind], m_info.beams);
+        return ok ? kSetUp : kFailed;
+    }
+
+    const QcInfo& m_info;
+    uint8_t m_orientation = 0;
+    Request m_requests[kKinds];
+    std::optional<CCoordTrans> m_transforms[kKinds];
+    double m_matrices[kKinds][16] = {};  // each set-up's n x n transform, row-major
+    int m_owner[kKinds] = {};            // the kind whose set-up this kind uses
+    int m_state[kKinds] = {};            // 0 not yet set up, or kFailed, kSetUp, kIdentity
+};
+
+// Rounds a float half away from zero and saturates, as RoundSaturate does,
+// without a library call per value: a float plus 0.5 is exact in double, so
+// the truncation of the sum is the rounded value.
+template <class T>
+T RoundFloat(float x) {
+    const double v = x;
+    return SaturateCast<T>(v < 0.0 ? v - 0.5 : v + 0.5);
 }
 
 // Vertical component of beam b in an ENU-to-BEAM transform (n x n row-major).
@@ -64,20 +203,17 @@ void ApplyBeamMasks(const QcInfo& info, const QcFlags& f, QcResult& r) {
             if (f.beam[b][c] != 0) r.vel[b][c] = kQcMasked;
 }
 
-void BinMapping(const QcInfo& info, QcEnsemble& e, QcFlags& f, QcResult& r) {
+void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, QcFlags& f,
+                QcResult& r) {
     const int cells = info.cells;
     const int beams = info.beams;
-    const int32_t coord = info.coordinateSystem;
-    const double h = e.heading, p = e.pitch, ro = e.roll;
-    // Every transform depends on the attitude only: each is set up once.
-    CCoordTrans toBeam, level, tilted, fromBeam;
     double levelM[16], tiltedM[16];
-    if (!SetUpTransform(toBeam, info, e, coord, kCoordBeam, h, p, ro) ||
-        !SetUpTransform(level, info, e, kCoordEnu, kCoordBeam, h, 0.0, 0.0) ||
-        !level.GetTransformMatrix(levelM, beams) ||
-        !SetUpTransform(tilted, info, e, kCoordEnu, kCoordBeam, h, p, ro) ||
-        !tilted.GetTransformMatrix(tiltedM, beams) ||
-        !SetUpTransform(fromBeam, info, e, kCoordBeam, coord, h, p, ro))
+    if (!transforms.Ready(CCallTransforms::kToBeam) ||
+        !transforms.Ready(CCallTransforms::kLevelEnuToBeam) ||
+        !transforms.Ready(CCallTransforms::kTiltedEnuToBeam) ||
+        !transforms.Ready(CCallTransforms::kFromBeam) ||
+        !transforms.Matrix(CCallTransforms::kLevelEnuToBeam, levelM) ||
+        !transforms.Matrix(CCallTransforms::kTiltedEnuToBeam, tiltedM))
         return;  // no beam geometry to map with
 
     int16_t workVel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
@@ -86,41 +222,44 @@ void BinMapping(const QcInfo& info, QcEnsemble& e, QcFlags& f, QcResult& r) {
     int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS] = {};
     bool outside[QUORVEL_MAX_CELLS] = {};
 
-    double in[4] = {}, out[4] = {};
-    for (int c = 0; c < cells; ++c) {
-        for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-        toBeam.Transform(in, out);
-        for (int b = 0; b < beams; ++b) {
-            workVel[b][c] = SaturateCast<int16_t>(out[b]);  // toward zero
+    CellColumns in, out;
+    for (int b = 0; b < beams; ++b)
+        for (int c = 0; c < cells; ++c) in[b][c] = e.vel[b][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, out, 0, cells);
+    for (int b = 0; b < beams; ++b) {
+        for (int c = 0; c < cells; ++c) {
+            workVel[b][c] = SaturateCast<int16_t>(out[b][c]);  // toward zero
             workAmp[b][c] = e.amp[b][c];
             workCorr[b][c] = e.corr[b][c];
         }
     }
-    // Beyond the profile the copies repeat its last cell.
-    for (int c = cells; c < QUORVEL_MAX_CELLS; ++c) {
-        for (int b = 0; b < beams; ++b) {
-            workVel[b][c] = workVel[b][cells - 1];
-            workAmp[b][c] = workAmp[b][cells - 1];
-            workCorr[b][c] = workCorr[b][cells - 1];
-        }
-    }
+    // No position below is read past the last cell: its upper neighbour is
+    // clamped to the last cell, so the copies need no cells beyond it.
 
     const double cellSize = info.cellSize;
     const double blanking = info.blanking;
-    for (int c = 1; c < cells; ++c) {
-        for (int b = 0; b < beams; ++b) {
-            const double m0 = VerticalComponent(levelM, beams, b);
-            const double m1 = VerticalComponent(tiltedM, beams, b);
+    double m0[QUORVEL_MAX_BEAMS], m1[QUORVEL_MAX_BEAMS];
+    for (int b = 0; b < beams; ++b) {
+        m0[b] = VerticalComponent(levelM, beams, b);
+        m1[b] = VerticalComponent(tiltedM, beams, b);
+    }
+    for (int b = 0; b < beams; ++b) {
+        const int16_t* vel = workVel[b];
+        const uint8_t* amp = workAmp[b];
+        const uint8_t* corr = workCorr[b];
+        for (int c = 1; c < cells; ++c) {
             // Fractional cell of the tilted beam at the depth of level cell c.
-            const double z = c * m0 * cellSize + blanking + cellSize;
-            const double pos = SafeDivide(z - blanking - cellSize, m1 * cellSize);
+            const double z = c * m0[b] * cellSize + blanking + cellSize;
+            const double pos = SafeDivide(z - blanking - cellSize, m1[b] * cellSize);
             if (!(pos > 0.0 && pos < cells)) {
                 f.cell[c] |= kQcFlagBinMapping;
                 outside[c] = true;
                 continue;
             }
-            double lo = std::floor(pos);
-            const double hi = std::ceil(pos);
+            // pos is positive and below 256: truncation is its floor.
+            const int floorPos = static_cast<int>(pos);
+            double lo = floorPos;
+            const double hi = pos > lo ? lo + 1.0 : lo;  // ceil(pos)
             float wLo = static_cast<float>(hi - pos);
             const float wHi = static_cast<float>(std::fabs(pos - lo));
             if (wLo == 0.0f && wHi == 0.0f) {
@@ -130,25 +269,25 @@ void BinMapping(const QcInfo& info, QcEnsemble& e, QcFlags& f, QcResult& r) {
             const int iLo = static_cast<int>(lo);
             // The upper neighbour of the last cell is the last cell itself.
             const int iHi = std::min(static_cast<int>(hi), cells - 1);
-            mapped[b][c] = RoundSaturate<int16_t>(workVel[b][iLo] * wLo + workVel[b][iHi] * wHi);
-            e.amp[b][c] = RoundSaturate<uint8_t>(workAmp[b][iLo] * wLo + workAmp[b][iHi] * wHi);
-            e.corr[b][c] = RoundSaturate<uint8_t>(workCorr[b][iLo] * wLo + workCorr[b][iHi] * wHi);
+            mapped[b][c] = RoundFloat<int16_t>(vel[iLo] * wLo + vel[iHi] * wHi);
+            e.amp[b][c] = RoundFloat<uint8_t>(amp[iLo] * wLo + amp[iHi] * wHi);
+            e.corr[b][c] = RoundFloat<uint8_t>(corr[iLo] * wLo + corr[iHi] * wHi);
         }
     }
 
-    for (int c = 1; c < cells; ++c) {
-        if (outside[c]) {
-            // No source position: nothing valid to write.
-            for (int b = 0; b < beams; ++b) r.vel[b][c] = kQcMasked;
-            continue;
+    for (int b = 0; b < beams; ++b)
+        for (int c = 1; c < cells; ++c) in[b][c] = mapped[b][c];
+    transforms.ApplyCells(CCallTransforms::kFromBeam, in, out, 1, cells);
+    for (int b = 0; b < beams; ++b) {
+        for (int c = 1; c < cells; ++c) {
+            // A cell without a source position has nothing valid to write.
+            r.vel[b][c] = outside[c] ? kQcMasked : static_cast<float>(out[b][c]);
         }
-        for (int b = 0; b < beams; ++b) in[b] = mapped[b][c];
-        fromBeam.Transform(in, out);
-        for (int b = 0; b < beams; ++b) r.vel[b][c] = static_cast<float>(out[b]);
     }
 }
 
-void ThreeBeamSolution(const QcInfo& info, const QcSettings& s, const QcEnsemble& e, QcResult& r) {
+void ThreeBeamSolution(const QcInfo& info, const QcSettings& s, CCallTransforms& transforms,
+                       const QcEnsemble& e, QcResult& r) {
     const uint32_t bits = s.beamMask & 7u;
     int set[2] = {0, 0}, nSet = 0, clear = 0;
     for (int b = 0; b < 3; ++b) {
@@ -161,44 +300,54 @@ void ThreeBeamSolution(const QcInfo& info, const QcSettings& s, const QcEnsemble
     }
     if (nSet != 2) return;
     const int a = set[0], bb = set[1];
-    const int32_t coord = info.coordinateSystem;
-    CCoordTrans toBeam, fromBeam;
     double m[16];
-    if (!SetUpTransform(toBeam, info, e, coord, kCoordBeam, e.heading, e.pitch, e.roll) ||
-        !SetUpTransform(fromBeam, info, e, kCoordBeam, coord, e.heading, e.pitch, e.roll) ||
-        !fromBeam.GetTransformMatrix(m, info.beams))
+    if (!transforms.Ready(CCallTransforms::kToBeam) ||
+        !transforms.Ready(CCallTransforms::kFromBeam) ||
+        !transforms.Matrix(CCallTransforms::kFromBeam, m))
         return;
     const int n = info.beams;
-    for (int c = 0; c < info.cells; ++c) {
-        double in[4] = {}, v[4] = {}, out[4] = {};
-        for (int k = 0; k < n; ++k) in[k] = e.vel[k][c];
-        toBeam.Transform(in, v);
-        // The missing beam that makes the third output component zero.
-        v[clear] = -SafeDivide(v[bb] * m[2 * n + bb] + v[a] * m[2 * n + a], m[2 * n + clear]);
-        fromBeam.Transform(v, out);
-        for (int k = 0; k < 3; ++k) r.vel[k][c] = static_cast<float>(out[k]);
-    }
+    const int cells = info.cells;
+    CellColumns in, v, out;
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < cells; ++c) in[k][c] = e.vel[k][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, v, 0, cells);
+    // The missing beam that makes the third output component zero.
+    for (int c = 0; c < cells; ++c)
+        v[clear][c] =
+            -SafeDivide(v[bb][c] * m[2 * n + bb] + v[a][c] * m[2 * n + a], m[2 * n + clear]);
+    transforms.ApplyCells(CCallTransforms::kFromBeam, v, out, 0, cells);
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < cells; ++c) r.vel[k][c] = static_cast<float>(out[k][c]);
 }
 
-void Declination(const QcInfo& info, const QcEnsemble& e, float correctedHeading, const QcFlags& f,
-                 QcResult& r) {
-    const int32_t coord = info.coordinateSystem;
-    CCoordTrans toBeam, fromBeam, toEnu;
-    if (!SetUpTransform(toBeam, info, e, coord, kCoordBeam, e.heading, e.pitch, e.roll) ||
-        !SetUpTransform(fromBeam, info, e, kCoordBeam, coord, correctedHeading, e.pitch, e.roll) ||
-        !SetUpTransform(toEnu, info, e, kCoordBeam, kCoordEnu, correctedHeading, e.pitch, e.roll))
-        return;
+bool DeclinationReady(CCallTransforms& transforms) {
+    return transforms.Ready(CCallTransforms::kToBeam) &&
+           transforms.Ready(CCallTransforms::kFromBeamCorrected) &&
+           transforms.Ready(CCallTransforms::kToEnuCorrected);
+}
+
+void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags& f, QcResult& r) {
+    if (!DeclinationReady(transforms)) return;
     const int n = info.beams;
-    for (int c = 0; c < info.cells; ++c) {
+    const int cells = info.cells;
+    // With ENU data both corrected transforms are BEAM to ENU: one product.
+    const bool sameOutput =
+        transforms.Same(CCallTransforms::kFromBeamCorrected, CCallTransforms::kToEnuCorrected);
+    // Every cell is transformed; only the unflagged ones take the results.
+    CellColumns in, beam, out;
+    for (int b = 0; b < n; ++b)
+        for (int c = 0; c < cells; ++c) in[b][c] = r.vel[b][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, cells);
+    for (int b = 0; b < n; ++b)
+        for (int c = 0; c < cells; ++c) beam[b][c] = SaturateCast<int16_t>(beam[b][c]);
+    transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, cells);
+    CellColumns& enu = in;  // the inputs are no longer needed
+    if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, cells);
+    const CellColumns& earth = sameOutput ? out : enu;
+    for (int c = 0; c < cells; ++c) {
         if (f.cell[c] != 0) continue;
-        double in[4] = {}, beam[4] = {}, out[4] = {};
-        for (int b = 0; b < n; ++b) in[b] = r.vel[b][c];
-        toBeam.Transform(in, beam);
-        for (int b = 0; b < n; ++b) beam[b] = SaturateCast<int16_t>(beam[b]);
-        fromBeam.Transform(beam, out);
-        for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b]);
-        toEnu.Transform(beam, out);
-        SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
+        for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b][c]);
+        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
     }
 }
 
@@ -248,7 +397,8 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
                 }
             }
             // One beam gives no spread: the peaks cannot be compared.
-            if (beams >= 2 && SampleStdDev(peaks, beams) < 2.0f && jump && firstJump < cells)
+            if (beams >= 2 && SampleStdDev(peaks, beams, Mean(peaks, beams)) < 2.0f && jump &&
+                firstJump < cells)
                 for (int c = firstJump; c < cells; ++c) f.cell[c] |= kQcFlagSurfaceJump;
         }
     }
@@ -317,7 +467,7 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
         for (int b = 0; b < beams; ++b) {
             if (!used[b]) continue;
             const float m = Mean(e.vel[b], cells);
-            const float sd = SampleStdDev(e.vel[b], cells);
+            const float sd = SampleStdDev(e.vel[b], cells, m);
             const float limit = sd * s.outlierFactor + std::fabs(m);
             for (int c = 0; c < cells; ++c)
                 if (std::fabs(static_cast<float>(e.vel[b][c])) > limit) f.cell[c] |= kQcFlagOutlier;
@@ -326,20 +476,38 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
 
     // Speed, direction, masks, distance and quality code.
     const int32_t coord = info.coordinateSystem;
-    CCoordTrans toEnu;
-    const bool haveEnu = coord == kCoordEnu || SetUpTransform(toEnu, info, e, coord, kCoordEnu,
-                                                              e.heading, e.pitch, e.roll);
+    CCallTransforms transforms(info, e, correctedHeading);
+    const bool haveEnu = coord == kCoordEnu || transforms.Ready(CCallTransforms::kToEnu);
+    // Earth velocities of every cell, transformed once when first needed.
+    CellColumns earthIn, earth;
+    bool haveEarth = false;
+    auto earthSpeedAndDirection = [&](int c) {
+        if (coord == kCoordEnu) {
+            SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+            return;
+        }
+        if (!haveEarth) {
+            for (int b = 0; b < beams; ++b)
+                for (int k = 0; k < cells; ++k) earthIn[b][k] = e.vel[b][k];
+            transforms.ApplyCells(CCallTransforms::kToEnu, earthIn, earth, 0, cells);
+            haveEarth = true;
+        }
+        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
+    };
+    // The declination works out speed and direction again for every cell
+    // still unflagged when it runs; for those the values of this step would
+    // be overwritten, so they are computed at the end, from the same
+    // velocities, only for the cells that the declination leaves alone.
+    const bool declinationRuns = s.declinationOn == 1 && DeclinationReady(transforms);
+    bool pending[QUORVEL_MAX_CELLS] = {};
     for (int c = 0; c < cells; ++c) {
         if (f.cell[c] != 0 || !haveEnu) {
             // Without a transform to earth coordinates there is no direction.
             r.speed[c] = r.direction[c] = kQcMasked;
-        } else if (coord == kCoordEnu) {
-            SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+        } else if (declinationRuns) {
+            pending[c] = true;
         } else {
-            double in[4] = {}, out[4] = {};
-            for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-            toEnu.Transform(in, out);
-            SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
+            earthSpeedAndDirection(c);
         }
         for (int b = 0; b < beams; ++b) {
             if (f.beam[b][c] != 0) {
@@ -354,14 +522,16 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     }
 
     if (s.binMapping == 1 && cells > 0) {
-        BinMapping(info, e, f, r);
+        BinMapping(info, transforms, e, f, r);
         ApplyBeamMasks(info, f, r);
     }
 
     if (s.beamSelection != 0 && info.amplitudeFormat != 16) {
-        ThreeBeamSolution(info, s, e, r);
+        ThreeBeamSolution(info, s, transforms, e, r);
         ApplyBeamMasks(info, f, r);
     }
 
-    if (s.declinationOn == 1) Declination(info, e, correctedHeading, f, r);
+    if (s.declinationOn == 1) Declination(info, transforms, f, r);
+    for (int c = 0; c < cells; ++c)
+        if (pending[c] && f.cell[c] != 0) earthSpeedAndDirection(c);
 }
