@@ -313,7 +313,8 @@ uint16_t CConfig::CellSizeToCounts(double s) const {
     const double f = frequencyHz;
     if (family == 4 || (family != 5 && !highResolution))
         return RoundSaturate<uint16_t>(SafeDivide(s * 256.0, ReceiveCountLength(f)));
-    if (family == 5) return RoundSaturate<uint16_t>(s * 256.0 / (f >= 210000.0 ? 0.09075 : 0.2220625));
+    if (family == 5)
+        return RoundSaturate<uint16_t>(s * 256.0 / (f >= 210000.0 ? 0.09075 : 0.2220625));
     const double k = f >= 1010000.0 ? 162000.0 : 324000.0;
     return RoundSaturate<uint16_t>(s * 256.0 * 24000000.0 / k);
 }

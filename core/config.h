@@ -17,7 +17,7 @@
 #include <string>
 
 class CConfig {
-public:
+  public:
     CConfig();
     virtual ~CConfig();
 
@@ -61,7 +61,8 @@ public:
     double ReceiveCountsToCm(uint16_t counts, double frequency = -1.0) const;
     double PingCountsToCm(uint16_t counts, double frequency = -1.0) const;
     uint16_t TransmitCmToCounts(double cm, double frequency = -1.0) const;
-    uint16_t BlankingCmToCounts(double blankingCm, double transmitCm, double frequency = -1.0) const;
+    uint16_t BlankingCmToCounts(double blankingCm, double transmitCm,
+                                double frequency = -1.0) const;
     uint16_t ReceiveCmToCounts(double cm, double frequency = -1.0) const;
     uint16_t PingCmToCounts(double cm, double frequency = -1.0) const;
     static uint16_t T5ValueToCounts(double value);
@@ -170,8 +171,8 @@ public:
     double distanceFromBottom = 0.0;
     double bandSeparationFrequency = 0.0;
     int32_t waveProcFlag0 = 0;
-    int32_t waveParameters = 0, waveBandParameters = 0, energySpectra = 0,
-            fourierCoefficients = 0, waveSerialOutput = 0;
+    int32_t waveParameters = 0, waveBandParameters = 0, energySpectra = 0, fourierCoefficients = 0,
+            waveSerialOutput = 0;
     int32_t waveProcFlag4 = 0;
     double pressureOffset = 0.0;
     double compassOffset = 0.0;
@@ -241,7 +242,7 @@ public:
     double verticalVelocityRange = 0.0, horizontalVelocityRange = 0.0;
     int16_t measurementLoadHr = 0;
 
-private:
+  private:
     void SetWaveProcessingDefaults();
     void SetWaveProcessingDefaultsSecondHalf();
     double Freq(double frequency) const { return frequency < 0.0 ? frequencyHz : frequency; }

@@ -277,8 +277,7 @@ void CConfig::ApplyAutomaticSettings() {
             advDataFormat = 0;
             coordinateSystem = 0;
             diagnosticsInterval = 43200;
-            diagnosticsEnabled =
-                (measurementInterval - averageInterval - 5 >= 20) ? 1 : 0;
+            diagnosticsEnabled = (measurementInterval - averageInterval - 5 >= 20) ? 1 : 0;
             serialCtInput = 0;
             hydrolabInput = 0;
             noAnalog();
@@ -334,7 +333,7 @@ double CConfig::HighResolutionPulseDistance(int32_t n) const {
 uint16_t CConfig::HighResolutionPings(int32_t L, int32_t b, int32_t n, double d, double T,
                                       int32_t m) const {
     const double k = frequencyHz < kBand1010k ? 20.0 : 41.0;
-    const double byLoad = L * k / 100.0 * SafeDivide(3.0, b);
+    const double byLoad = b == 0 ? 0.0 : L * k / 100.0 * 3.0 / b;
     const double byTime = SafeDivide(SafeDivide(75000.0, b), d);
     const double pings =
         std::min(byLoad, byTime) * T / 512.0 - SafeDivide(SafeDivide(n * 18.0 * m * 512.0, T), d);
@@ -469,9 +468,9 @@ void CConfig::ComputeTimingWords() {
                 if (measurementLoadAuto) {
                     pingsPerBurst = PingsFromAverage(averageInterval, beams, fastSampling);
                 } else {
-                    pingsPerBurst = HighResolutionPings(measurementLoad, beams, cells,
-                                                        pingDistanceCm, t5Value,
-                                                        extendedVelocityRange ? 2 : 1);
+                    pingsPerBurst =
+                        HighResolutionPings(measurementLoad, beams, cells, pingDistanceCm, t5Value,
+                                            extendedVelocityRange ? 2 : 1);
                 }
                 const uint16_t lowest =
                     burstMode ? 2 : (averageInterval == 0 ? 0 : 3 / averageInterval);
@@ -479,16 +478,19 @@ void CConfig::ComputeTimingWords() {
                 t3 = static_cast<uint16_t>(CellSizeToCounts(cellSize) >> 8);
                 receiveLengthCm = ReceiveCountsToCm(t3);
                 const double lagDivisor = f < kBand1010k ? 324000.0 : 162000.0;
-                lag1 = SaturateCast<uint16_t>(std::trunc(pulseDistanceLag1 * 24000000.0 / lagDivisor));
-                lag2 = extendedVelocityRange ? SaturateCast<uint16_t>(std::trunc(
-                                                   pulseDistanceLag1 / 3.0 * 24000000.0 / lagDivisor))
-                                             : 0;
+                lag1 =
+                    SaturateCast<uint16_t>(std::trunc(pulseDistanceLag1 * 24000000.0 / lagDivisor));
+                lag2 = extendedVelocityRange
+                           ? SaturateCast<uint16_t>(
+                                 std::trunc(pulseDistanceLag1 / 3.0 * 24000000.0 / lagDivisor))
+                           : 0;
                 if (lag2 != 0) pingsPerBurst = static_cast<uint16_t>(pingsPerBurst / 2);
                 if (extendedVelocityRange) {
                     const bool low = f < kBand1010k;
                     t1Lag2 = TransmitCmToCounts(std::min(x, low ? 5.0 : 3.0));
                     // The lag-2 blanking word is kept in 16-bit arithmetic.
-                    t2Lag2 = static_cast<uint16_t>(lag2 - t1 - TransmitCmToCounts(x + (low ? 4.0 : 2.0)));
+                    t2Lag2 = static_cast<uint16_t>(lag2 - t1 -
+                                                   TransmitCmToCounts(x + (low ? 4.0 : 2.0)));
                     t3Lag2 = std::min<uint16_t>(static_cast<uint16_t>(lag1 / 6),
                                                 TransmitCmToCounts(low ? 20.0 : 10.0));
                 } else {
@@ -533,13 +535,13 @@ void CConfig::ComputeTimingWords() {
             const double waveX = waveCellSize * 100.0;
             wavePowerLevel = 0;
             waveTransmitCounts = TransmitCmToCounts(waveX);
-            if (waveCellPositionMode == 0) waveCellPosition = (astWindowStart - waveCellSize) * 100.0;
+            if (waveCellPositionMode == 0)
+                waveCellPosition = (astWindowStart - waveCellSize) * 100.0;
             waveBlankingCounts = BlankingCmToCounts(waveCellPosition, waveX);
             waveCellSizeCounts = ReceiveCmToCounts(waveX * 256.0);
-            astWord450 = std::max(
-                SaturateCast<int32_t>(std::ceil(SafeDivide(astReserveDistance + 8.0 + waveCellSize,
-                                                           waveCellSize))),
-                1);
+            astWord450 = std::max(SaturateCast<int32_t>(std::ceil(SafeDivide(
+                                      astReserveDistance + 8.0 + waveCellSize, waveCellSize))),
+                                  1);
             waveWord448 = waveWord450 = 0;
             astWindowSizeCounts = SaturateCast<uint16_t>(std::trunc(astWindowSize / 0.02390625));
             lag1 = lag2 = 0;
@@ -698,8 +700,8 @@ void CConfig::RecalculateVelocimeter() {
     samplingRateHz = SafeDivide(512.0, averageInterval);
     samplingRateCode = AverageWordToRateCode(averageInterval);
     velocityRangeIndex = LagToVelocityRangeIndex(lag1);
-    measurementLoad = RoundSaturate<int16_t>(
-        SafeDivide(VelocimeterLoadPings(velocityRangeIndex) * 100.0, t4));
+    measurementLoad =
+        RoundSaturate<int16_t>(SafeDivide(VelocimeterLoadPings(velocityRangeIndex) * 100.0, t4));
     blankingCm = BlankingCountsToCm(t1, t2);
 }
 
@@ -796,7 +798,8 @@ void CConfig::RecalculateOther() {
         receiveLengthCm = ReceiveCountsToCm(t3);
         pingDistanceCm = PingCountsToCm(t4);
         t5Value = t5;
-        if (family == 5) waveCellPosition = BlankingCountsToCm(waveTransmitCounts, waveBlankingCounts);
+        if (family == 5)
+            waveCellPosition = BlankingCountsToCm(waveTransmitCounts, waveBlankingCounts);
     }
     measurementLoad = LoadFromPings(pingsPerBurst, beams, fastSampling);
 }
@@ -810,8 +813,7 @@ void CConfig::RecalculateLabVelocimeter() {
         t5Value = t5;
         // The rate in Hz is 50 000 / the average-interval word; a zero word
         // gives no rate.
-        samplingRateCode =
-            averageInterval == 0 ? 0 : static_cast<int32_t>(50000 / averageInterval);
+        samplingRateCode = averageInterval == 0 ? 0 : static_cast<int32_t>(50000 / averageInterval);
         samplingRateHz = samplingRateCode;
         velocityRangeIndex = LagToVelocityRangeIndex(lag1);
     } else {
@@ -871,12 +873,12 @@ void CConfig::UpdateBudget() {
         measurementLoadHr = measurementLoad;
     } else {
         const double k = frequencyHz < kBand1010k ? 20.0 : 41.0;
-        measurementLoadHr = SaturateCast<int16_t>(std::ceil(
-            SafeDivide(512.0, t5Value) * (beams / 3.0) * 100.0 * pingsPerBurst / k));
+        measurementLoadHr = SaturateCast<int16_t>(
+            std::ceil(SafeDivide(512.0, t5Value) * (beams / 3.0) * 100.0 * pingsPerBurst / k));
     }
     if (family == 0 || family == 2 || family == 3 || family == 4 || family == 5) {
-        const double c = highResolution ? ToVerticalDistanceDigits(cellSize, 3)
-                                        : ToVerticalDistance(cellSize);
+        const double c =
+            highResolution ? ToVerticalDistanceDigits(cellSize, 3) : ToVerticalDistance(cellSize);
         profileRange = cells * c;
         if (family == 4) profileRange += ToVerticalDistance(blankingCm) * 0.01;
     }

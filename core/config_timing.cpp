@@ -253,8 +253,8 @@ uint16_t CConfig::PingsFromAverage(int32_t A, int32_t b, int32_t s, double pingD
         }
         case 5: {
             const double r = SafeDivide(f < kBand210k ? 750.0 : 300.0, x);
-            base = std::min(std::trunc(r * r * SafeDivide(90.0, A)) + 1.0,
-                            f < kBand210k ? 2.0 : 6.0);
+            base =
+                std::min(std::trunc(r * r * SafeDivide(90.0, A)) + 1.0, f < kBand210k ? 2.0 : 6.0);
             break;
         }
         default:

@@ -36,7 +36,8 @@ constexpr const char* kIntervalNotice =
     "Please note that the measurement interval will be\r"
     "changed to its minimum allowed value.";
 constexpr const char* kExtendedRange = "Extended range not possible,\rpulse distance is too short.";
-constexpr const char* kZCellSizeFormat = "Invalid Z-cell size.\r\rValid range is %.1lf - %.1lf m.\r";
+constexpr const char* kZCellSizeFormat =
+    "Invalid Z-cell size.\r\rValid range is %.1lf - %.1lf m.\r";
 constexpr const char* kZCellBlankingFormat =
     "Invalid Z-cell blanking distance.\r\rValid range is %.2lf - %.1lf m.\r";
 
@@ -101,8 +102,7 @@ int32_t CConfig::Validate() {
 }
 
 int32_t CConfig::ValidateVelocimeter() {
-    int64_t u = SaturateCast<int64_t>(
-        std::ceil(SafeDivide(t3 * 32768.0, samplingRateHz * 30.0)));
+    int64_t u = SaturateCast<int64_t>(std::ceil(SafeDivide(t3 * 32768.0, samplingRateHz * 30.0)));
     if (lag2 != 0) u /= 2;
     if (!decodeMode) measurementInterval = std::min<uint16_t>(measurementInterval, 32400);
     s_lastMessage.clear();
@@ -147,7 +147,8 @@ int32_t CConfig::ValidateProfiler() {
     if (!decodeMode) {
         averageInterval = std::min(averageInterval, measurementInterval);
         if (immEnabled) {
-            int32_t needed = std::max(averageInterval + 60, static_cast<int32_t>(measurementInterval));
+            int32_t needed =
+                std::max(averageInterval + 60, static_cast<int32_t>(measurementInterval));
             if (!settingsGiven) {
                 averageInterval = DefaultAverageInterval(SaturateInt<uint16_t>(needed));
                 needed = std::max(needed, averageInterval + 60);
@@ -225,8 +226,7 @@ int32_t CConfig::ValidateProfiler() {
 
     if (highResolution) {
         const bool high = f >= kBand1010k;
-        if (b < kBlankingWarn[band])
-            SetMessage(2110, Fmt(2109, kBlankingWarn[band]) + Text(2110));
+        if (b < kBlankingWarn[band]) SetMessage(2110, Fmt(2109, kBlankingWarn[band]) + Text(2110));
         if (hrVelocityRange > horizontalVelocityRange) SetMessage(2332, Text(2332));
         if (cells > 128) {
             SetMessage(2147, Fmt(2147, 128));
@@ -278,8 +278,14 @@ int32_t CConfig::ValidateProfiler() {
     static constexpr double kBlankHigh[] = {40.0, 40.0, 15.0, 8.0};
     static constexpr double kCellLow[] = {1.0, 0.5, 0.25, 0.1};
     static constexpr double kCellHigh[] = {8.0, 8.0, 4.0, 2.0};
-    const double rangeWarn = band == 0 ? (wave ? 100.0 : 70.0) : band == 1 ? 40.0 : band == 2 ? 25.0 : 10.0;
-    const double rangeStop = band == 0 ? (wave ? 120.0 : 100.0) : band == 1 ? 70.0 : band == 2 ? 40.0 : 20.0;
+    const double rangeWarn = band == 0   ? (wave ? 100.0 : 70.0)
+                             : band == 1 ? 40.0
+                             : band == 2 ? 25.0
+                                         : 10.0;
+    const double rangeStop = band == 0   ? (wave ? 120.0 : 100.0)
+                             : band == 1 ? 70.0
+                             : band == 2 ? 40.0
+                                         : 20.0;
 
     if (b < kBlankingWarn[band]) SetMessage(2110, Fmt(2109, kBlankingWarn[band]) + Text(2110));
     if (c < kCellWarn[band]) SetMessage(2110, Fmt(2130, kCellWarn[band]) + Text(2110));
@@ -548,8 +554,8 @@ int32_t CConfig::ValidateSinglePoint() {
     if (hydrolabInput) {
         if (!decodeMode) {
             averageInterval = std::max<uint16_t>(averageInterval, 58);
-            measurementInterval = std::max<uint16_t>(measurementInterval,
-                                                     SaturateInt<uint16_t>(averageInterval + 2));
+            measurementInterval =
+                std::max<uint16_t>(measurementInterval, SaturateInt<uint16_t>(averageInterval + 2));
         }
         compassUpdateRate = 1;
     }

@@ -13,7 +13,8 @@ struct StringEntry {
 // Kept sorted by id; one row a message.
 constexpr StringEntry kStrings[] = {
     {0, ""},
-    // Deployment model: validation messages.
+    // Deployment model: validation messages, one row each.
+    // clang-format off
     {2104, "Invalid configuration!\r\r"},
     {2105, "Please increase the velocity range\r or reduce the sampling rate."},
     {2106, "Please note that the Measurement load\rwas increased to match the sampling rate\rand velocity range."},
@@ -60,6 +61,7 @@ constexpr StringEntry kStrings[] = {
     {2327, "Please be aware that when using continuous\rmode the battery and memory consumption\rwill increase considerably."},
     {2332, "Please be aware that the actual velocity range\ris lower than requested."},
     {2335, "The maximum number of diagnostic samples\rwith a diagnostics interval of %d s is %d.\r\rPlease reduce the number of samples\ror increase the interval."},
+    // clang-format on
 };
 
 constexpr bool IsSorted() {

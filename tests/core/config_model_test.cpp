@@ -4,13 +4,14 @@
 
 #include "core/config.h"
 #include "core/seawater.h"
+#include "platform/base/clock.h"
 #include "platform/base/userprompt.h"
 
 namespace {
 
 // Every test starts from the nominal 25 degree head.
 class ConfigModel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_beamAngleDeg = 25.0; }
     CScriptedPrompt prompt;
 };
@@ -89,11 +90,10 @@ TEST_F(ConfigModel, LagAndRateCodeBoundaries) {
         int index;
     };
     const Case cases[] = {
-        {0, 12, 0},  {0, 13, 1},   {0, 20, 1},   {0, 21, 2},   {0, 30, 2},   {0, 31, 3},
-        {0, 50, 3},  {0, 51, 4},   {0, 130, 4},  {0, 131, 5},  {0, 300, 5},  {0, 301, 6},
-        {0, 2000, 6}, {0, 2001, 4}, {6, 25, 0},  {6, 26, 1},   {6, 40, 1},   {6, 41, 2},
-        {6, 70, 2},  {6, 71, 3},   {6, 140, 3},  {6, 141, 4},  {6, 300, 4},  {6, 301, 5},
-        {6, 500, 5}, {6, 501, 3},
+        {0, 12, 0},  {0, 13, 1},  {0, 20, 1},  {0, 21, 2},  {0, 30, 2},  {0, 31, 3},   {0, 50, 3},
+        {0, 51, 4},  {0, 130, 4}, {0, 131, 5}, {0, 300, 5}, {0, 301, 6}, {0, 2000, 6}, {0, 2001, 4},
+        {6, 25, 0},  {6, 26, 1},  {6, 40, 1},  {6, 41, 2},  {6, 70, 2},  {6, 71, 3},   {6, 140, 3},
+        {6, 141, 4}, {6, 300, 4}, {6, 301, 5}, {6, 500, 5}, {6, 501, 3},
     };
     CConfig c;
     for (const Case& k : cases) {
@@ -105,8 +105,8 @@ TEST_F(ConfigModel, LagAndRateCodeBoundaries) {
         EXPECT_EQ(CConfig::AverageWordToRateCode(static_cast<uint16_t>(512 >> code)), code);
     EXPECT_EQ(CConfig::AverageWordToRateCode(0), 6);
     EXPECT_EQ(CConfig::AverageWordToRateCode(257), 0);
-    const int samples[][2] = {{1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {16, 4}, {17, 5},
-                              {32, 5}, {33, 6}, {64, 6}, {65, 0}, {0, 0}};
+    const int samples[][2] = {{1, 0},  {2, 1},  {3, 2},  {4, 2},  {5, 3},  {16, 4},
+                              {17, 5}, {32, 5}, {33, 6}, {64, 6}, {65, 0}, {0, 0}};
     for (const auto& s : samples) EXPECT_EQ(CConfig::SamplesToRateCode(s[0]), s[1]) << s[0];
 }
 
@@ -174,4 +174,22 @@ TEST_F(ConfigModel, CellSizeCountsSaturateAndSurviveZeroFrequency) {
     c.frequencyHz = 0.0;
     EXPECT_EQ(c.CellSizeToCounts(1.0), 0);
     EXPECT_EQ(c.CountsToCellSize(5354), 0.0);
+}
+
+TEST_F(ConfigModel, OleDateAdditionCountsTimeForwardBeforeDayZero) {
+    // -0.5 is 30 December 1899 12:00; a day later is 31 December 12:00 (1.5).
+    EXPECT_DOUBLE_EQ(AddDaysToOleDate(-0.5, 1.0), 1.5);
+    // -1.25 is 29 December 06:00; a day earlier is 28 December 06:00 (-2.25).
+    EXPECT_DOUBLE_EQ(AddDaysToOleDate(-1.25, -1.0), -2.25);
+    EXPECT_DOUBLE_EQ(AddDaysToOleDate(45000.25, 120.0), 45120.25);
+}
+
+TEST_F(ConfigModel, DeploymentAndSeasonDatesComeFromTheClock) {
+    // 2026-12-21 00:00 UTC is OLE day 46377.
+    CFixedClock clock(WallClock::time_point(std::chrono::seconds(1797811200)));
+    CConfig c;
+    c.SetDefaults(3, 5, 250000.0, 0, 0);
+    EXPECT_DOUBLE_EQ(c.deploymentTime, 46377.0);
+    EXPECT_DOUBLE_EQ(c.seasonStart, 46378.0);
+    EXPECT_DOUBLE_EQ(c.seasonEnd, 46498.0);
 }

@@ -10,7 +10,7 @@
 namespace {
 
 class ConfigRecalc : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_beamAngleDeg = 25.0; }
     CScriptedPrompt prompt;
 };
@@ -44,8 +44,11 @@ TEST_F(ConfigRecalc, WaveCellSizeLimitsByBand) {
         double frequency, height, cell;
     };
     // h x 0.12 limited to 1-4 m below 410 kHz, 1-8 m below 610 kHz, 0.5-4 m above.
-    const Case cases[] = {{400000.0, 50.0, 4.0}, {400000.0, 5.0, 1.0}, {600000.0, 50.0, 6.0},
-                          {1000000.0, 50.0, 4.0}, {1000000.0, 3.0, 0.5}};
+    const Case cases[] = {{400000.0, 50.0, 4.0},
+                          {400000.0, 5.0, 1.0},
+                          {600000.0, 50.0, 6.0},
+                          {1000000.0, 50.0, 4.0},
+                          {1000000.0, 3.0, 0.5}};
     for (const Case& k : cases) {
         CConfig c;
         c.SetDefaults(3, 3, k.frequency, 0, 0);
@@ -204,7 +207,8 @@ TEST_F(ConfigRecalc, PlanningThenDecodingGivesTheDistancesBack) {
         read.cellSize = read.CountsToCellSize(plan.CellSizeToCounts(plan.cellSize));
         Decode(read);
         // One count of each word, in cm.
-        const double transmitCount = read.TransmitCountsToCm(plan.t1 + 1) - read.TransmitCountsToCm(plan.t1);
+        const double transmitCount =
+            read.TransmitCountsToCm(plan.t1 + 1) - read.TransmitCountsToCm(plan.t1);
         const double pingCount = 2.288818359375;
         EXPECT_NEAR(read.transmitLengthCm, plan.transmitLengthCm, transmitCount + 1.0);
         EXPECT_NEAR(read.blankingCm, plan.blankingCm, pingCount + transmitCount + 1.0);
@@ -233,8 +237,8 @@ TEST_F(ConfigRecalc, DecodingKeepsTheFileIntervals) {
         int family;
         double frequency;
     };
-    const Case cases[] = {{0, 2000000.0}, {2, 1000000.0}, {3, 600000.0}, {5, 250000.0},
-                          {6, 10000000.0}};
+    const Case cases[] = {
+        {0, 2000000.0}, {2, 1000000.0}, {3, 600000.0}, {5, 250000.0}, {6, 10000000.0}};
     for (const Case& k : cases) {
         CConfig c;
         c.SetDefaults(3, k.family, k.frequency, 0, 0);
@@ -252,6 +256,15 @@ TEST_F(ConfigRecalc, DecodingKeepsTheFileIntervals) {
         EXPECT_EQ(c.waveInterval, 17) << k.family;
         EXPECT_EQ(c.diagnosticsInterval, 7) << k.family;
     }
+    // A bursting high-resolution profiler keeps its stored average interval too.
+    CConfig h;
+    h.highResolution = 1;
+    h.SetDefaults(3, 2, 2000000.0, 0, 0);
+    h.burstMode = 1;
+    h.averageInterval = 30;
+    h.measurementInterval = 60;
+    Decode(h);
+    EXPECT_EQ(h.averageInterval, 30);
     EXPECT_TRUE(prompt.Entries().empty());
 }
 
@@ -259,8 +272,8 @@ TEST_F(ConfigRecalc, RandomStoredWordsNeverBreakTheDecoding) {
     std::mt19937 rng(20261221);
     std::uniform_int_distribution<int> word(0, 0xFFFF);
     std::uniform_int_distribution<int> small(0, 3);
-    const double frequencies[] = {0.0, 190000.0, 250000.0, 400000.0, 600000.0,
-                                  1000000.0, 2000000.0, 1e300, -5.0};
+    const double frequencies[] = {0.0,       190000.0,  250000.0, 400000.0, 600000.0,
+                                  1000000.0, 2000000.0, 1e300,    -5.0};
     for (int i = 0; i < 3000; ++i) {
         CConfig c;
         c.highResolution = small(rng) == 0;
@@ -300,4 +313,78 @@ TEST_F(ConfigRecalc, RandomStoredWordsNeverBreakTheDecoding) {
         c.decodeMode = 0;
         c.Recalculate();
     }
+}
+
+TEST_F(ConfigRecalc, VelocityRangesOfTheVelocimeters) {
+    struct Case {
+        int family;
+        int index;
+        uint16_t lag1;
+        double vertical, horizontal;
+    };
+    // 1500 / (lag x 50) for the high-rate, 1500 / (lag x 40) for the laboratory
+    // velocimeter; horizontal 3.5 times that; both to 0.01 m/s.
+    const Case cases[] = {{1, 0, 12, 2.5, 8.75},
+                          {1, 4, 130, 0.23, 0.81},
+                          {1, 6, 2000, 0.02, 0.05},
+                          {6, 3, 140, 0.27, 0.94},
+                          {6, 0, 25, 1.5, 5.25}};
+    for (const Case& k : cases) {
+        CConfig c;
+        c.SetDefaults(3, k.family, 0.0, 0, 0);
+        c.velocityRangeIndex = k.index;
+        c.Recalculate();
+        EXPECT_EQ(c.lag1, k.lag1) << k.family << " " << k.index;
+        EXPECT_NEAR(c.verticalVelocityRange, k.vertical, 1e-12) << k.family << " " << k.index;
+        EXPECT_NEAR(c.horizontalVelocityRange, k.horizontal, 1e-12) << k.family << " " << k.index;
+    }
+    // Other families keep the ranges they had.
+    CConfig p;
+    p.SetDefaults(3, 2, 1000000.0, 0, 0);
+    EXPECT_EQ(p.verticalVelocityRange, 100.0);
+}
+
+TEST_F(ConfigRecalc, ExtendedVelocityRangeThreshold) {
+    struct Case {
+        double frequency, velocity;
+        int extended;
+    };
+    const Case cases[] = {
+        {2000000.0, 0.25, 0}, {2000000.0, 0.26, 1}, {1000000.0, 0.5, 0}, {1000000.0, 0.51, 1}};
+    for (const Case& k : cases) {
+        CConfig c;
+        c.highResolution = 1;
+        c.SetDefaults(3, 2, k.frequency, 0, 0);
+        c.hrLagMode = 2;
+        c.hrVelocityRange = k.velocity;
+        c.extendedVelocityRange = 0;
+        c.decodeMode = 1;
+        c.Validate();
+        EXPECT_EQ(c.extendedVelocityRange, k.extended) << k.frequency << " " << k.velocity;
+    }
+}
+
+TEST_F(ConfigRecalc, AutomaticPowerLevel) {
+    CConfig s;
+    const int spm[][3] = {{0, 0, 0}, {1, 0, 3}, {1, 1, 2}, {1, 2, 2}, {1, 3, 0}};
+    for (const auto& k : spm) {
+        s.rangeChoice = k[0];
+        s.powerChoice = k[1];
+        EXPECT_EQ(s.GetAutomaticPowerLevel(), k[2]) << k[0] << " " << k[1];
+    }
+    // Profiler at 1 MHz: range + 2 / f - 10 log10(cell) / f against 10, 13, 15.
+    CConfig p;
+    p.SetDefaults(3, 2, 1000000.0, 0, 0);
+    const int profiler[][2] = {{5, 3}, {9, 2}, {10, 1}, {20, 0}};
+    for (const auto& k : profiler) {
+        p.cells = static_cast<int16_t>(k[0]);
+        EXPECT_EQ(p.GetAutomaticPowerLevel(), k[1]) << k[0] << " cells";
+    }
+    p.rangeChoice = 2;
+    EXPECT_EQ(p.GetAutomaticPowerLevel(), 0);
+    // A zero cell size has no logarithm: the term is left out.
+    p.rangeChoice = 0;
+    p.cellSize = 0.0;
+    p.cells = 1;
+    EXPECT_EQ(p.GetAutomaticPowerLevel(), 3);
 }

@@ -12,7 +12,7 @@ constexpr const char* kBlankingAware =
     "Please be aware that this setting may give\rerrors in the velocity.";
 
 class ConfigValidate : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_beamAngleDeg = 25.0;
         CConfig::GetLastMessage();
