@@ -131,16 +131,11 @@ TEST_F(ConfigBlocksTest, RefusedHeadersChangeNeitherObject) {
         bool resum;
     };
     const Case cases[] = {
-        {"65 bytes", 65, 0, false, false},
-        {"no bytes", 0, 0, false, false},
-        {"sync", 0, 0xB0A4, true, true},
-        {"id", 0, 0xB1A5, true, true},
-        {"size", 2, 34, true, true},
-        {"checksum", 64, 0x1234, true, false},
-        {"five beams", 56, 5, true, true},
-        {"no cells", 58, 0, true, true},
-        {"129 cells", 58, 129, true, true},
-        {"no frequency", 4, 0, true, true},
+        {"65 bytes", 65, 0, false, false},  {"no bytes", 0, 0, false, false},
+        {"sync", 0, 0xB0A4, true, true},    {"id", 0, 0xB1A5, true, true},
+        {"size", 2, 34, true, true},        {"checksum", 64, 0x1234, true, false},
+        {"five beams", 56, 5, true, true},  {"no cells", 58, 0, true, true},
+        {"129 cells", 58, 129, true, true}, {"no frequency", 4, 0, true, true},
     };
     const ClassicBlocks blocks = MakeClassicBlocks(0);
     for (const Case& c : cases) {
@@ -177,7 +172,8 @@ TEST_F(ConfigBlocksTest, HeaderThenUserBlockKeepsIntervalsCellsAndCoordinates) {
     struct Case {
         uint16_t measurement, average, cells, coordinates, beams;
     };
-    for (const Case& c : {Case{600, 120, 20, 0, 3}, Case{1800, 300, 40, 2, 4}, Case{60, 60, 1, 1, 3}}) {
+    for (const Case& c :
+         {Case{600, 120, 20, 0, 3}, Case{1800, 300, 40, 2, 4}, Case{60, 60, 1, 1, 3}}) {
         PlanHeaderFields f = DefaultPlanHeaderFields();
         f.measurementInterval = c.measurement;
         f.averageInterval = c.average;
