@@ -4,6 +4,7 @@
 
 #include "core/config.h"
 #include "core/seawater.h"
+#include "platform/base/clock.h"
 #include "platform/base/userprompt.h"
 
 namespace {
@@ -173,4 +174,22 @@ TEST_F(ConfigModel, CellSizeCountsSaturateAndSurviveZeroFrequency) {
     c.frequencyHz = 0.0;
     EXPECT_EQ(c.CellSizeToCounts(1.0), 0);
     EXPECT_EQ(c.CountsToCellSize(5354), 0.0);
+}
+
+TEST_F(ConfigModel, OleDateAdditionCountsTimeForwardBeforeDayZero) {
+    // -0.5 is 30 December 1899 12:00; a day later is 31 December 12:00 (1.5).
+    EXPECT_DOUBLE_EQ(AddDaysToOleDate(-0.5, 1.0), 1.5);
+    // -1.25 is 29 December 06:00; a day earlier is 28 December 06:00 (-2.25).
+    EXPECT_DOUBLE_EQ(AddDaysToOleDate(-1.25, -1.0), -2.25);
+    EXPECT_DOUBLE_EQ(AddDaysToOleDate(45000.25, 120.0), 45120.25);
+}
+
+TEST_F(ConfigModel, DeploymentAndSeasonDatesComeFromTheClock) {
+    // 2026-12-21 00:00 UTC is OLE day 46377.
+    CFixedClock clock(WallClock::time_point(std::chrono::seconds(1797811200)));
+    CConfig c;
+    c.SetDefaults(3, 5, 250000.0, 0, 0);
+    EXPECT_DOUBLE_EQ(c.deploymentTime, 46377.0);
+    EXPECT_DOUBLE_EQ(c.seasonStart, 46378.0);
+    EXPECT_DOUBLE_EQ(c.seasonEnd, 46498.0);
 }

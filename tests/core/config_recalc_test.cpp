@@ -256,6 +256,15 @@ TEST_F(ConfigRecalc, DecodingKeepsTheFileIntervals) {
         EXPECT_EQ(c.waveInterval, 17) << k.family;
         EXPECT_EQ(c.diagnosticsInterval, 7) << k.family;
     }
+    // A bursting high-resolution profiler keeps its stored average interval too.
+    CConfig h;
+    h.highResolution = 1;
+    h.SetDefaults(3, 2, 2000000.0, 0, 0);
+    h.burstMode = 1;
+    h.averageInterval = 30;
+    h.measurementInterval = 60;
+    Decode(h);
+    EXPECT_EQ(h.averageInterval, 30);
     EXPECT_TRUE(prompt.Entries().empty());
 }
 
