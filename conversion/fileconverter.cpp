@@ -113,6 +113,12 @@ struct SPlanSlot {
     std::vector<uint8_t> buffer;
     CDataFile entry;
     int beams = 0;  // the plan file's beam count: head block and every record
+    // The BCD clocks of the first and last record written since the file or
+    // its segment began; the entry's times are made from them when it is
+    // listed.
+    bool written = false;
+    uint8_t firstClock[6] = {};
+    uint8_t lastClock[6] = {};
 
     void Flush() {
         if (!buffer.empty()) file->Write(buffer.data(), buffer.size());
@@ -133,6 +139,7 @@ struct SPlanSlot {
         file.reset();
         buffer.clear();
         open = false;
+        written = false;
     }
 };
 
@@ -348,9 +355,7 @@ void CPlanExtraction::CreateFile(int plan, int type, int nameSuffixPlan, const u
 
 void CPlanExtraction::FinishSlot(SPlanSlot& slot, bool atEnd) {
     if (!slot.open) return;
-    const bool empty =
-        slot.entry.m_firstRecordTime.IsNull() && slot.entry.m_lastRecordTime.IsNull();
-    if (atEnd && empty) {
+    if (atEnd && !slot.written) {
         // Nothing was written: no file, and none of an earlier extraction
         // under the same name that could pass for this one's.
         slot.Abandon();
@@ -358,6 +363,13 @@ void CPlanExtraction::FinishSlot(SPlanSlot& slot, bool atEnd) {
         return;
     }
     slot.Commit();
+    slot.entry.m_firstRecordTime.Clear();
+    slot.entry.m_lastRecordTime.Clear();
+    if (slot.written) {
+        SYSTEMTIME st;
+        slot.entry.m_firstRecordTime = CSystemTime(*BcdClockToSystemTime(&st, slot.firstClock, 0));
+        slot.entry.m_lastRecordTime = CSystemTime(*BcdClockToSystemTime(&st, slot.lastClock, 0));
+    }
     if (m_list) m_list->push_back(slot.entry);
 }
 
@@ -369,10 +381,7 @@ void CPlanExtraction::CloseInOrder(bool atEnd) {
 
 void CPlanExtraction::CloseSegment() {
     CloseInOrder(false);
-    for (SPlanSlot& s : m_slots) {
-        s.entry.m_firstRecordTime.Clear();
-        s.entry.m_lastRecordTime.Clear();
-    }
+    for (SPlanSlot& s : m_slots) s.written = false;
 }
 
 void CPlanExtraction::AbandonAll() {
@@ -386,11 +395,9 @@ void CPlanExtraction::WriteRecord(SPlanSlot& slot, const std::vector<uint8_t>& r
     // Every classic record written carries the BCD clock at offset 4 (0x2B,
     // 0x31) or 24 (0x39).
     const size_t clockAt = record[1] == kWaveDataId ? 24 : 4;
-    SYSTEMTIME st;
-    BcdClockToSystemTime(&st, record.data() + clockAt, 0);
-    CSystemTime t(st);
-    slot.entry.m_lastRecordTime = t;
-    if (slot.entry.m_firstRecordTime.IsNull()) slot.entry.m_firstRecordTime = t;
+    std::memcpy(slot.lastClock, record.data() + clockAt, 6);
+    if (!slot.written) std::memcpy(slot.firstClock, record.data() + clockAt, 6);
+    slot.written = true;
 }
 
 void CPlanExtraction::WriteProfile(const SQv3rtPing& ping, SPlanSlot& slot, int firstBeam) {
@@ -461,7 +468,7 @@ void CPlanExtraction::ConvertWavePlanRecord(const SQv3rtPing& ping, int plan) {
     if (ensemble == 1)
         CFileConverter::BuildWaveHeaderRecord(ping, slot.entry.m_samplesPerBurst, m_header);
     if (haveProfile) WriteRecord(slot, m_profile);
-    if (!slot.entry.m_firstRecordTime.IsNull()) {
+    if (slot.written) {
         if (!m_header.empty()) {
             WriteRecord(slot, m_header);
             m_header.clear();
