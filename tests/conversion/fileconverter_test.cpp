@@ -9,7 +9,9 @@
 #include <functional>
 #include <set>
 
+#include "core/fileinfo.h"
 #include "core/kvconf.h"
+#include "core/memmapfile.h"
 #include "core/qv3rtdata.h"
 #include "core/recordframe.h"
 #include "core/seawater.h"
@@ -837,6 +839,54 @@ TEST(GetRecordPlanIndex, StatusBit16OfDataRecordsOnly) {
     const auto other = CQv3rtWriter::Record(0x17, MakeRawPingData(f));
     EXPECT_EQ(CFileConverter::GetRecordPlanIndex(other.data(), other.size()), 0);
     EXPECT_EQ(CFileConverter::GetRecordPlanIndex(r.data(), r.size() - 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The readers of plan files take what the extraction writes: the header
+// reader finds the blocks and the configuration copy, and the record cursor
+// meets every record written, each with the plan file's beams.
+TEST_F(ExtractionTest, HeaderReaderAndRecordCursorReadThePlanFilesBack) {
+    RawConfigSpec spec;
+    spec.plan[0].bursts = true;
+    spec.plan[0].altimeter = true;
+    spec.plan[0].burstBeams = 5;
+    spec.plan[0].burstChannels = 12345;
+    CRawRecordingWriter w;
+    w.Config(spec, 0x12);
+    for (uint32_t e = 1; e <= 4; ++e) {
+        RawPingFields f = Ping(0, e, 5, 4);
+        f.configBits |= kRawHasAltimeter;
+        w.Ping(kRawBurstId, f).Ping(kRawAverageId, Ping(0, e, 4, 4));
+    }
+    ASSERT_TRUE(Extract(w));
+    ASSERT_EQ(m_list.size(), 2u);
+    for (const CDataFile& e : m_list) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(e.m_path);
+        g_beamAngleDeg = 0.0;
+        CFileInfo info;
+        ASSERT_TRUE(info.ReadHeader(bytes.data(), bytes.size())) << e.m_path;
+        EXPECT_DOUBLE_EQ(g_beamAngleDeg, 25.0);
+        EXPECT_EQ(info.m_conf.GetSerialNumber(), "QV3RTWA");
+        EXPECT_EQ(info.m_qv3rtConfig.m_serialNumber, 1203);
+        EXPECT_TRUE(info.m_qv3rtConfig.m_plan[0].burstsEnabled);
+        EXPECT_EQ(info.m_conf.GetNumberOfBeams(), e.m_beams);
+        // The data follow the blocks and the configuration copy.
+        const size_t start = CFileInfo::kTextRecordOffset + info.GetTextRecord().size();
+        ASSERT_LT(start, bytes.size());
+        CKvDataBuffer cursor(bytes.data() + start, bytes.size() - start, 1, e.m_beams, 4);
+        int found = 0;
+        for (const uint8_t* r = cursor.FirstRecord(CKvDataBuffer::kAnyRecord); r;
+             r = cursor.NextRecord()) {
+            ++found;
+            if (r[1] == 0x2B) {
+                EXPECT_EQ(r[34], e.m_beams);
+            }
+        }
+        EXPECT_EQ(found, static_cast<int>(ReadPlanFile(e.m_path).ids.size())) << e.m_path;
+    }
 }
 
 }  // namespace
