@@ -890,3 +890,56 @@ TEST_F(ExtractionTest, HeaderReaderAndRecordCursorReadThePlanFilesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged recordings: bytes changed at random inside the data records (the
+// checksums made to match again, so that the damage reaches the
+// conversion). Nothing may crash, read past a record or write a malformed
+// record.
+TEST_F(ExtractionTest, DamagedFieldsNeverGiveAMalformedRecord) {
+    RawConfigSpec spec;
+    spec.plan[0].bursts = true;
+    spec.plan[0].altimeter = true;
+    spec.plan[0].burstBeams = 5;
+    spec.plan[0].burstChannels = 12345;
+    std::vector<std::vector<uint8_t>> data;
+    for (uint32_t e = 1; e <= 3; ++e) {
+        RawPingFields f = Ping(0, e, 5, 3);
+        f.configBits |= kRawHasAltimeter | kRawHasAst;
+        data.push_back(MakeRawPingData(f));
+    }
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    const uint8_t ids[] = {kRawBurstId, kRawAverageId, kRawVerticalId};
+    for (int round = 0; round < 120; ++round) {
+        CRawRecordingWriter w;
+        w.Config(spec);
+        for (size_t i = 0; i < data.size(); ++i) {
+            std::vector<uint8_t> d = data[i];
+            // Mostly the configuration and beams-and-cells words, else anywhere.
+            for (int k = 0; k < 3; ++k) {
+                const size_t at =
+                    (next() % 2) ? 2 + next() % 2 + (next() % 2) * 28 : next() % d.size();
+                d[at] = static_cast<uint8_t>(next());
+            }
+            if (next() % 4 == 0) d.resize(next() % d.size());
+            w.Raw(CQv3rtWriter::Record(ids[next() % 3], d));
+        }
+        Extract(w);  // may fail: a record of a kind the plan has no file for
+        for (const CDataFile& e : m_list) {
+            const PlanFile f = ReadPlanFile(e.m_path);
+            ASSERT_TRUE(f.framesOk) << round;
+        }
+        for (const auto& ent : fs::directory_iterator(m_dir.Path())) {
+            if (ent.path().extension() != ".klp") continue;
+            ASSERT_TRUE(ReadPlanFile(ent.path().string()).framesOk) << round;
+            fs::remove(ent.path());
+        }
+    }
+}
+
+}  // namespace
