@@ -1,0 +1,115 @@
+#include "core/matrix.h"
+
+#include <cmath>
+#include <utility>
+
+namespace math {
+
+matrix_error::~matrix_error() = default;
+
+matrix::matrix(uint64_t rows, uint64_t columns) : m_rows(rows), m_columns(columns) {
+    if (rows * columns > kInlineElements) m_heap.assign(rows * columns, 0.0);
+}
+
+void matrix::MultiplyBy(const matrix& other) {
+    if (other.m_rows != m_columns) throw matrix_error(matrix_error::kInconsistentSizes);
+    matrix product(m_rows, other.m_columns);
+    const double* a = Data();
+    const double* b = other.Data();
+    double* p = product.Data();
+    for (uint64_t i = 0; i < m_rows; ++i) {
+        for (uint64_t j = 0; j < other.m_columns; ++j) {
+            // Summed from 0 in increasing k: the transforms depend on the order.
+            double sum = 0.0;
+            for (uint64_t k = 0; k < m_columns; ++k)
+                sum += a[i * m_columns + k] * b[k * other.m_columns + j];
+            p[i * other.m_columns + j] = sum;
+        }
+    }
+    *this = std::move(product);
+}
+
+matrix matrix::Multiply(const matrix& a, const matrix& b) {
+    matrix result(a);
+    result.MultiplyBy(b);
+    return result;
+}
+
+matrix matrix::Transpose() const {
+    matrix result(m_columns, m_rows);
+    const double* a = Data();
+    double* t = result.Data();
+    for (uint64_t i = 0; i < m_rows; ++i)
+        for (uint64_t j = 0; j < m_columns; ++j) t[j * m_rows + i] = a[i * m_columns + j];
+    return result;
+}
+
+int64_t matrix::FindPivotRow(const double* a, uint64_t n, uint64_t column) {
+    int64_t best = -1;
+    double bestValue = 0.0;
+    for (uint64_t row = column; row < n; ++row) {
+        double v = std::fabs(a[row * n + column]);
+        if (v == 0.0) continue;
+        if (best < 0 || v > bestValue) {
+            best = static_cast<int64_t>(row);
+            bestValue = v;
+        }
+    }
+    return best;
+}
+
+void matrix::Inverse(matrix& result) const {
+    if (m_rows != m_columns) throw matrix_error(matrix_error::kNonSquare);
+    const uint64_t n = m_rows;
+    matrix work(*this);
+    matrix r(n, n);
+    double* a = work.Data();
+    double* rd = r.Data();
+    for (uint64_t i = 0; i < n; ++i) rd[i * n + i] = 1.0;
+    for (uint64_t i = 0; i < n; ++i) {
+        int64_t p = FindPivotRow(a, n, i);
+        if (p < 0) throw matrix_error(matrix_error::kSingular);
+        const uint64_t pr = static_cast<uint64_t>(p);
+        if (pr != i) {
+            for (uint64_t k = 0; k < n; ++k) {
+                std::swap(a[pr * n + k], a[i * n + k]);
+                std::swap(rd[pr * n + k], rd[i * n + k]);
+            }
+        }
+        const double c = a[i * n + i];
+        for (uint64_t k = 0; k < n; ++k) {
+            a[i * n + k] /= c;
+            rd[i * n + k] /= c;
+        }
+        for (uint64_t j = 0; j < n; ++j) {
+            if (j == i) continue;
+            const double d = a[j * n + i];
+            for (uint64_t k = 0; k < n; ++k) {
+                a[j * n + k] -= d * a[i * n + k];
+                rd[j * n + k] -= d * rd[i * n + k];
+            }
+        }
+    }
+    result = std::move(r);
+}
+
+void matrix::Resize(uint64_t rows, uint64_t columns) {
+    if (rows == m_rows && columns == m_columns) return;
+    matrix resized(rows, columns);
+    const uint64_t keepRows = rows < m_rows ? rows : m_rows;
+    const uint64_t keepColumns = columns < m_columns ? columns : m_columns;
+    const double* a = Data();
+    double* d = resized.Data();
+    for (uint64_t i = 0; i < keepRows; ++i)
+        for (uint64_t j = 0; j < keepColumns; ++j) d[i * columns + j] = a[i * m_columns + j];
+    *this = std::move(resized);
+}
+
+void matrix::SetIdentity() {
+    const uint64_t n = m_rows < m_columns ? m_rows : m_columns;
+    *this = matrix(n, n);
+    double* d = Data();
+    for (uint64_t i = 0; i < n; ++i) d[i * n + i] = 1.0;
+}
+
+}  // namespace math

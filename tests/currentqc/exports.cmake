@@ -1,0 +1,16 @@
+# Checks that the library exports exactly its two C entry points.
+# Run with -DNM=<nm> -DLIB=<path of libQuorvel64.so>.
+execute_process(COMMAND ${NM} -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(names)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* ([^ ]+)$" "\\1" name "${line}")
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL "KVCurrentQuality;KVSetCurrentDataInfo")
+  message(FATAL_ERROR "unexpected exports: ${names}")
+endif()
