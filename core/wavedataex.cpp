@@ -160,7 +160,7 @@ void CWaveDataEx::SetLineValues(double a, double b, double c) {
 int32_t CWaveDataEx::FrequencyCount(float start, float end, float step, int32_t capacity) {
     if (!(step > 0.0f)) return 0;
     const float q = (end - start) / step;
-    if (!std::isfinite(q)) return 0;
+    if (std::isnan(q)) return 0;
     float r = std::trunc(q);
     if (std::fabs(q - r) >= 0.5f) r += q < 0.0f ? -1.0f : 1.0f;
     const int64_t count = static_cast<int64_t>(SaturateCast<int32_t>(r)) + 1;
