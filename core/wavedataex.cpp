@@ -76,6 +76,14 @@ std::string FormatValues(const float* v, int k, const char* each, const char* la
 
 int ClampCount(int32_t n, int32_t cap) { return std::clamp<int32_t>(n, 0, cap); }
 
+// The records are packed, so their float arrays may lie at any address:
+// values are read and written one element at a time through the record,
+// never through a float pointer.
+template <class Block>
+void CopyRow(const Block& b, int row, int count, float* out) {
+    for (int i = 0; i < count; ++i) out[i] = b.values[row][i];
+}
+
 // The size of the record's own bytes that its fields may occupy: without the
 // checksum word, which 0x35 keeps beyond its size.
 size_t FieldBytes(const uint8_t* record, size_t size) {
@@ -357,7 +365,7 @@ void CWaveDataEx::ComputeFullDirSpectra(int32_t spectrumType) {
     used.astFrequencies = ClampCount(m_spectrum.astFrequencies, kWaveSpectrumCapacity);
     const int array = type == 0 ? kArrayPressure : type == 1 ? kArrayVelocity : kArrayAst;
     const int count = array == kArrayAst ? used.astFrequencies : used.frequencies;
-    std::copy_n(m_spectrum.values[array], count, used.values);
+    for (int i = 0; i < count; ++i) used.values[i] = m_spectrum.values[array][i];
     KVSetSpectraUsed(&used);
     KVSetFourierCoefficientSpectra(&m_spectrum);
     KVGetFullWaveDirSpectrum(m_fullDir.get());
@@ -529,10 +537,10 @@ bool CWaveDataEx::DecodeWaveSpectrum(const uint8_t* rec, size_t n) {
     const int count = std::min<int>({r.U16(12), kWaveSpectrumCapacity, held});
     const double m = r.U32(38);
     const int array = kind == 0 ? kArrayPressure : kind == 1 ? kArrayVelocity : kArrayAst;
-    float* out = m_spectrum.values[array];
     for (int i = 0; i < count; ++i) {
         const uint16_t v = r.U16(42 + 2 * static_cast<size_t>(i));
-        out[i] = v == 0xFFFF ? kMissing : static_cast<float>(v * m * 0.0001 / 65535.0);
+        m_spectrum.values[array][i] =
+            v == 0xFFFF ? kMissing : static_cast<float>(v * m * 0.0001 / 65535.0);
     }
     if (array == kArrayPressure) {
         m_spectrum.present |= kPresentPressure;
@@ -552,12 +560,12 @@ bool CWaveDataEx::DecodeFourier(const uint8_t* rec, size_t n) {
     const size_t announced = r.U16(12);
     const int count = std::min<int>(static_cast<int>(announced), kWaveSpectrumCapacity);
     for (int a = 0; a < 4; ++a) {
-        float* out = m_spectrum.values[kArrayA1 + a];
         for (int i = 0; i < count; ++i) {
             // The arrays lie at the announced count's offsets; a value the
             // record does not hold is missing.
             const size_t off = 30 + 2 * (a * announced + static_cast<size_t>(i));
-            out[i] = r.Has(off, 2) ? I16Scaled(r, off, 1.0 / 32767.0) : kMissing;
+            m_spectrum.values[kArrayA1 + a][i] =
+                r.Has(off, 2) ? I16Scaled(r, off, 1.0 / 32767.0) : kMissing;
         }
     }
     return true;
@@ -658,7 +666,7 @@ std::string CWaveDataEx::FormatEnergySpectrumLine() const {
     const int m = ClampCount(m_astFreqCount, kWaveAxisCapacity);
     // The spectrum arrays hold 200 values, the AST axis up to 400.
     auto take = [&](int array, int count) {
-        std::copy_n(m_spectrum.values[array], std::min(count, kWaveSpectrumCapacity), buf);
+        CopyRow(m_spectrum, array, std::clamp(count, 0, kWaveSpectrumCapacity), buf);
     };
     if (method == kWaveProcSuv || method == kWaveProcMlmAst) {
         if (sel == 0 && (present & kPresentPressure))
@@ -697,7 +705,9 @@ std::string CWaveDataEx::FormatEnergySpectrumLine() const {
 
 std::string CWaveDataEx::FormatDirectionLine() const {
     const int n = ClampCount(m_freqCount, kWaveSpectrumCapacity);
-    return FormatValues(m_spectrum.values[kArrayDirection], n, "%7.1f%s", "%7.1f\n");
+    float v[kWaveSpectrumCapacity];
+    CopyRow(m_spectrum, kArrayDirection, n, v);
+    return FormatValues(v, n, "%7.1f%s", "%7.1f\n");
 }
 
 std::string CWaveDataEx::FormatDirectionAxis() const {
@@ -710,16 +720,22 @@ std::string CWaveDataEx::FormatDirectionAxis() const {
 std::string CWaveDataEx::FormatFullDirSpectrumLines() const {
     std::string out;
     const int n = ClampCount(m_freqCount, kWaveSpectrumCapacity);
-    for (int i = 0; i < n; ++i)
-        out += FormatValues(m_fullDir->values[i], kDirections, "%8.6f%s", "%8.6f\n");
+    for (int i = 0; i < n; ++i) {
+        float v[kDirections];
+        CopyRow(*m_fullDir, i, kDirections, v);
+        out += FormatValues(v, kDirections, "%8.6f%s", "%8.6f\n");
+    }
     return out;
 }
 
 std::string CWaveDataEx::FormatFourierCoefficientLines() const {
     std::string out;
     const int n = ClampCount(m_freqCount, kWaveSpectrumCapacity);
-    for (int a = 0; a < 4; ++a)
-        out += FormatValues(m_spectrum.values[kArrayA1 + a], n, "%7.4f%s", "%7.4f\n");
+    for (int a = 0; a < 4; ++a) {
+        float v[kWaveSpectrumCapacity];
+        CopyRow(m_spectrum, kArrayA1 + a, n, v);
+        out += FormatValues(v, n, "%7.4f%s", "%7.4f\n");
+    }
     return out;
 }
 
