@@ -189,7 +189,7 @@ void CWaveDataEx::BuildInstrumentConfig(WaveLibInstrumentConfig& c,
     c.beams = std::min<int32_t>(m_setup.beams, kWaveMaxBeams);
     std::memcpy(c.beamMatrixQ12, s.beamMatrix, sizeof(c.beamMatrixQ12));
     c.cellSizeM = static_cast<float>(m_setup.cellSize);
-    c.velocityRangeM = static_cast<float>(m_setup.planValue);
+    c.velocityRangeMs = static_cast<float>(m_setup.planValue);
     c.reserved88 = 0;
 }
 

@@ -119,7 +119,7 @@ TEST_F(WaveDriverTest, InstrumentConfigAndParametersCarryTheSetup) {
     EXPECT_EQ(Val(c.beamMatrixQ12[8]), 4096);
     EXPECT_EQ(Val(c.beamMatrixQ12[1]), 0);
     EXPECT_EQ(Val(c.cellSizeM), 1.0f);
-    EXPECT_EQ(Val(c.velocityRangeM), 2.5f);
+    EXPECT_EQ(Val(c.velocityRangeMs), 2.5f);
     EXPECT_EQ(Val(c.reserved88), 0);
 
     const auto l = FakeWaveLib::As<WaveLibProcPar>(Fake().calls.at(1));

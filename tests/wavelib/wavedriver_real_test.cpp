@@ -36,7 +36,7 @@ TEST(WaveDriverOnLibrary, SyntheticBurstGivesItsHeight) {
     for (int i = 0; i < 16; ++i) s.beamMatrix[i] = burst.config.beamMatrixQ12[i];
     s.blanking = burst.header.blankingM * 100.0;  // cm
     s.cellSize = burst.header.cellSizeM;
-    s.planValue = burst.config.velocityRangeM;
+    s.planValue = burst.config.velocityRangeMs;
 
     auto w = std::make_unique<CWaveDataEx>();
     w->Setup(s);
