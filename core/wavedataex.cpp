@@ -90,6 +90,21 @@ size_t FieldBytes(const uint8_t* record, size_t size) {
     return record[1] == 0x35 ? size : size - 2;
 }
 
+// Bytes before the checksum that a processed wave record must hold: the
+// clock at 4-9 and the fixed fields its decoder reads.
+struct ProcessedWaveFields {
+    uint8_t id;
+    uint8_t minBytes;
+};
+constexpr ProcessedWaveFields kProcessedWaveFields[] = {
+    {0x60, 72}, {0x61, 30}, {0x62, 42}, {0x63, 30}, {0x65, 24}, {0x66, 24}, {0x67, 24}, {0x68, 16},
+};
+size_t MinFieldBytes(uint8_t id) {
+    for (const ProcessedWaveFields& f : kProcessedWaveFields)
+        if (f.id == id) return f.minBytes;
+    return 10;  // the clock
+}
+
 bool IsAstAxis(int32_t method, int32_t selected) {
     return (method == kWaveProcSuv || method == kWaveProcMlmAst) &&
            (selected == 2 || selected == 3);
@@ -395,37 +410,9 @@ bool CWaveDataEx::AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_
     if (size <= 0 || static_cast<size_t>(size) > available) return false;
     const size_t n = FieldBytes(record, static_cast<size_t>(size));
 
-    // Each decoder refuses a record too short for its fixed fields before it
-    // changes anything.
-    bool ok = true;
-    switch (record[1]) {
-        case 0x35:
-            if (n < 10) ok = false;
-            break;
-        case 0x60:
-            ok = n >= 72;
-            break;
-        case 0x61:
-            ok = n >= 30;
-            break;
-        case 0x62:
-            ok = n >= 42;
-            break;
-        case 0x63:
-            ok = n >= 30;
-            break;
-        case 0x65:
-        case 0x66:
-        case 0x67:
-            ok = n >= 24;
-            break;
-        case 0x68:
-            ok = n >= 16;
-            break;
-        default:
-            break;
-    }
-    if (!ok) return false;
+    // A record too short for its clock and fixed fields is refused before
+    // anything changes.
+    if (n < MinFieldBytes(record[1])) return false;
 
     BcdClockToSystemTime(&m_recordTime, record + kRecordClockOffset, 0);
     m_burstTime = time ? *time : m_recordTime;

@@ -101,7 +101,8 @@ TEST_F(ProcessedRecords, CallerTimeBecomesTheBurstTime) {
 TEST_F(ProcessedRecords, RefusedRecordsChangeNothing) {
     FixtureBytes bad = WaveParametersRecord().ChecksumDelta(1).Finish();
     EXPECT_FALSE(Add(bad));
-    // Shorter than its fields.
+    // Shorter than its fields, or than the clock.
+    EXPECT_FALSE(Add(CRecordBuilder(0x6A, 8).Finish()));
     EXPECT_FALSE(Add(CRecordBuilder(0x60, 40).Clock(kClock).Finish()));
     FixtureBytes good = WaveParametersRecord().Finish();
     EXPECT_FALSE(w->AddRecord(nullptr, good.data(), good.size() - 1, true));
