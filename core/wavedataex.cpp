@@ -17,7 +17,7 @@ constexpr float kMissing = -9.0f;
 constexpr const char* kSp = " ";
 constexpr int kDirections = kWaveLibDirections;
 
-// Velocity arrays of the spectrum block and their capacity.
+// Arrays of the spectrum block the driver reads or fills.
 constexpr int kArrayPressure = 0;
 constexpr int kArrayVelocity = 5;
 constexpr int kArrayAst = 6;
@@ -29,7 +29,7 @@ constexpr uint8_t kPresentVelocity = 0x02;
 constexpr uint8_t kPresentAst = 0x04;
 
 constexpr int kPreprocessEntries = kWaveLibPreprocessEntries;
-// Record counts of the AST series records count at most this many.
+// The AST series records announce at most this many entries.
 constexpr int32_t kAstRecordCountCap = 32768;
 
 // Missing markers of the processed records decode to -9.
