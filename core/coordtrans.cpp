@@ -13,6 +13,20 @@ constexpr const char* kQ12OutOfRange = "Beam matrix value outside the Q12 range"
 bool ValidBeams(int32_t n) { return n == 3 || n == 4; }
 bool ValidSystem(int32_t code) { return code >= kCoordEnu && code <= kCoordBeam; }
 
+// output = m x input for an N x N matrix stored column by column. Each
+// output is summed from 0 over k in increasing order, exactly as the matrix
+// product does; the outputs are independent, so they are summed side by side.
+template <int N>
+void ApplyTransform(const double* columns, const double* input, double* output) {
+    double in[N];
+    double sum[N];
+    for (int k = 0; k < N; ++k) in[k] = input[k];
+    for (int j = 0; j < N; ++j) sum[j] = 0.0;
+    for (int k = 0; k < N; ++k)
+        for (int j = 0; j < N; ++j) sum[j] += columns[k * N + j] * in[k];
+    for (int j = 0; j < N; ++j) output[j] = sum[j];
+}
+
 math::matrix Identity(uint64_t n) {
     math::matrix m(n, n);
     m.SetIdentity();
@@ -28,8 +42,6 @@ CCoordTrans::CCoordTrans()
       m_inverse(3, 3),
       m_fourBeam(4, 4),
       m_transform(3, 3),
-      m_input(3, 1),
-      m_output(3, 1),
       m_beamMatrix(3, 3),
       m_orientedBeamMatrix(3, 3) {}
 
@@ -48,13 +60,11 @@ bool CCoordTrans::Setup(int32_t source, int32_t target, const double* beamMatrix
         m_target = target;
         m_heading = math::matrix(3, 3);
         m_tilt = math::matrix(3, 3);
-        m_transform = Identity(un);
+        SetTransform(Identity(un));
         m_beamMatrix = math::matrix(un, un);
         m_orientedBeamMatrix = math::matrix(un, un);
         m_rotation = math::matrix(un, un);
         m_inverse = math::matrix(un, un);
-        m_input = math::matrix(un, 1);
-        m_output = math::matrix(un, 1);
         for (uint64_t i = 0; i < un; ++i) {
             for (uint64_t j = 0; j < un; ++j) {
                 const double v = beamMatrix[i * un + j];
@@ -164,7 +174,7 @@ bool CCoordTrans::BuildTransform(double heading, double pitch, double roll) {
                     m = m_beamMatrix;
                 break;
         }
-        m_transform = m;
+        SetTransform(m);
         return true;
     } catch (const std::exception& e) {
         m_lastError = e.what();
@@ -203,24 +213,20 @@ void CCoordTrans::ExpandToFourBeams() {
     m_rotation = w;
 }
 
+void CCoordTrans::SetTransform(const math::matrix& m) {
+    m_transform = m;
+    const uint64_t n = m.Rows();
+    for (uint64_t i = 0; i < n; ++i)
+        for (uint64_t j = 0; j < n; ++j) m_columns[j * n + i] = m.GetAt(i, j);
+}
+
 bool CCoordTrans::Transform(const double* input, double* output) {
     if (!m_ready || input == nullptr || output == nullptr) return false;
-    try {
-        const uint64_t n = static_cast<uint64_t>(m_beams);
-        for (uint64_t i = 0; i < n; ++i) m_input.At(i, 0) = input[i];
-        // The product row by row, summed in increasing k as the matrix product
-        // does, without a temporary matrix per velocity set.
-        for (uint64_t j = 0; j < n; ++j) {
-            double sum = 0.0;
-            for (uint64_t k = 0; k < n; ++k) sum += m_transform.GetAt(j, k) * m_input.GetAt(k, 0);
-            m_output.At(j, 0) = sum;
-        }
-        for (uint64_t j = 0; j < n; ++j) output[j] = m_output.GetAt(j, 0);
-        return true;
-    } catch (const std::exception& e) {
-        m_lastError = e.what();
-        return false;
-    }
+    if (m_beams == 4)
+        ApplyTransform<4>(m_columns, input, output);
+    else
+        ApplyTransform<3>(m_columns, input, output);
+    return true;
 }
 
 bool CCoordTrans::CalcBeamMatrix(const double* geometry, double* beamMatrix, int32_t n) {

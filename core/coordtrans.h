@@ -31,7 +31,7 @@ class CCoordTrans {
     // Heading, pitch and roll in degrees; rebuilds the transform. On failure
     // the transform of the last successful call stays in force.
     bool SetAttitude(double heading, double pitch, double roll);
-    // output[0..n-1] = transform x input[0..n-1].
+    // output[0..n-1] = transform x input[0..n-1]; output may be input.
     bool Transform(const double* input, double* output);
     const std::string& GetLastError() const { return m_lastError; }
 
@@ -56,7 +56,10 @@ class CCoordTrans {
     bool GetTransformMatrix(double* out, int32_t n) const;
 
   private:
+    // Rebuilds M for the stored systems; catches every exception and keeps
+    // its text. M changes only when the whole rebuild succeeds.
     bool BuildTransform(double heading, double pitch, double roll);
+    void SetTransform(const math::matrix& m);
 
     math::matrix m_heading;    // H, 3 x 3
     math::matrix m_tilt;       // P, 3 x 3
@@ -64,8 +67,6 @@ class CCoordTrans {
     math::matrix m_inverse;    // work matrix, n x n
     math::matrix m_fourBeam;   // W, 4 x 4
     math::matrix m_transform;  // M, source to target, n x n
-    math::matrix m_input;      // n x 1
-    math::matrix m_output;     // n x 1
     int32_t m_beams = 3;
     int32_t m_source = kCoordBeam;
     int32_t m_target = kCoordBeam;
@@ -75,4 +76,7 @@ class CCoordTrans {
     math::matrix m_beamMatrix;          // T, beam to XYZ
     math::matrix m_orientedBeamMatrix;  // T' = T with rows 1..n-1 negated
     bool m_ready = false;               // the last set-up succeeded
+    // M column by column as plain doubles: Transform runs once per cell and
+    // velocity set, and reads no element through the checked accessors.
+    double m_columns[16] = {};
 };

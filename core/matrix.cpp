@@ -7,29 +7,23 @@ namespace math {
 
 matrix_error::~matrix_error() = default;
 
-matrix::matrix(uint64_t rows, uint64_t columns)
-    : m_rows(rows), m_columns(columns), m_data(rows * columns, 0.0) {}
-
-double& matrix::At(uint64_t row, uint64_t column) {
-    if (row >= m_rows || column >= m_columns) throw matrix_error(matrix_error::kIndexOutOfRange);
-    return m_data[row * m_columns + column];
-}
-
-double matrix::GetAt(uint64_t row, uint64_t column) const {
-    if (row >= m_rows || column >= m_columns) throw matrix_error(matrix_error::kIndexOutOfRange);
-    return m_data[row * m_columns + column];
+matrix::matrix(uint64_t rows, uint64_t columns) : m_rows(rows), m_columns(columns) {
+    if (rows * columns > kInlineElements) m_heap.assign(rows * columns, 0.0);
 }
 
 void matrix::MultiplyBy(const matrix& other) {
     if (other.m_rows != m_columns) throw matrix_error(matrix_error::kInconsistentSizes);
     matrix product(m_rows, other.m_columns);
+    const double* a = Data();
+    const double* b = other.Data();
+    double* p = product.Data();
     for (uint64_t i = 0; i < m_rows; ++i) {
         for (uint64_t j = 0; j < other.m_columns; ++j) {
             // Summed from 0 in increasing k: the transforms depend on the order.
             double sum = 0.0;
             for (uint64_t k = 0; k < m_columns; ++k)
-                sum += m_data[i * m_columns + k] * other.m_data[k * other.m_columns + j];
-            product.m_data[i * product.m_columns + j] = sum;
+                sum += a[i * m_columns + k] * b[k * other.m_columns + j];
+            p[i * other.m_columns + j] = sum;
         }
     }
     *this = std::move(product);
@@ -43,13 +37,14 @@ matrix matrix::Multiply(const matrix& a, const matrix& b) {
 
 matrix matrix::Transpose() const {
     matrix result(m_columns, m_rows);
+    const double* a = Data();
+    double* t = result.Data();
     for (uint64_t i = 0; i < m_rows; ++i)
-        for (uint64_t j = 0; j < m_columns; ++j)
-            result.m_data[j * m_rows + i] = m_data[i * m_columns + j];
+        for (uint64_t j = 0; j < m_columns; ++j) t[j * m_rows + i] = a[i * m_columns + j];
     return result;
 }
 
-int64_t matrix::FindPivotRow(const std::vector<double>& a, uint64_t n, uint64_t column) {
+int64_t matrix::FindPivotRow(const double* a, uint64_t n, uint64_t column) {
     int64_t best = -1;
     double bestValue = 0.0;
     for (uint64_t row = column; row < n; ++row) {
@@ -66,10 +61,11 @@ int64_t matrix::FindPivotRow(const std::vector<double>& a, uint64_t n, uint64_t 
 void matrix::Inverse(matrix& result) const {
     if (m_rows != m_columns) throw matrix_error(matrix_error::kNonSquare);
     const uint64_t n = m_rows;
-    std::vector<double> a = m_data;
+    matrix work(*this);
     matrix r(n, n);
-    for (uint64_t i = 0; i < n; ++i) r.m_data[i * n + i] = 1.0;
-    std::vector<double>& rd = r.m_data;
+    double* a = work.Data();
+    double* rd = r.Data();
+    for (uint64_t i = 0; i < n; ++i) rd[i * n + i] = 1.0;
     for (uint64_t i = 0; i < n; ++i) {
         int64_t p = FindPivotRow(a, n, i);
         if (p < 0) throw matrix_error(matrix_error::kSingular);
@@ -102,18 +98,18 @@ void matrix::Resize(uint64_t rows, uint64_t columns) {
     matrix resized(rows, columns);
     const uint64_t keepRows = rows < m_rows ? rows : m_rows;
     const uint64_t keepColumns = columns < m_columns ? columns : m_columns;
+    const double* a = Data();
+    double* d = resized.Data();
     for (uint64_t i = 0; i < keepRows; ++i)
-        for (uint64_t j = 0; j < keepColumns; ++j)
-            resized.m_data[i * columns + j] = m_data[i * m_columns + j];
+        for (uint64_t j = 0; j < keepColumns; ++j) d[i * columns + j] = a[i * m_columns + j];
     *this = std::move(resized);
 }
 
 void matrix::SetIdentity() {
     const uint64_t n = m_rows < m_columns ? m_rows : m_columns;
-    m_rows = n;
-    m_columns = n;
-    m_data.assign(n * n, 0.0);
-    for (uint64_t i = 0; i < n; ++i) m_data[i * n + i] = 1.0;
+    *this = matrix(n, n);
+    double* d = Data();
+    for (uint64_t i = 0; i < n; ++i) d[i * n + i] = 1.0;
 }
 
 }  // namespace math

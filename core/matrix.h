@@ -34,9 +34,17 @@ class matrix {
     uint64_t Columns() const { return m_columns; }
 
     // Element for writing; throws kIndexOutOfRange outside the matrix.
-    double& At(uint64_t row, uint64_t column);
+    double& At(uint64_t row, uint64_t column) {
+        if (row >= m_rows || column >= m_columns)
+            throw matrix_error(matrix_error::kIndexOutOfRange);
+        return Data()[row * m_columns + column];
+    }
     // Element value; same range check.
-    double GetAt(uint64_t row, uint64_t column) const;
+    double GetAt(uint64_t row, uint64_t column) const {
+        if (row >= m_rows || column >= m_columns)
+            throw matrix_error(matrix_error::kIndexOutOfRange);
+        return Data()[row * m_columns + column];
+    }
 
     // this = this x other; throws kInconsistentSizes unless other has as many
     // rows as this matrix has columns (this matrix is then unchanged).
@@ -57,11 +65,19 @@ class matrix {
   private:
     // Row at or below `column` with the largest non-zero magnitude in that
     // column (the first on ties), or -1 when every candidate is exactly 0.
-    static int64_t FindPivotRow(const std::vector<double>& a, uint64_t n, uint64_t column);
+    static int64_t FindPivotRow(const double* a, uint64_t n, uint64_t column);
+
+    // Row-major elements: the transforms' matrices (up to 6 x 6) live inside
+    // the object, larger ones on the heap, so that a set-up per ensemble
+    // allocates nothing.
+    static constexpr uint64_t kInlineElements = 36;
+    double* Data() { return m_heap.empty() ? m_inline : m_heap.data(); }
+    const double* Data() const { return m_heap.empty() ? m_inline : m_heap.data(); }
 
     uint64_t m_rows;
     uint64_t m_columns;
-    std::vector<double> m_data;  // row-major
+    double m_inline[kInlineElements] = {};
+    std::vector<double> m_heap;
 };
 
 }  // namespace math

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/coordtrans.h"
 #include "platform/base/saturate.h"
@@ -41,13 +42,64 @@ void SpeedAndDirection(double east, double north, float& speed, float& direction
     speed = static_cast<float>(std::sqrt(east * east + north * north) / 1000.0);
 }
 
-// One transform of the call, set up with the data set's beam matrix and the
-// ensemble's orientation. False when the set-up or the attitude fails, for
-// example with a beam count other than 3 or 4.
-bool SetUpTransform(CCoordTrans& t, const QcInfo& info, const QcEnsemble& e, int32_t from,
-                    int32_t to, double heading, double pitch, double roll) {
-    return t.SetupQ12(from, to, info.beamMatrixQ12, e.orientation, info.beams) &&
-           t.SetAttitude(heading, pitch, roll);
+// The transforms of one call. Each depends only on the data set and the
+// attitude, so it is set up once, on first use, and every step reuses it.
+// Get gives null when a transform cannot be set up (a beam count other than
+// 3 or 4, an unknown coordinate system): the step that needs it is skipped.
+class CCallTransforms {
+  public:
+    enum EKind {
+        kToEnu,              // data system to ENU, measured attitude
+        kToBeam,             // data system to BEAM, measured attitude
+        kFromBeam,           // BEAM to data system, measured attitude
+        kLevelEnuToBeam,     // ENU to BEAM, heading only
+        kTiltedEnuToBeam,    // ENU to BEAM, measured attitude
+        kFromBeamCorrected,  // BEAM to data system, corrected heading
+        kToEnuCorrected,     // BEAM to ENU, corrected heading
+        kKinds
+    };
+
+    CCallTransforms(const QcInfo& info, const QcEnsemble& e, float correctedHeading)
+        : m_info(info), m_e(e), m_correctedHeading(correctedHeading) {}
+
+    CCoordTrans* Get(EKind kind) {
+        if (m_state[kind] == 0) {
+            const int32_t coord = m_info.coordinateSystem;
+            const double h = m_e.heading, p = m_e.pitch, r = m_e.roll, hc = m_correctedHeading;
+            struct Spec {
+                int32_t from, to;
+                double heading, pitch, roll;
+            } const specs[kKinds] = {
+                {coord, kCoordEnu, h, p, r},       {coord, kCoordBeam, h, p, r},
+                {kCoordBeam, coord, h, p, r},      {kCoordEnu, kCoordBeam, h, 0.0, 0.0},
+                {kCoordEnu, kCoordBeam, h, p, r},  {kCoordBeam, coord, hc, p, r},
+                {kCoordBeam, kCoordEnu, hc, p, r},
+            };
+            const Spec& sp = specs[kind];
+            CCoordTrans& t = m_transforms[kind].emplace();
+            const bool ok =
+                t.SetupQ12(sp.from, sp.to, m_info.beamMatrixQ12, m_e.orientation, m_info.beams) &&
+                t.SetAttitude(sp.heading, sp.pitch, sp.roll);
+            m_state[kind] = ok ? 1 : -1;
+        }
+        return m_state[kind] > 0 ? &*m_transforms[kind] : nullptr;
+    }
+
+  private:
+    const QcInfo& m_info;
+    const QcEnsemble& m_e;
+    float m_correctedHeading;
+    std::optional<CCoordTrans> m_transforms[kKinds];
+    int m_state[kKinds] = {};  // 0 not yet set up, 1 ready, -1 failed
+};
+
+// Rounds a float half away from zero and saturates, as RoundSaturate does,
+// without a library call per value: a float plus 0.5 is exact in double, so
+// the truncation of the sum is the rounded value.
+template <class T>
+T RoundFloat(float x) {
+    const double v = x;
+    return SaturateCast<T>(v < 0.0 ? v - 0.5 : v + 0.5);
 }
 
 // Vertical component of beam b in an ENU-to-BEAM transform (n x n row-major).
@@ -64,20 +116,17 @@ void ApplyBeamMasks(const QcInfo& info, const QcFlags& f, QcResult& r) {
             if (f.beam[b][c] != 0) r.vel[b][c] = kQcMasked;
 }
 
-void BinMapping(const QcInfo& info, QcEnsemble& e, QcFlags& f, QcResult& r) {
+void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, QcFlags& f,
+                QcResult& r) {
     const int cells = info.cells;
     const int beams = info.beams;
-    const int32_t coord = info.coordinateSystem;
-    const double h = e.heading, p = e.pitch, ro = e.roll;
-    // Every transform depends on the attitude only: each is set up once.
-    CCoordTrans toBeam, level, tilted, fromBeam;
+    CCoordTrans* toBeam = transforms.Get(CCallTransforms::kToBeam);
+    CCoordTrans* level = transforms.Get(CCallTransforms::kLevelEnuToBeam);
+    CCoordTrans* tilted = transforms.Get(CCallTransforms::kTiltedEnuToBeam);
+    CCoordTrans* fromBeam = transforms.Get(CCallTransforms::kFromBeam);
     double levelM[16], tiltedM[16];
-    if (!SetUpTransform(toBeam, info, e, coord, kCoordBeam, h, p, ro) ||
-        !SetUpTransform(level, info, e, kCoordEnu, kCoordBeam, h, 0.0, 0.0) ||
-        !level.GetTransformMatrix(levelM, beams) ||
-        !SetUpTransform(tilted, info, e, kCoordEnu, kCoordBeam, h, p, ro) ||
-        !tilted.GetTransformMatrix(tiltedM, beams) ||
-        !SetUpTransform(fromBeam, info, e, kCoordBeam, coord, h, p, ro))
+    if (!toBeam || !level || !tilted || !fromBeam || !level->GetTransformMatrix(levelM, beams) ||
+        !tilted->GetTransformMatrix(tiltedM, beams))
         return;  // no beam geometry to map with
 
     int16_t workVel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
@@ -89,38 +138,40 @@ void BinMapping(const QcInfo& info, QcEnsemble& e, QcFlags& f, QcResult& r) {
     double in[4] = {}, out[4] = {};
     for (int c = 0; c < cells; ++c) {
         for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-        toBeam.Transform(in, out);
+        toBeam->Transform(in, out);
         for (int b = 0; b < beams; ++b) {
             workVel[b][c] = SaturateCast<int16_t>(out[b]);  // toward zero
             workAmp[b][c] = e.amp[b][c];
             workCorr[b][c] = e.corr[b][c];
         }
     }
-    // Beyond the profile the copies repeat its last cell.
-    for (int c = cells; c < QUORVEL_MAX_CELLS; ++c) {
-        for (int b = 0; b < beams; ++b) {
-            workVel[b][c] = workVel[b][cells - 1];
-            workAmp[b][c] = workAmp[b][cells - 1];
-            workCorr[b][c] = workCorr[b][cells - 1];
-        }
-    }
+    // No position below is read past the last cell: its upper neighbour is
+    // clamped to the last cell, so the copies need no cells beyond it.
 
     const double cellSize = info.cellSize;
     const double blanking = info.blanking;
-    for (int c = 1; c < cells; ++c) {
-        for (int b = 0; b < beams; ++b) {
-            const double m0 = VerticalComponent(levelM, beams, b);
-            const double m1 = VerticalComponent(tiltedM, beams, b);
+    double m0[QUORVEL_MAX_BEAMS], m1[QUORVEL_MAX_BEAMS];
+    for (int b = 0; b < beams; ++b) {
+        m0[b] = VerticalComponent(levelM, beams, b);
+        m1[b] = VerticalComponent(tiltedM, beams, b);
+    }
+    for (int b = 0; b < beams; ++b) {
+        const int16_t* vel = workVel[b];
+        const uint8_t* amp = workAmp[b];
+        const uint8_t* corr = workCorr[b];
+        for (int c = 1; c < cells; ++c) {
             // Fractional cell of the tilted beam at the depth of level cell c.
-            const double z = c * m0 * cellSize + blanking + cellSize;
-            const double pos = SafeDivide(z - blanking - cellSize, m1 * cellSize);
+            const double z = c * m0[b] * cellSize + blanking + cellSize;
+            const double pos = SafeDivide(z - blanking - cellSize, m1[b] * cellSize);
             if (!(pos > 0.0 && pos < cells)) {
                 f.cell[c] |= kQcFlagBinMapping;
                 outside[c] = true;
                 continue;
             }
-            double lo = std::floor(pos);
-            const double hi = std::ceil(pos);
+            // pos is positive and below 256: truncation is its floor.
+            const int floorPos = static_cast<int>(pos);
+            double lo = floorPos;
+            const double hi = pos > lo ? lo + 1.0 : lo;  // ceil(pos)
             float wLo = static_cast<float>(hi - pos);
             const float wHi = static_cast<float>(std::fabs(pos - lo));
             if (wLo == 0.0f && wHi == 0.0f) {
@@ -130,9 +181,9 @@ void BinMapping(const QcInfo& info, QcEnsemble& e, QcFlags& f, QcResult& r) {
             const int iLo = static_cast<int>(lo);
             // The upper neighbour of the last cell is the last cell itself.
             const int iHi = std::min(static_cast<int>(hi), cells - 1);
-            mapped[b][c] = RoundSaturate<int16_t>(workVel[b][iLo] * wLo + workVel[b][iHi] * wHi);
-            e.amp[b][c] = RoundSaturate<uint8_t>(workAmp[b][iLo] * wLo + workAmp[b][iHi] * wHi);
-            e.corr[b][c] = RoundSaturate<uint8_t>(workCorr[b][iLo] * wLo + workCorr[b][iHi] * wHi);
+            mapped[b][c] = RoundFloat<int16_t>(vel[iLo] * wLo + vel[iHi] * wHi);
+            e.amp[b][c] = RoundFloat<uint8_t>(amp[iLo] * wLo + amp[iHi] * wHi);
+            e.corr[b][c] = RoundFloat<uint8_t>(corr[iLo] * wLo + corr[iHi] * wHi);
         }
     }
 
@@ -143,12 +194,13 @@ void BinMapping(const QcInfo& info, QcEnsemble& e, QcFlags& f, QcResult& r) {
             continue;
         }
         for (int b = 0; b < beams; ++b) in[b] = mapped[b][c];
-        fromBeam.Transform(in, out);
+        fromBeam->Transform(in, out);
         for (int b = 0; b < beams; ++b) r.vel[b][c] = static_cast<float>(out[b]);
     }
 }
 
-void ThreeBeamSolution(const QcInfo& info, const QcSettings& s, const QcEnsemble& e, QcResult& r) {
+void ThreeBeamSolution(const QcInfo& info, const QcSettings& s, CCallTransforms& transforms,
+                       const QcEnsemble& e, QcResult& r) {
     const uint32_t bits = s.beamMask & 7u;
     int set[2] = {0, 0}, nSet = 0, clear = 0;
     for (int b = 0; b < 3; ++b) {
@@ -161,43 +213,37 @@ void ThreeBeamSolution(const QcInfo& info, const QcSettings& s, const QcEnsemble
     }
     if (nSet != 2) return;
     const int a = set[0], bb = set[1];
-    const int32_t coord = info.coordinateSystem;
-    CCoordTrans toBeam, fromBeam;
+    CCoordTrans* toBeam = transforms.Get(CCallTransforms::kToBeam);
+    CCoordTrans* fromBeam = transforms.Get(CCallTransforms::kFromBeam);
     double m[16];
-    if (!SetUpTransform(toBeam, info, e, coord, kCoordBeam, e.heading, e.pitch, e.roll) ||
-        !SetUpTransform(fromBeam, info, e, kCoordBeam, coord, e.heading, e.pitch, e.roll) ||
-        !fromBeam.GetTransformMatrix(m, info.beams))
-        return;
+    if (!toBeam || !fromBeam || !fromBeam->GetTransformMatrix(m, info.beams)) return;
     const int n = info.beams;
     for (int c = 0; c < info.cells; ++c) {
         double in[4] = {}, v[4] = {}, out[4] = {};
         for (int k = 0; k < n; ++k) in[k] = e.vel[k][c];
-        toBeam.Transform(in, v);
+        toBeam->Transform(in, v);
         // The missing beam that makes the third output component zero.
         v[clear] = -SafeDivide(v[bb] * m[2 * n + bb] + v[a] * m[2 * n + a], m[2 * n + clear]);
-        fromBeam.Transform(v, out);
+        fromBeam->Transform(v, out);
         for (int k = 0; k < 3; ++k) r.vel[k][c] = static_cast<float>(out[k]);
     }
 }
 
-void Declination(const QcInfo& info, const QcEnsemble& e, float correctedHeading, const QcFlags& f,
-                 QcResult& r) {
-    const int32_t coord = info.coordinateSystem;
-    CCoordTrans toBeam, fromBeam, toEnu;
-    if (!SetUpTransform(toBeam, info, e, coord, kCoordBeam, e.heading, e.pitch, e.roll) ||
-        !SetUpTransform(fromBeam, info, e, kCoordBeam, coord, correctedHeading, e.pitch, e.roll) ||
-        !SetUpTransform(toEnu, info, e, kCoordBeam, kCoordEnu, correctedHeading, e.pitch, e.roll))
-        return;
+void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags& f, QcResult& r) {
+    CCoordTrans* toBeam = transforms.Get(CCallTransforms::kToBeam);
+    CCoordTrans* fromBeam = transforms.Get(CCallTransforms::kFromBeamCorrected);
+    CCoordTrans* toEnu = transforms.Get(CCallTransforms::kToEnuCorrected);
+    if (!toBeam || !fromBeam || !toEnu) return;
     const int n = info.beams;
     for (int c = 0; c < info.cells; ++c) {
         if (f.cell[c] != 0) continue;
         double in[4] = {}, beam[4] = {}, out[4] = {};
         for (int b = 0; b < n; ++b) in[b] = r.vel[b][c];
-        toBeam.Transform(in, beam);
+        toBeam->Transform(in, beam);
         for (int b = 0; b < n; ++b) beam[b] = SaturateCast<int16_t>(beam[b]);
-        fromBeam.Transform(beam, out);
+        fromBeam->Transform(beam, out);
         for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b]);
-        toEnu.Transform(beam, out);
+        toEnu->Transform(beam, out);
         SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
     }
 }
@@ -326,9 +372,9 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
 
     // Speed, direction, masks, distance and quality code.
     const int32_t coord = info.coordinateSystem;
-    CCoordTrans toEnu;
-    const bool haveEnu = coord == kCoordEnu || SetUpTransform(toEnu, info, e, coord, kCoordEnu,
-                                                              e.heading, e.pitch, e.roll);
+    CCallTransforms transforms(info, e, correctedHeading);
+    CCoordTrans* toEnu = coord == kCoordEnu ? nullptr : transforms.Get(CCallTransforms::kToEnu);
+    const bool haveEnu = coord == kCoordEnu || toEnu != nullptr;
     for (int c = 0; c < cells; ++c) {
         if (f.cell[c] != 0 || !haveEnu) {
             // Without a transform to earth coordinates there is no direction.
@@ -338,7 +384,7 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
         } else {
             double in[4] = {}, out[4] = {};
             for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-            toEnu.Transform(in, out);
+            toEnu->Transform(in, out);
             SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
         }
         for (int b = 0; b < beams; ++b) {
@@ -354,14 +400,14 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     }
 
     if (s.binMapping == 1 && cells > 0) {
-        BinMapping(info, e, f, r);
+        BinMapping(info, transforms, e, f, r);
         ApplyBeamMasks(info, f, r);
     }
 
     if (s.beamSelection != 0 && info.amplitudeFormat != 16) {
-        ThreeBeamSolution(info, s, e, r);
+        ThreeBeamSolution(info, s, transforms, e, r);
         ApplyBeamMasks(info, f, r);
     }
 
-    if (s.declinationOn == 1) Declination(info, e, correctedHeading, f, r);
+    if (s.declinationOn == 1) Declination(info, transforms, f, r);
 }

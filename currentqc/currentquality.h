@@ -44,9 +44,10 @@ struct QcEnsemble {
     float depth = 0.0f;
     uint8_t noise[QUORVEL_MAX_BEAMS] = {};
     uint8_t orientation = 0;
-    int16_t vel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS] = {};
-    uint8_t amp[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS] = {};
-    uint8_t corr[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS] = {};
+    // Filled whole from the caller's record.
+    int16_t vel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+    uint8_t amp[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+    uint8_t corr[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
 };
 
 struct QcFlags {
