@@ -1,0 +1,258 @@
+#include "core/wavedata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/recordframe.h"
+#include "platform/base/bytes.h"
+
+namespace {
+
+constexpr uint8_t kIdWaveHeader = 0x31;
+constexpr uint8_t kIdWaveSample = 0x39;
+
+// Header fields reach offset 56; the checksum word follows the body.
+constexpr size_t kHeaderBodyBytes = 57;
+// Sample records: 38 bytes before the velocities, the checksum word after.
+constexpr size_t kSampleFixedBytes = 38;
+
+constexpr double kDegPerRad = 57.29577951308232;
+// AST window start counts to metres along the beam: 375 / 16384.
+constexpr double kAstStartScale = 375.0 / 16384.0;
+constexpr double kAstWindowScale = 0.02390625;
+// Pressure words overflow at 65.535 dbar; a flag bit says to add it back.
+constexpr double kPressureWrap = 65.535;
+
+// The beam count the samples of a burst are decoded with.
+int BurstBeams(const WaveDataSetup& setup) {
+    return setup.beams >= 1 && setup.beams <= kWaveMaxBeams ? setup.beams : kWaveMaxBeams;
+}
+
+}  // namespace
+
+CWaveData::CWaveData() {
+    void* p = std::calloc(kWaveMaxSamples, sizeof(WaveSample));
+    if (!p) throw std::bad_alloc();
+    m_samples.reset(static_cast<WaveSample*>(p));
+    m_gapFilling = false;
+    m_sampleScale = 0.1;
+    Reset();
+}
+
+CWaveData::~CWaveData() = default;
+
+CWaveData& CWaveData::operator=(const CWaveData& other) {
+    if (this != &other) Copy(other);
+    return *this;
+}
+
+void CWaveData::Reset() {
+    m_setup = WaveDataSetup{};
+    m_setup.fileType = -1;
+    m_burstTime = SYSTEMTIME{};
+    m_recordTime = SYSTEMTIME{};
+    m_header = WaveHeaderValues{};
+    m_setupFlag = 0;
+    ClearSamples();
+}
+
+void CWaveData::ZeroUsedSamples() {
+    if (m_used > 0)
+        std::memset(m_samples.get(), 0, static_cast<size_t>(m_used) * sizeof(WaveSample));
+    m_used = 0;
+}
+
+void CWaveData::ClearSamples() {
+    m_complete = false;
+    m_valid = false;
+    m_received = 0;
+    m_missing = 0;
+    ZeroUsedSamples();
+}
+
+void CWaveData::Setup(const WaveDataSetup& setup) {
+    Reset();
+    m_setup = setup;
+}
+
+int32_t CWaveData::AdjustSampleCount(int32_t n) {
+    if (n > 16384) return 16384;
+    for (int32_t p = 8192; p >= 512; p /= 2) {
+        if (n > p && n < 2 * p) return p;
+    }
+    return n;
+}
+
+bool CWaveData::AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_t available,
+                          bool present) {
+    if (!record || !IsValidRecord(record, available)) return false;
+    const int size = GetRecordSizeFromHeader(record, available);
+    if (size <= 0 || static_cast<size_t>(size) > available) return false;
+    switch (record[1]) {
+        case kIdWaveHeader:
+            return DecodeHeader(time, record, static_cast<size_t>(size));
+        case kIdWaveSample:
+            return DecodeSample(record, static_cast<size_t>(size), present);
+        default:
+            return true;
+    }
+}
+
+bool CWaveData::DecodeHeader(const SYSTEMTIME* time, const uint8_t* record, size_t size) {
+    if (size < kHeaderBodyBytes + 2) return false;
+    const CByteReader r(record, size - 2);
+
+    BcdClockToSystemTime(&m_recordTime, record + kRecordClockOffset, 0);
+    m_burstTime = time ? *time : m_recordTime;
+    m_setupFlag = 0;
+
+    WaveHeaderValues& h = m_header;
+    h = WaveHeaderValues{};
+    const uint8_t flags = r.U8(56);
+    h.sampleCount = r.U16(10);
+    h.beams = BurstBeams(m_setup);
+    // The store holds 256 cells per beam.
+    h.cells = std::min<int32_t>(r.U16(52), kWaveMaxCells);
+    h.astWindowStartCounts = r.U16(12);
+    h.astWindowStart = h.astWindowStartCounts * kAstStartScale;
+    h.battery = r.U16(14) * 0.1;
+    h.soundSpeed = r.U16(16) * 0.1;
+    h.heading = r.U16(18) * 0.01;
+    h.pitch = r.I16(20) * 0.01;
+    h.roll = r.I16(22) * 0.01;
+    h.minPressure = r.U16(24) * 0.001 + ((flags & 0x04) ? kPressureWrap : 0.0);
+    h.maxPressure = r.U16(26) * 0.001 + ((flags & 0x02) ? kPressureWrap : 0.0);
+    h.temperature = r.I16(28) * 0.01;
+    h.cellSizeCounts = r.U16(30);
+    for (int b = 0; b < 4; ++b) {
+        h.noise[b] = r.U8(32 + b);
+        h.beamWords[b] = r.U16(36 + 2 * b);
+    }
+    h.astWindowClipped = r.U16(44) * kAstWindowScale;
+    h.astWindowSize = r.U16(46) * kAstWindowScale;
+    h.astWindowOffset = r.U16(54) * 0.01;
+    h.cellPosition = std::cos(m_setup.beamAngle / kDegPerRad) * h.astWindowStart;
+    h.blanking = m_setup.blanking;
+    h.cellSize = m_setup.cellSize;
+
+    h.sampleCount = AdjustSampleCount(h.sampleCount);
+    m_setup.samplesPerBurst = h.sampleCount;
+    m_sampleScale = (flags & 0x01) ? 0.2 : 0.1;
+    ClearSamples();
+    return true;
+}
+
+bool CWaveData::DecodeSample(const uint8_t* record, size_t size, bool present) {
+    if (m_complete || m_valid) return true;
+    // A header that announced no samples never completes: there is nowhere
+    // to put one.
+    const int32_t n = m_header.sampleCount;
+    if (n <= 0 || m_received >= n || m_received >= kWaveMaxSamples) return true;
+    const int beams = BurstBeams(m_setup);
+    const int cells = std::clamp<int32_t>(m_header.cells, 0, kWaveMaxCells);
+    const size_t bc = static_cast<size_t>(beams) * static_cast<size_t>(cells);
+    if (present && kSampleFixedBytes + 4 * bc + 2 > size) return false;
+
+    const int i = m_received;
+    WaveSample& s = SampleAt(i);
+    if (present) {
+        const uint8_t* vel = record + kSampleFixedBytes;
+        const uint8_t* amp = vel + 2 * bc;
+        const uint8_t* cor = vel + 3 * bc;
+        for (int b = 0; b < beams; ++b) {
+            for (int c = 0; c < cells; ++c) {
+                const size_t k = static_cast<size_t>(b) * cells + c;
+                const int16_t v = static_cast<int16_t>(LoadU16LE(vel + 2 * k));
+                s.velocity[b][c] = static_cast<float>(v) * 0.001f;
+                s.amplitude[b][c] = amp[k];
+                s.correlation[b][c] = cor[k];
+            }
+        }
+        const CByteReader r(record, size - 2);
+        s.leDistance = r.F32(4);
+        s.leQuality = r.U16(8);
+        s.astDistance = r.F32(12);
+        s.astQuality = r.U16(16);
+        s.astTimeOffset = r.I16(18);
+        s.pressure = r.F32(20);
+        s.heading = static_cast<float>(r.U16(32) * 0.01);
+        s.pitch = static_cast<float>(r.I16(34) * 0.01);
+        s.roll = static_cast<float>(r.I16(36) * 0.01);
+    } else {
+        if (m_gapFilling) {
+            if (i > 0)
+                s = SampleAt(i - 1);
+            else
+                std::memset(&s, 0, sizeof(s));
+        }
+        ++m_missing;
+    }
+    s.present = present ? 1 : 0;
+    MarkUsed(i + 1);
+    ++m_received;
+    if (m_received >= n) CheckGaps();
+    return true;
+}
+
+void CWaveData::CheckGaps() {
+    if (m_complete) return;
+    m_valid = true;
+    const int32_t n = std::min<int32_t>(m_header.sampleCount, kWaveMaxSamples);
+    if (m_gapFilling) {
+        if (m_received < n) {
+            const int32_t gap = n - m_received;
+            if (gap > n * 5 / 100) {
+                m_valid = false;
+                m_missing += gap;
+            } else {
+                for (int32_t i = m_received; i < n; ++i) {
+                    if (i > 0)
+                        SampleAt(i) = SampleAt(i - 1);
+                    else
+                        std::memset(&SampleAt(i), 0, sizeof(WaveSample));
+                    SampleAt(i).present = 0;
+                    ++m_received;
+                    ++m_missing;
+                }
+                MarkUsed(n);
+            }
+        }
+        if (m_missing > n * 10 / 100) m_valid = false;
+    } else {
+        m_missing += n - m_received;
+    }
+    m_complete = true;
+}
+
+void CWaveData::Copy(const CWaveData& other) {
+    if (this == &other) return;
+    m_setup = other.m_setup;
+    m_gapFilling = other.m_gapFilling;
+    m_setupFlag = other.m_setupFlag;
+    m_burstTime = other.m_burstTime;
+    m_recordTime = other.m_recordTime;
+    m_header = other.m_header;
+    // Only the samples either store touched can differ.
+    if (m_used > other.m_used)
+        std::memset(m_samples.get() + other.m_used, 0,
+                    static_cast<size_t>(m_used - other.m_used) * sizeof(WaveSample));
+    if (other.m_used > 0)
+        std::memcpy(m_samples.get(), other.m_samples.get(),
+                    static_cast<size_t>(other.m_used) * sizeof(WaveSample));
+    m_used = other.m_used;
+    m_complete = other.m_complete;
+    m_valid = other.m_valid;
+    m_received = other.m_received;
+    m_missing = other.m_missing;
+}
+
+const WaveSample* CWaveData::GetLastSample() const {
+    if (m_received < 2) return &SampleAt(0);
+    return &SampleAt(std::min(m_received, kWaveMaxSamples) - 1);
+}
+
+const WaveSample* CWaveData::GetSample(int i) const {
+    return i >= 0 && i < kWaveMaxSamples ? &SampleAt(i) : nullptr;
+}

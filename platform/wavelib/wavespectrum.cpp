@@ -1,0 +1,212 @@
+#include "platform/wavelib/wavespectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <kissfft.hh>
+
+#include "platform/wavelib/wavetheory.h"
+
+namespace tessalinax {
+
+struct CFftPlans::Plan {
+    Plan(std::size_t n, bool inv) : size(n), inverse(inv), fft(n, inv) {}
+    std::size_t size;
+    bool inverse;
+    kissfft<double> fft;
+};
+
+CFftPlans::CFftPlans() = default;
+CFftPlans::~CFftPlans() = default;
+
+void CFftPlans::Transform(std::size_t n, bool inverse, const std::complex<double>* in,
+                          std::complex<double>* out) {
+    for (auto& p : m_plans) {
+        if (p->size == n && p->inverse == inverse) {
+            p->fft.transform(in, out);
+            return;
+        }
+    }
+    // A handful of lengths per burst configuration; keep the most recent ones.
+    if (m_plans.size() >= 12) m_plans.erase(m_plans.begin());
+    m_plans.push_back(std::make_unique<Plan>(n, inverse));
+    m_plans.back()->fft.transform(in, out);
+}
+
+void Detrend(double* x, std::size_t n) {
+    if (n == 0) return;
+    if (n == 1) {
+        x[0] = 0.0;
+        return;
+    }
+    // Least squares on t centred at zero: slope = sum(t x) / sum(t^2).
+    const double tMid = 0.5 * static_cast<double>(n - 1);
+    double sx = 0.0, stx = 0.0, stt = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) - tMid;
+        sx += x[i];
+        stx += t * x[i];
+        stt += t * t;
+    }
+    const double mean = sx / static_cast<double>(n);
+    const double slope = stt > 0.0 ? stx / stt : 0.0;
+    for (std::size_t i = 0; i < n; ++i) x[i] -= mean + slope * (static_cast<double>(i) - tMid);
+}
+
+void CSpectrumEstimator::Configure(double samplingHz, std::size_t samples, double stepHz,
+                                   int smoothingBins, double bandLowHz) {
+    m_fs = samplingHz;
+    m_bandLow = std::max(0.0, bandLowHz);
+    m_samples = samples;
+    std::size_t want = 8;
+    const double target = stepHz > 0.0 ? 2.0 * samplingHz / stepHz : 256.0;
+    while (static_cast<double>(want) < target && want < (1u << 20)) want *= 2;
+    m_segment = std::min(want, samples & ~static_cast<std::size_t>(1));
+    if (m_segment < 8) {
+        m_segment = 0;
+        m_segments = 0;
+        return;
+    }
+    const std::size_t hop = m_segment / 2;
+    m_segments = 1 + (samples - m_segment) / hop;
+    m_resolution = samplingHz / static_cast<double>(m_segment);
+    const int bins = smoothingBins > 0 ? smoothingBins : 1;
+    // A Hann-shaped kernel of W values averages (W + 1) x 2/3 raw estimates; unlike a box it
+    // keeps a single, centred maximum for a spectral line.
+    const double rawPerValue =
+        std::max(1.0, static_cast<double>(bins) / static_cast<double>(m_segments));
+    std::size_t width =
+        static_cast<std::size_t>(std::max(1L, std::lround(1.5 * rawPerValue - 1.0)));
+    if (width % 2 == 0) width += 1;
+    m_smoothWidth = width;
+    m_kernel.resize(width);
+    for (std::size_t i = 0; i < width; ++i) {
+        const double s =
+            std::sin(kPi * static_cast<double>(i + 1) / static_cast<double>(width + 1));
+        m_kernel[i] = s * s;
+    }
+    m_window.resize(m_segment);
+    for (std::size_t i = 0; i < m_segment; ++i)
+        m_window[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) /
+                                           static_cast<double>(m_segment));
+}
+
+bool CSpectrumEstimator::Estimate(CFftPlans& fft, const double* x, std::vector<double>& psd) {
+    if (m_segment == 0 || m_segments == 0) return false;
+    const std::size_t L = m_segment;
+    const std::size_t half = L / 2;
+    m_in.resize(L);
+    m_out.resize(L);
+    m_acc.assign(half + 1, 0.0);
+    double wss = 0.0;
+    for (double w : m_window) wss += w * w;
+    std::vector<double> seg(L);
+    for (std::size_t s = 0; s < m_segments; ++s) {
+        const double* p = x + s * (L / 2);
+        std::copy(p, p + L, seg.begin());
+        Detrend(seg.data(), L);
+        for (std::size_t i = 0; i < L; ++i) m_in[i] = {seg[i] * m_window[i], 0.0};
+        fft.Transform(L, false, m_in.data(), m_out.data());
+        for (std::size_t j = 0; j <= half; ++j) m_acc[j] += std::norm(m_out[j]);
+    }
+    // One-sided density: 2 |X|^2 / (fs sum w^2), the DC and Nyquist values once.
+    const double scale = 1.0 / (m_fs * wss * static_cast<double>(m_segments));
+    psd.assign(half + 1, 0.0);
+    for (std::size_t j = 0; j <= half; ++j)
+        psd[j] = m_acc[j] * scale * ((j == 0 || j == half) ? 1.0 : 2.0);
+
+    // The overlapping windows weigh the first and last half segment less than the rest, so
+    // the segments' energy depends on where the wave groups fell. Scale the estimate to the
+    // energy of the whole burst (detrended, every sample weighed alike) above fLow.
+    std::vector<double> whole(x, x + m_samples);
+    Detrend(whole.data(), whole.size());
+    const std::size_t n = m_samples;
+    std::vector<std::complex<double>> in(n), out(n);
+    for (std::size_t i = 0; i < n; ++i) in[i] = {whole[i], 0.0};
+    fft.Transform(n, false, in.data(), out.data());
+    const double dfWhole = m_fs / static_cast<double>(n);
+    double burstEnergy = 0.0;
+    for (std::size_t j = 1; j <= n / 2; ++j) {
+        if (static_cast<double>(j) * dfWhole < m_bandLow) continue;
+        const double twice = (2 * j == n) ? 1.0 : 2.0;
+        burstEnergy +=
+            twice * std::norm(out[j]) / (static_cast<double>(n) * static_cast<double>(n));
+    }
+    double estimated = 0.0;
+    for (std::size_t j = 0; j <= half; ++j)
+        if (static_cast<double>(j) * m_resolution >= m_bandLow) estimated += psd[j] * m_resolution;
+    if (estimated > 0.0 && burstEnergy > 0.0) {
+        const double k = burstEnergy / estimated;
+        for (double& v : psd) v *= k;
+    }
+    return true;
+}
+
+void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<double>& out) const {
+    const std::size_t n = in.size();
+    out.assign(n, 0.0);
+    const std::size_t r = m_kernel.size() / 2;
+    for (std::size_t j = 0; j < n; ++j) {
+        // The kernel is cut at the ends of the spectrum and renormalised.
+        double sum = 0.0, weight = 0.0;
+        for (std::size_t q = 0; q < m_kernel.size(); ++q) {
+            const long at = static_cast<long>(j) + static_cast<long>(q) - static_cast<long>(r);
+            if (at < 0 || at >= static_cast<long>(n)) continue;
+            sum += m_kernel[q] * in[static_cast<std::size_t>(at)];
+            weight += m_kernel[q];
+        }
+        out[j] = weight > 0.0 ? sum / weight : 0.0;
+    }
+}
+
+double BinAverage(const std::vector<double>& fine, double df, double centre, double step) {
+    if (fine.empty() || !(df > 0.0) || !(step > 0.0)) return -1.0;
+    const double lo = centre - 0.5 * step;
+    const double hi = centre + 0.5 * step;
+    const double top = (static_cast<double>(fine.size()) - 0.5) * df;
+    if (lo < -0.5 * df || hi > top + 1e-9 * df) return -1.0;
+    double energy = 0.0;
+    const long first = std::max(0L, static_cast<long>(std::floor(lo / df + 0.5)));
+    const long last =
+        std::min(static_cast<long>(fine.size()) - 1, static_cast<long>(std::floor(hi / df + 0.5)));
+    for (long j = first; j <= last; ++j) {
+        const double a = std::max(lo, (static_cast<double>(j) - 0.5) * df);
+        const double b = std::min(hi, (static_cast<double>(j) + 0.5) * df);
+        if (b > a) energy += fine[static_cast<std::size_t>(j)] * (b - a);
+    }
+    return energy / step;
+}
+
+void ReconstructElevation(CFftPlans& fft, const std::vector<double>& x, double samplingHz,
+                          const std::function<double(double)>& response, double fLow, double fHigh,
+                          std::size_t upsample, std::vector<double>& eta) {
+    const std::size_t n = x.size();
+    eta.clear();
+    if (n < 4 || upsample < 1) return;
+    std::vector<double> d(x);
+    Detrend(d.data(), n);
+    const std::size_t m = 2 * n;
+    std::vector<std::complex<double>> in(m), out(m);
+    for (std::size_t i = 0; i < n; ++i) {
+        in[i] = {d[i], 0.0};
+        in[m - 1 - i] = {d[i], 0.0};
+    }
+    fft.Transform(m, false, in.data(), out.data());
+    const std::size_t big = m * upsample;
+    std::vector<std::complex<double>> spec(big, {0.0, 0.0}), res(big);
+    const double df = samplingHz / static_cast<double>(m);
+    for (std::size_t j = 1; j < m / 2; ++j) {
+        const double f = static_cast<double>(j) * df;
+        if (f < fLow || f > fHigh) continue;
+        const double g = response(f);
+        if (!(g > 0.0)) continue;
+        spec[j] = out[j] / g;
+        spec[big - j] = out[m - j] / g;
+    }
+    fft.Transform(big, true, spec.data(), res.data());
+    // The even extension holds the burst in its first half.
+    eta.resize(n * upsample);
+    const double norm = 1.0 / static_cast<double>(m);
+    for (std::size_t i = 0; i < eta.size(); ++i) eta[i] = res[i].real() * norm;
+}
+
+}  // namespace tessalinax
