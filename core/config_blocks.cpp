@@ -806,6 +806,9 @@ void CConfigBlocks::ToUserConfig(const CConfig& m, CKvConf& k) {
     k.SetTimingControlBit1(m.syncFlag1);
     if (family != 6) k.SetTimingControlBit3Inverted(m.syncFlag3);
     k.SetSystem43(m.system43);
+    // Read for every family, so written back for every family.
+    k.SetDiagnosticsCellOrBeams(m.diagnosticsCellOrBeams);
+    k.SetDiagnosticsPings(m.diagnosticsPings);
     k.SetMode68Bit2(m.timingFlag68b2);
     k.SetWaveSamplesPerRecord(m.waveSamplesPerRecord);
     if ((family == 0 || family == 2) && k.IsImmAvailable()) {

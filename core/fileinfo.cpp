@@ -165,6 +165,16 @@ CFileInfo& CFileInfo::operator=(const CFileInfo& other) {
 }
 
 bool CFileInfo::ReadHeader(const uint8_t* fileStart, size_t length) {
+    // The object is changed only at the end of a read that went through, so
+    // a failure of any kind is a refused file.
+    try {
+        return ReadHeaderInto(fileStart, length);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CFileInfo::ReadHeaderInto(const uint8_t* fileStart, size_t length) {
     if (fileStart == nullptr) length = 0;
     // Everything is read into fresh objects and taken over only when the
     // whole header was read: nothing of a previous file survives a read, and

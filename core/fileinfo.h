@@ -107,6 +107,9 @@ class CFileInfo {
     std::vector<uint8_t> m_textRecord;
     CDataInfo m_stream1;
     CDataInfo m_stream2;
+
+  private:
+    bool ReadHeaderInto(const uint8_t* fileStart, size_t length);
 };
 
 class CDataFile {

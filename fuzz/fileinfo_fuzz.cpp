@@ -1,0 +1,45 @@
+// Fuzzes the data-file header reader: the three classic blocks with the
+// configuration-text record of the newer plan files, and the 66-byte plan
+// header. The first byte chooses how checksums are treated, so that the
+// fuzzer also reaches the code behind them; the rest is the file.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/config_blocks.h"
+#include "core/fileinfo.h"
+#include "platform/base/userprompt.h"
+
+namespace {
+// The planning recalculation of a plan header may show a notice; a fuzz run
+// answers nothing and prints nothing.
+class CSilentPrompt : public UserPrompt {
+  public:
+    PromptAnswer Ask(const std::string&, PromptButtons buttons, PromptIcon) override {
+        return DefaultAnswer(buttons);
+    }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static CSilentPrompt prompt;
+    SetUserPrompt(&prompt);
+    if (size == 0) return 0;
+    const uint8_t mode = data[0];
+    const uint8_t* file = data + 1;
+    const size_t length = size - 1;
+    if (mode & 0x80) {
+        // The header conversion alone, checksum not checked.
+        CConfig model;
+        CKvConf conf;
+        CConfigBlocks::FromQv3rtHeader(model, file, length, conf, 0);
+        return 0;
+    }
+    CFileInfo info;
+    info.m_conf.SetVerifyChecksums(mode & 1);
+    if (info.ReadHeader(file, length)) {
+        // A second read over the first, as a document reopening a file does.
+        info.ReadHeader(file, length);
+        (void)info.GetStartTime();
+    }
+    return 0;
+}
