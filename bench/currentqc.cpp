@@ -1,6 +1,8 @@
-// KVCurrentQuality on a four-beam, 128-cell ensemble in beam coordinates with
-// every test, bin mapping and the declination on. A year of 10-minute
-// ensembles is 52,560 calls.
+// KVCurrentQuality on a four-beam, 128-cell ensemble with every test on
+// (surface, SNR, spike, outlier, correlation), in ENU and in instrument
+// coordinates, and with bin mapping and the declination correction on as
+// well. A year of 10-minute ensembles is 52,560 calls: the "year_s" counter
+// gives its time in seconds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,15 +13,18 @@
 #include "tests/fixtures/currentqcrecords.h"
 
 static void BM_CurrentQuality4Beams128Cells(benchmark::State& state) {
+    const int32_t coordinateSystem = static_cast<int32_t>(state.range(0));
+    const bool corrections = state.range(1) != 0;
     const int cells = 128;
     CQcInfoDesc info;
     info.cells = cells;
     info.beams = 4;
     info.frequency = 1000000.0f;
     info.amplitudeFormat = 16;
-    info.coordinateSystem = 2;  // BEAM: every transform is used
+    info.coordinateSystem = coordinateSystem;
     // Four beams at 25 degrees, azimuths 0, 90, 180 and 270.
-    const int16_t m4[16] = {4846, 0, -4846, 0, 0, 4846, 0, -4846, 2260, 0, 2260, 0, 0, 2260, 0, 2260};
+    const int16_t m4[16] = {4846, 0, -4846, 0, 0, 4846, 0, -4846,
+                            2260, 0, 2260,  0, 0, 2260, 0, 2260};
     for (int i = 0; i < 16; ++i) info.beamMatrixQ12[i] = m4[i];
     info.blanking = 0.5f;
     info.cellSize = 0.5f;
@@ -32,10 +37,10 @@ static void BM_CurrentQuality4Beams128Cells(benchmark::State& state) {
     s.outlierFactor = 3.0f;
     s.corrThreshold = 50;
     s.declination = 4.5f;
-    s.binMapping = 1;
+    s.binMapping = corrections ? 1 : 0;
     s.beamSelection = 1;
     s.beamMask = 0xF;
-    s.declinationOn = 1;
+    s.declinationOn = corrections ? 1 : 0;
     s.surfaceTestOn = 1;
     s.snrTestOn = 1;
     s.spikeTestOn = 1;
@@ -49,7 +54,8 @@ static void BM_CurrentQuality4Beams128Cells(benchmark::State& state) {
     e->depth = 60.0f;
     for (int b = 0; b < 4; ++b) {
         for (int c = 0; c < cells; ++c) {
-            e->vel[b][c] = static_cast<int16_t>(200.0 * std::sin(0.1 * c + b) + 30 * ((c * 7 + b) % 5));
+            e->vel[b][c] =
+                static_cast<int16_t>(200.0 * std::sin(0.1 * c + b) + 30 * ((c * 7 + b) % 5));
             e->amp[b][c] = static_cast<uint8_t>(160 - c + (c * 13 + b) % 9);
             e->corr[b][c] = static_cast<uint8_t>(95 - (c * 3 + b) % 50);
         }
@@ -70,9 +76,13 @@ static void BM_CurrentQuality4Beams128Cells(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["year_s"] = benchmark::Counter(52560.0 * state.iterations(),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per call (kInvert of a rate of 1 per call) times the calls of a year.
+    state.counters["year_s"] = benchmark::Counter(
+        state.iterations() / 52560.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CurrentQuality4Beams128Cells);
+// Arguments: coordinate system (0 ENU, 1 XYZ), bin mapping and declination on.
+BENCHMARK(BM_CurrentQuality4Beams128Cells)
+    ->ArgNames({"coord", "corrections"})
+    ->ArgsProduct({{0, 1}, {0, 1}});
 
 BENCHMARK_MAIN();

@@ -70,7 +70,7 @@ constexpr size_t kProfileArraysAt = 54;
 constexpr size_t kWaveDataArraysAt = 38;
 constexpr size_t kWaveHeaderSize = 60;
 
-// Plan files are written in pieces of this size.
+// Plan files are written in chunks of this size.
 constexpr size_t kWriteBufferSize = size_t{1} << 20;
 
 bool EndsWithQv3rt(const std::string& path) {

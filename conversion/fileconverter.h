@@ -118,10 +118,10 @@ class CFileConverter {
                                       std::vector<uint8_t>& out);
     static void BuildWaveDataRecord(const SQv3rtPing& ping, int planBeams,
                                     const SAltimeterBlock& block, std::vector<uint8_t>& out);
-    // The altimeter and AST values of a ping into the running block; a ping
-    // without the altimeter leaves it as it was. With saved set, the values
-    // come from a saved vertical-beam record and the AST offset is reduced by
-    // 10 x (pingTime - savedTime) in milliseconds.
+    // The altimeter and AST values of source into the running block; a
+    // source without the altimeter leaves it as it was. When ping is given,
+    // source is the saved vertical-beam record and the AST offset is reduced
+    // by 10 x (ping's time - source's time) in milliseconds.
     static void FillAltimeterBlock(const SQv3rtPing& source, SAltimeterBlock& block,
                                    const SQv3rtPing* ping = nullptr);
     // The arrays of a classic record for the plan file's beams: velocity

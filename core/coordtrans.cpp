@@ -13,20 +13,6 @@ constexpr const char* kQ12OutOfRange = "Beam matrix value outside the Q12 range"
 bool ValidBeams(int32_t n) { return n == 3 || n == 4; }
 bool ValidSystem(int32_t code) { return code >= kCoordEnu && code <= kCoordBeam; }
 
-// output = m x input for an N x N matrix stored column by column. Each
-// output is summed from 0 over k in increasing order, exactly as the matrix
-// product does; the outputs are independent, so they are summed side by side.
-template <int N>
-void ApplyTransform(const double* columns, const double* input, double* output) {
-    double in[N];
-    double sum[N];
-    for (int k = 0; k < N; ++k) in[k] = input[k];
-    for (int j = 0; j < N; ++j) sum[j] = 0.0;
-    for (int k = 0; k < N; ++k)
-        for (int j = 0; j < N; ++j) sum[j] += columns[k * N + j] * in[k];
-    for (int j = 0; j < N; ++j) output[j] = sum[j];
-}
-
 math::matrix Identity(uint64_t n) {
     math::matrix m(n, n);
     m.SetIdentity();
@@ -218,15 +204,6 @@ void CCoordTrans::SetTransform(const math::matrix& m) {
     const uint64_t n = m.Rows();
     for (uint64_t i = 0; i < n; ++i)
         for (uint64_t j = 0; j < n; ++j) m_columns[j * n + i] = m.GetAt(i, j);
-}
-
-bool CCoordTrans::Transform(const double* input, double* output) {
-    if (!m_ready || input == nullptr || output == nullptr) return false;
-    if (m_beams == 4)
-        ApplyTransform<4>(m_columns, input, output);
-    else
-        ApplyTransform<3>(m_columns, input, output);
-    return true;
 }
 
 bool CCoordTrans::CalcBeamMatrix(const double* geometry, double* beamMatrix, int32_t n) {

@@ -32,7 +32,15 @@ class CCoordTrans {
     // the transform of the last successful call stays in force.
     bool SetAttitude(double heading, double pitch, double roll);
     // output[0..n-1] = transform x input[0..n-1]; output may be input.
-    bool Transform(const double* input, double* output);
+    // Inline: the quality control runs it for every cell.
+    bool Transform(const double* input, double* output) {
+        if (!m_ready || input == nullptr || output == nullptr) return false;
+        if (m_beams == 4)
+            ApplyTransform<4>(input, output);
+        else
+            ApplyTransform<3>(input, output);
+        return true;
+    }
     const std::string& GetLastError() const { return m_lastError; }
 
     // Beam-to-XYZ matrix (n x n row-major) from the beams' angles from the
@@ -56,6 +64,20 @@ class CCoordTrans {
     bool GetTransformMatrix(double* out, int32_t n) const;
 
   private:
+    // output = M x input for N beams, M stored column by column. Each output
+    // is summed from 0 over k in increasing order, as the matrix product
+    // does; the outputs are independent, so they are summed side by side.
+    template <int N>
+    void ApplyTransform(const double* input, double* output) const {
+        double in[N];
+        double sum[N];
+        for (int k = 0; k < N; ++k) in[k] = input[k];
+        for (int j = 0; j < N; ++j) sum[j] = 0.0;
+        for (int k = 0; k < N; ++k)
+            for (int j = 0; j < N; ++j) sum[j] += m_columns[k * N + j] * in[k];
+        for (int j = 0; j < N; ++j) output[j] = sum[j];
+    }
+
     // Rebuilds M for the stored systems; catches every exception and keeps
     // its text. M changes only when the whole rebuild succeeds.
     bool BuildTransform(double heading, double pitch, double roll);

@@ -67,10 +67,10 @@ class matrix {
     // column (the first on ties), or -1 when every candidate is exactly 0.
     static int64_t FindPivotRow(const double* a, uint64_t n, uint64_t column);
 
-    // Row-major elements: the transforms' matrices (up to 6 x 6) live inside
+    // Row-major elements: the transforms' matrices (up to 4 x 4) live inside
     // the object, larger ones on the heap, so that a set-up per ensemble
     // allocates nothing.
-    static constexpr uint64_t kInlineElements = 36;
+    static constexpr uint64_t kInlineElements = 16;
     double* Data() { return m_heap.empty() ? m_inline : m_heap.data(); }
     const double* Data() const { return m_heap.empty() ? m_inline : m_heap.data(); }
 

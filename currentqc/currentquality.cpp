@@ -20,10 +20,10 @@ float Mean(const int16_t* v, int n) {
     return sum / static_cast<float>(n);
 }
 
-// Sample standard deviation; 0 when fewer than two values leave it undefined.
-float SampleStdDev(const int16_t* v, int n) {
+// Sample standard deviation about the values' mean m; 0 when fewer than two
+// values leave it undefined.
+float SampleStdDev(const int16_t* v, int n, float m) {
     if (n < 2) return 0.0f;
-    const float m = Mean(v, n);
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) {
         const float d = static_cast<float>(v[i]) - m;
@@ -42,9 +42,15 @@ void SpeedAndDirection(double east, double north, float& speed, float& direction
     speed = static_cast<float>(std::sqrt(east * east + north * north) / 1000.0);
 }
 
+// Per beam (or component) and cell: the inputs and outputs of transforms.
+using CellColumns = double[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+
 // The transforms of one call. Each depends only on the data set and the
-// attitude, so it is set up once, on first use, and every step reuses it.
-// Get gives null when a transform cannot be set up (a beam count other than
+// attitude, so it is set up once, on first use, and every step reuses it;
+// two kinds with the same systems and attitude share one set-up. A transform
+// from a system to itself is the unit matrix: for the finite velocities here
+// its outputs are its inputs (a zero as +0), so it is applied as a copy.
+// Ready is false when a transform cannot be set up (a beam count other than
 // 3 or 4, an unknown coordinate system): the step that needs it is skipped.
 class CCallTransforms {
   public:
@@ -60,37 +66,118 @@ class CCallTransforms {
     };
 
     CCallTransforms(const QcInfo& info, const QcEnsemble& e, float correctedHeading)
-        : m_info(info), m_e(e), m_correctedHeading(correctedHeading) {}
+        : m_info(info) {
+        const int32_t coord = info.coordinateSystem;
+        const double h = e.heading, p = e.pitch, r = e.roll, hc = correctedHeading;
+        const Request requests[kKinds] = {
+            {coord, kCoordEnu, h, p, r},       {coord, kCoordBeam, h, p, r},
+            {kCoordBeam, coord, h, p, r},      {kCoordEnu, kCoordBeam, h, 0, 0},
+            {kCoordEnu, kCoordBeam, h, p, r},  {kCoordBeam, coord, hc, p, r},
+            {kCoordBeam, kCoordEnu, hc, p, r},
+        };
+        for (int k = 0; k < kKinds; ++k) m_requests[k] = requests[k];
+        m_orientation = e.orientation;
+    }
 
-    CCoordTrans* Get(EKind kind) {
-        if (m_state[kind] == 0) {
-            const int32_t coord = m_info.coordinateSystem;
-            const double h = m_e.heading, p = m_e.pitch, r = m_e.roll, hc = m_correctedHeading;
-            struct Spec {
-                int32_t from, to;
-                double heading, pitch, roll;
-            } const specs[kKinds] = {
-                {coord, kCoordEnu, h, p, r},       {coord, kCoordBeam, h, p, r},
-                {kCoordBeam, coord, h, p, r},      {kCoordEnu, kCoordBeam, h, 0.0, 0.0},
-                {kCoordEnu, kCoordBeam, h, p, r},  {kCoordBeam, coord, hc, p, r},
-                {kCoordBeam, kCoordEnu, hc, p, r},
-            };
-            const Spec& sp = specs[kind];
-            CCoordTrans& t = m_transforms[kind].emplace();
-            const bool ok =
-                t.SetupQ12(sp.from, sp.to, m_info.beamMatrixQ12, m_e.orientation, m_info.beams) &&
-                t.SetAttitude(sp.heading, sp.pitch, sp.roll);
-            m_state[kind] = ok ? 1 : -1;
+    bool Ready(EKind kind) {
+        if (m_state[kind] == 0) m_state[kind] = SetUp(kind);
+        return m_state[kind] > 0;
+    }
+
+    // out[.][c] = transform x in[.][c] for the cells first to last - 1: each
+    // output summed from 0 over the inputs in increasing order, as
+    // CCoordTrans::Transform does, cell by cell. The transform must be ready;
+    // out must not be in.
+    void ApplyCells(EKind kind, const CellColumns& in, CellColumns& out, int first, int last) {
+        const int n = m_info.beams;
+        if (m_state[kind] == kIdentity) {
+            // As the unit matrix's product: a zero comes out as +0.
+            for (int j = 0; j < n; ++j)
+                for (int c = first; c < last; ++c) out[j][c] = in[j][c] + 0.0;
+            return;
         }
-        return m_state[kind] > 0 ? &*m_transforms[kind] : nullptr;
+        const double* m = m_matrices[m_owner[kind]];
+        for (int j = 0; j < n; ++j) {
+            double* o = out[j];
+            for (int c = first; c < last; ++c) o[c] = 0.0;
+            for (int k = 0; k < n; ++k) {
+                const double mjk = m[j * n + k];
+                const double* x = in[k];
+                for (int c = first; c < last; ++c) o[c] += mjk * x[c];
+            }
+        }
+    }
+
+    // The n x n transform matrix, row-major; the transform must be ready.
+    bool Matrix(EKind kind, double* out) {
+        const int n = m_info.beams;
+        if (m_state[kind] == kIdentity) {
+            for (int i = 0; i < n * n; ++i) out[i] = i % (n + 1) == 0 ? 1.0 : 0.0;
+            return true;
+        }
+        for (int i = 0; i < n * n; ++i) out[i] = m_matrices[m_owner[kind]][i];
+        return true;
+    }
+
+    // Whether two kinds are applied by the same transform.
+    bool Same(EKind a, EKind b) const {
+        return m_state[a] == m_state[b] &&
+               (m_state[a] == kIdentity || (m_state[a] == kSetUp && m_owner[a] == m_owner[b]));
     }
 
   private:
+    struct Request {
+        int32_t from, to;
+        double heading, pitch, roll;
+        bool operator==(const Request&) const = default;
+    };
+    static constexpr int kFailed = -1, kSetUp = 1, kIdentity = 2;
+
+    int SetUp(EKind kind) {
+        const Request& req = m_requests[kind];
+        const bool valid = (m_info.beams == 3 || m_info.beams == 4) && req.from >= kCoordEnu &&
+                           req.from <= kCoordBeam && req.to >= kCoordEnu && req.to <= kCoordBeam;
+        if (!valid) return kFailed;
+        if (req.from == req.to) return kIdentity;
+        // Between XYZ and BEAM the transform is the beam matrix or its
+        // inverse whatever the attitude.
+        const bool usesAttitude = req.from == kCoordEnu || req.to == kCoordEnu;
+        int samePair = -1;
+        for (int k = 0; k < kKinds; ++k) {
+            if (k == kind || m_state[k] != kSetUp) continue;
+            const Request& other = m_requests[k];
+            if (other.from != req.from || other.to != req.to) continue;
+            if (!usesAttitude || other == req) {
+                m_owner[kind] = m_owner[k];
+                return kSetUp;
+            }
+            samePair = m_owner[k];
+        }
+        m_owner[kind] = kind;
+        if (samePair >= 0) {
+            // The same systems under another attitude: a copy of that set-up
+            // given this attitude holds the transform a new set-up would.
+            CCoordTrans& t = m_transforms[kind].emplace(*m_transforms[samePair]);
+            return t.SetAttitude(req.heading, req.pitch, req.roll) &&
+                           t.GetTransformMatrix(m_matrices[kind], m_info.beams)
+                       ? kSetUp
+                       : kFailed;
+        }
+        CCoordTrans& t = m_transforms[kind].emplace();
+        const bool ok =
+            t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12, m_orientation, m_info.beams) &&
+            t.SetAttitude(req.heading, req.pitch, req.roll) &&
+            t.GetTransformMatrix(m_matrices[kind], m_info.beams);
+        return ok ? kSetUp : kFailed;
+    }
+
     const QcInfo& m_info;
-    const QcEnsemble& m_e;
-    float m_correctedHeading;
+    uint8_t m_orientation = 0;
+    Request m_requests[kKinds];
     std::optional<CCoordTrans> m_transforms[kKinds];
-    int m_state[kKinds] = {};  // 0 not yet set up, 1 ready, -1 failed
+    double m_matrices[kKinds][16] = {};  // each set-up's n x n transform, row-major
+    int m_owner[kKinds] = {};            // the kind whose set-up this kind uses
+    int m_state[kKinds] = {};            // 0 not yet set up, or kFailed, kSetUp, kIdentity
 };
 
 // Rounds a float half away from zero and saturates, as RoundSaturate does,
@@ -120,13 +207,13 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
                 QcResult& r) {
     const int cells = info.cells;
     const int beams = info.beams;
-    CCoordTrans* toBeam = transforms.Get(CCallTransforms::kToBeam);
-    CCoordTrans* level = transforms.Get(CCallTransforms::kLevelEnuToBeam);
-    CCoordTrans* tilted = transforms.Get(CCallTransforms::kTiltedEnuToBeam);
-    CCoordTrans* fromBeam = transforms.Get(CCallTransforms::kFromBeam);
     double levelM[16], tiltedM[16];
-    if (!toBeam || !level || !tilted || !fromBeam || !level->GetTransformMatrix(levelM, beams) ||
-        !tilted->GetTransformMatrix(tiltedM, beams))
+    if (!transforms.Ready(CCallTransforms::kToBeam) ||
+        !transforms.Ready(CCallTransforms::kLevelEnuToBeam) ||
+        !transforms.Ready(CCallTransforms::kTiltedEnuToBeam) ||
+        !transforms.Ready(CCallTransforms::kFromBeam) ||
+        !transforms.Matrix(CCallTransforms::kLevelEnuToBeam, levelM) ||
+        !transforms.Matrix(CCallTransforms::kTiltedEnuToBeam, tiltedM))
         return;  // no beam geometry to map with
 
     int16_t workVel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
@@ -135,12 +222,13 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS] = {};
     bool outside[QUORVEL_MAX_CELLS] = {};
 
-    double in[4] = {}, out[4] = {};
-    for (int c = 0; c < cells; ++c) {
-        for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-        toBeam->Transform(in, out);
-        for (int b = 0; b < beams; ++b) {
-            workVel[b][c] = SaturateCast<int16_t>(out[b]);  // toward zero
+    CellColumns in, out;
+    for (int b = 0; b < beams; ++b)
+        for (int c = 0; c < cells; ++c) in[b][c] = e.vel[b][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, out, 0, cells);
+    for (int b = 0; b < beams; ++b) {
+        for (int c = 0; c < cells; ++c) {
+            workVel[b][c] = SaturateCast<int16_t>(out[b][c]);  // toward zero
             workAmp[b][c] = e.amp[b][c];
             workCorr[b][c] = e.corr[b][c];
         }
@@ -187,15 +275,14 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
         }
     }
 
-    for (int c = 1; c < cells; ++c) {
-        if (outside[c]) {
-            // No source position: nothing valid to write.
-            for (int b = 0; b < beams; ++b) r.vel[b][c] = kQcMasked;
-            continue;
+    for (int b = 0; b < beams; ++b)
+        for (int c = 1; c < cells; ++c) in[b][c] = mapped[b][c];
+    transforms.ApplyCells(CCallTransforms::kFromBeam, in, out, 1, cells);
+    for (int b = 0; b < beams; ++b) {
+        for (int c = 1; c < cells; ++c) {
+            // A cell without a source position has nothing valid to write.
+            r.vel[b][c] = outside[c] ? kQcMasked : static_cast<float>(out[b][c]);
         }
-        for (int b = 0; b < beams; ++b) in[b] = mapped[b][c];
-        fromBeam->Transform(in, out);
-        for (int b = 0; b < beams; ++b) r.vel[b][c] = static_cast<float>(out[b]);
     }
 }
 
@@ -213,38 +300,54 @@ void ThreeBeamSolution(const QcInfo& info, const QcSettings& s, CCallTransforms&
     }
     if (nSet != 2) return;
     const int a = set[0], bb = set[1];
-    CCoordTrans* toBeam = transforms.Get(CCallTransforms::kToBeam);
-    CCoordTrans* fromBeam = transforms.Get(CCallTransforms::kFromBeam);
     double m[16];
-    if (!toBeam || !fromBeam || !fromBeam->GetTransformMatrix(m, info.beams)) return;
+    if (!transforms.Ready(CCallTransforms::kToBeam) ||
+        !transforms.Ready(CCallTransforms::kFromBeam) ||
+        !transforms.Matrix(CCallTransforms::kFromBeam, m))
+        return;
     const int n = info.beams;
-    for (int c = 0; c < info.cells; ++c) {
-        double in[4] = {}, v[4] = {}, out[4] = {};
-        for (int k = 0; k < n; ++k) in[k] = e.vel[k][c];
-        toBeam->Transform(in, v);
-        // The missing beam that makes the third output component zero.
-        v[clear] = -SafeDivide(v[bb] * m[2 * n + bb] + v[a] * m[2 * n + a], m[2 * n + clear]);
-        fromBeam->Transform(v, out);
-        for (int k = 0; k < 3; ++k) r.vel[k][c] = static_cast<float>(out[k]);
-    }
+    const int cells = info.cells;
+    CellColumns in, v, out;
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < cells; ++c) in[k][c] = e.vel[k][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, v, 0, cells);
+    // The missing beam that makes the third output component zero.
+    for (int c = 0; c < cells; ++c)
+        v[clear][c] =
+            -SafeDivide(v[bb][c] * m[2 * n + bb] + v[a][c] * m[2 * n + a], m[2 * n + clear]);
+    transforms.ApplyCells(CCallTransforms::kFromBeam, v, out, 0, cells);
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < cells; ++c) r.vel[k][c] = static_cast<float>(out[k][c]);
+}
+
+bool DeclinationReady(CCallTransforms& transforms) {
+    return transforms.Ready(CCallTransforms::kToBeam) &&
+           transforms.Ready(CCallTransforms::kFromBeamCorrected) &&
+           transforms.Ready(CCallTransforms::kToEnuCorrected);
 }
 
 void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags& f, QcResult& r) {
-    CCoordTrans* toBeam = transforms.Get(CCallTransforms::kToBeam);
-    CCoordTrans* fromBeam = transforms.Get(CCallTransforms::kFromBeamCorrected);
-    CCoordTrans* toEnu = transforms.Get(CCallTransforms::kToEnuCorrected);
-    if (!toBeam || !fromBeam || !toEnu) return;
+    if (!DeclinationReady(transforms)) return;
     const int n = info.beams;
-    for (int c = 0; c < info.cells; ++c) {
+    const int cells = info.cells;
+    // With ENU data both corrected transforms are BEAM to ENU: one product.
+    const bool sameOutput =
+        transforms.Same(CCallTransforms::kFromBeamCorrected, CCallTransforms::kToEnuCorrected);
+    // Every cell is transformed; only the unflagged ones take the results.
+    CellColumns in, beam, out;
+    for (int b = 0; b < n; ++b)
+        for (int c = 0; c < cells; ++c) in[b][c] = r.vel[b][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, cells);
+    for (int b = 0; b < n; ++b)
+        for (int c = 0; c < cells; ++c) beam[b][c] = SaturateCast<int16_t>(beam[b][c]);
+    transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, cells);
+    CellColumns& enu = in;  // the inputs are no longer needed
+    if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, cells);
+    const CellColumns& earth = sameOutput ? out : enu;
+    for (int c = 0; c < cells; ++c) {
         if (f.cell[c] != 0) continue;
-        double in[4] = {}, beam[4] = {}, out[4] = {};
-        for (int b = 0; b < n; ++b) in[b] = r.vel[b][c];
-        toBeam->Transform(in, beam);
-        for (int b = 0; b < n; ++b) beam[b] = SaturateCast<int16_t>(beam[b]);
-        fromBeam->Transform(beam, out);
-        for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b]);
-        toEnu->Transform(beam, out);
-        SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
+        for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b][c]);
+        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
     }
 }
 
@@ -294,7 +397,8 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
                 }
             }
             // One beam gives no spread: the peaks cannot be compared.
-            if (beams >= 2 && SampleStdDev(peaks, beams) < 2.0f && jump && firstJump < cells)
+            if (beams >= 2 && SampleStdDev(peaks, beams, Mean(peaks, beams)) < 2.0f && jump &&
+                firstJump < cells)
                 for (int c = firstJump; c < cells; ++c) f.cell[c] |= kQcFlagSurfaceJump;
         }
     }
@@ -363,7 +467,7 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
         for (int b = 0; b < beams; ++b) {
             if (!used[b]) continue;
             const float m = Mean(e.vel[b], cells);
-            const float sd = SampleStdDev(e.vel[b], cells);
+            const float sd = SampleStdDev(e.vel[b], cells, m);
             const float limit = sd * s.outlierFactor + std::fabs(m);
             for (int c = 0; c < cells; ++c)
                 if (std::fabs(static_cast<float>(e.vel[b][c])) > limit) f.cell[c] |= kQcFlagOutlier;
@@ -373,19 +477,37 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     // Speed, direction, masks, distance and quality code.
     const int32_t coord = info.coordinateSystem;
     CCallTransforms transforms(info, e, correctedHeading);
-    CCoordTrans* toEnu = coord == kCoordEnu ? nullptr : transforms.Get(CCallTransforms::kToEnu);
-    const bool haveEnu = coord == kCoordEnu || toEnu != nullptr;
+    const bool haveEnu = coord == kCoordEnu || transforms.Ready(CCallTransforms::kToEnu);
+    // Earth velocities of every cell, transformed once when first needed.
+    CellColumns earthIn, earth;
+    bool haveEarth = false;
+    auto earthSpeedAndDirection = [&](int c) {
+        if (coord == kCoordEnu) {
+            SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+            return;
+        }
+        if (!haveEarth) {
+            for (int b = 0; b < beams; ++b)
+                for (int k = 0; k < cells; ++k) earthIn[b][k] = e.vel[b][k];
+            transforms.ApplyCells(CCallTransforms::kToEnu, earthIn, earth, 0, cells);
+            haveEarth = true;
+        }
+        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
+    };
+    // The declination works out speed and direction again for every cell
+    // still unflagged when it runs; for those the values of this step would
+    // be overwritten, so they are computed at the end, from the same
+    // velocities, only for the cells that the declination leaves alone.
+    const bool declinationRuns = s.declinationOn == 1 && DeclinationReady(transforms);
+    bool pending[QUORVEL_MAX_CELLS] = {};
     for (int c = 0; c < cells; ++c) {
         if (f.cell[c] != 0 || !haveEnu) {
             // Without a transform to earth coordinates there is no direction.
             r.speed[c] = r.direction[c] = kQcMasked;
-        } else if (coord == kCoordEnu) {
-            SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+        } else if (declinationRuns) {
+            pending[c] = true;
         } else {
-            double in[4] = {}, out[4] = {};
-            for (int b = 0; b < beams; ++b) in[b] = e.vel[b][c];
-            toEnu->Transform(in, out);
-            SpeedAndDirection(out[0], out[1], r.speed[c], r.direction[c]);
+            earthSpeedAndDirection(c);
         }
         for (int b = 0; b < beams; ++b) {
             if (f.beam[b][c] != 0) {
@@ -410,4 +532,6 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     }
 
     if (s.declinationOn == 1) Declination(info, transforms, f, r);
+    for (int c = 0; c < cells; ++c)
+        if (pending[c] && f.cell[c] != 0) earthSpeedAndDirection(c);
 }

@@ -80,27 +80,31 @@ extern "C" QUORVEL_API void KVCurrentQuality(const CurrentQcSettings* settings,
     Load(e.amp, ensemble, offsetof(CurrentQcEnsemble, amp));
     Load(e.corr, ensemble, offsetof(CurrentQcEnsemble, corr));
 
-    // Entries beyond the profile keep what the caller left there.
+    // Every velocity is rewritten; the other results only for the profile's
+    // beams and cells, so that the entries beyond it keep what the caller
+    // left there.
     QcFlags f;
     QcResult r;
-    Load(r.vel, result, offsetof(CurrentQcResult, vel));
-    Load(r.snr, result, offsetof(CurrentQcResult, snr));
-    Load(r.speed, result, offsetof(CurrentQcResult, speed));
-    Load(r.direction, result, offsetof(CurrentQcResult, direction));
-    Load(r.distance, result, offsetof(CurrentQcResult, distance));
-    Load(r.quality, result, offsetof(CurrentQcResult, quality));
-
     RunCurrentQuality(g_info, s, e, f, r);
 
+    const size_t cells = static_cast<size_t>(g_info.cells);
+    const size_t beams = static_cast<size_t>(g_info.beams);
+    unsigned char* res = reinterpret_cast<unsigned char*>(result);
+    unsigned char* ens = reinterpret_cast<unsigned char*>(ensemble);
     Store(ensemble, offsetof(CurrentQcEnsemble, noise), e.noise);
-    Store(ensemble, offsetof(CurrentQcEnsemble, amp), e.amp);
-    Store(ensemble, offsetof(CurrentQcEnsemble, corr), e.corr);
+    for (size_t b = 0; b < beams; ++b) {
+        std::memcpy(ens + offsetof(CurrentQcEnsemble, amp) + b * QUORVEL_MAX_CELLS, e.amp[b],
+                    cells);
+        std::memcpy(ens + offsetof(CurrentQcEnsemble, corr) + b * QUORVEL_MAX_CELLS, e.corr[b],
+                    cells);
+        std::memcpy(res + offsetof(CurrentQcResult, snr) + b * QUORVEL_MAX_CELLS * sizeof(float),
+                    r.snr[b], cells * sizeof(float));
+    }
     Store(flags, offsetof(CurrentQcFlags, beam), f.beam);
     Store(flags, offsetof(CurrentQcFlags, cell), f.cell);
     Store(result, offsetof(CurrentQcResult, vel), r.vel);
-    Store(result, offsetof(CurrentQcResult, snr), r.snr);
-    Store(result, offsetof(CurrentQcResult, speed), r.speed);
-    Store(result, offsetof(CurrentQcResult, direction), r.direction);
-    Store(result, offsetof(CurrentQcResult, distance), r.distance);
-    Store(result, offsetof(CurrentQcResult, quality), r.quality);
+    std::memcpy(res + offsetof(CurrentQcResult, speed), r.speed, cells * sizeof(float));
+    std::memcpy(res + offsetof(CurrentQcResult, direction), r.direction, cells * sizeof(float));
+    std::memcpy(res + offsetof(CurrentQcResult, distance), r.distance, cells * sizeof(float));
+    std::memcpy(res + offsetof(CurrentQcResult, quality), r.quality, cells * sizeof(int32_t));
 }

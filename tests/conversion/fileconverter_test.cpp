@@ -9,7 +9,9 @@
 #include <functional>
 #include <set>
 
+#include "core/fileinfo.h"
 #include "core/kvconf.h"
+#include "core/memmapfile.h"
 #include "core/qv3rtdata.h"
 #include "core/recordframe.h"
 #include "core/seawater.h"
@@ -837,6 +839,107 @@ TEST(GetRecordPlanIndex, StatusBit16OfDataRecordsOnly) {
     const auto other = CQv3rtWriter::Record(0x17, MakeRawPingData(f));
     EXPECT_EQ(CFileConverter::GetRecordPlanIndex(other.data(), other.size()), 0);
     EXPECT_EQ(CFileConverter::GetRecordPlanIndex(r.data(), r.size() - 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The readers of plan files take what the extraction writes: the header
+// reader finds the blocks and the configuration copy, and the record cursor
+// meets every record written, each with the plan file's beams.
+TEST_F(ExtractionTest, HeaderReaderAndRecordCursorReadThePlanFilesBack) {
+    RawConfigSpec spec;
+    spec.plan[0].bursts = true;
+    spec.plan[0].altimeter = true;
+    spec.plan[0].burstBeams = 5;
+    spec.plan[0].burstChannels = 12345;
+    CRawRecordingWriter w;
+    w.Config(spec, 0x12);
+    for (uint32_t e = 1; e <= 4; ++e) {
+        RawPingFields f = Ping(0, e, 5, 4);
+        f.configBits |= kRawHasAltimeter;
+        w.Ping(kRawBurstId, f).Ping(kRawAverageId, Ping(0, e, 4, 4));
+    }
+    ASSERT_TRUE(Extract(w));
+    ASSERT_EQ(m_list.size(), 2u);
+    for (const CDataFile& e : m_list) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(e.m_path);
+        g_beamAngleDeg = 0.0;
+        CFileInfo info;
+        ASSERT_TRUE(info.ReadHeader(bytes.data(), bytes.size())) << e.m_path;
+        EXPECT_DOUBLE_EQ(g_beamAngleDeg, 25.0);
+        EXPECT_EQ(info.m_conf.GetSerialNumber(), "QV3RTWA");
+        EXPECT_EQ(info.m_qv3rtConfig.m_serialNumber, 1203);
+        EXPECT_TRUE(info.m_qv3rtConfig.m_plan[0].burstsEnabled);
+        EXPECT_EQ(info.m_conf.GetNumberOfBeams(), e.m_beams);
+        // The data follow the blocks and the configuration copy.
+        const size_t start = CFileInfo::kTextRecordOffset + info.GetTextRecord().size();
+        ASSERT_LT(start, bytes.size());
+        CKvDataBuffer cursor(bytes.data() + start, bytes.size() - start, 1, e.m_beams, 4);
+        int found = 0;
+        for (const uint8_t* r = cursor.FirstRecord(CKvDataBuffer::kAnyRecord); r;
+             r = cursor.NextRecord()) {
+            ++found;
+            if (r[1] == 0x2B) {
+                EXPECT_EQ(r[34], e.m_beams);
+            }
+        }
+        EXPECT_EQ(found, static_cast<int>(ReadPlanFile(e.m_path).ids.size())) << e.m_path;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged recordings: bytes changed at random inside the data records (the
+// checksums made to match again, so that the damage reaches the
+// conversion). Nothing may crash, read past a record or write a malformed
+// record.
+TEST_F(ExtractionTest, DamagedFieldsNeverGiveAMalformedRecord) {
+    RawConfigSpec spec;
+    spec.plan[0].bursts = true;
+    spec.plan[0].altimeter = true;
+    spec.plan[0].burstBeams = 5;
+    spec.plan[0].burstChannels = 12345;
+    std::vector<std::vector<uint8_t>> data;
+    for (uint32_t e = 1; e <= 3; ++e) {
+        RawPingFields f = Ping(0, e, 5, 3);
+        f.configBits |= kRawHasAltimeter | kRawHasAst;
+        data.push_back(MakeRawPingData(f));
+    }
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    const uint8_t ids[] = {kRawBurstId, kRawAverageId, kRawVerticalId};
+    for (int round = 0; round < 120; ++round) {
+        CRawRecordingWriter w;
+        w.Config(spec);
+        for (size_t i = 0; i < data.size(); ++i) {
+            std::vector<uint8_t> d = data[i];
+            // Mostly the configuration and beams-and-cells words, else anywhere.
+            for (int k = 0; k < 3; ++k) {
+                const size_t at =
+                    (next() % 2) ? 2 + next() % 2 + (next() % 2) * 28 : next() % d.size();
+                d[at] = static_cast<uint8_t>(next());
+            }
+            if (next() % 4 == 0) d.resize(next() % d.size());
+            w.Raw(CQv3rtWriter::Record(ids[next() % 3], d));
+        }
+        Extract(w);  // may fail: a record of a kind the plan has no file for
+        for (const CDataFile& e : m_list) {
+            const PlanFile f = ReadPlanFile(e.m_path);
+            ASSERT_TRUE(f.framesOk) << round;
+        }
+        for (const auto& ent : fs::directory_iterator(m_dir.Path())) {
+            if (ent.path().extension() != ".klp") continue;
+            ASSERT_TRUE(ReadPlanFile(ent.path().string()).framesOk) << round;
+            fs::remove(ent.path());
+        }
+    }
 }
 
 }  // namespace

@@ -313,3 +313,69 @@ TEST_F(ConfigBlocksTest, ImuTypesMapToTheirWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigBlocksTest, VelocimeterScalingWords) {
+    CKvConf k = LoadBlocks(MakeClassicBlocks(1));
+    CConfig m;
+    CConfigBlocks::FromUserConfig(m, k, 0);
+    m.lag1 = 80;
+    m.lag2 = 160;
+    m.averageInterval = 512;
+    m.t4 = 16;
+    m.beams = 4;
+    struct Case {
+        int32_t velocityIndex;
+        uint16_t phase;  // round(S / (80 x 24e6)), S by the 0.1 mm scaling bit
+        int tenthMm;
+    };
+    for (const Case& c : {Case{4, 7500, 1}, Case{2, 750, 0}}) {
+        m.velocityRangeIndex = c.velocityIndex;
+        CConfigBlocks::ToUserConfig(m, k);
+        const uint8_t* u = k.GetUserBlock();
+        EXPECT_EQ(c.tenthMm, k.IsVelocityScalingTenthMm());
+        EXPECT_EQ(c.phase, LoadU16LE(u + 436));
+        EXPECT_EQ(0x8000, LoadU16LE(u + 438));
+        EXPECT_EQ(0x4000, LoadU16LE(u + 440));
+        EXPECT_EQ(32768, LoadU16LE(u + 442));  // lag ratio 0.5 in three scalings
+        EXPECT_EQ(16384, LoadU16LE(u + 444));
+        EXPECT_EQ(8192, LoadU16LE(u + 446));
+        // (512 / 512) / (4 x 16 x 2 / 32768) = 256, halved with a second lag.
+        EXPECT_EQ(128, LoadU16LE(u + 454));
+    }
+    m.lag2 = 0;  // no second lag: no ratio, and 454 is not halved
+    CConfigBlocks::ToUserConfig(m, k);
+    EXPECT_EQ(0, LoadU16LE(k.GetUserBlock() + 442));
+    EXPECT_EQ(256, LoadU16LE(k.GetUserBlock() + 454));
+}
+
+TEST_F(ConfigBlocksTest, HighResolutionPhaseWords) {
+    HardwareBlockFields hw = FixtureHardwareFields(2);
+    hw.optionWord = kOptionHighResolution;
+    ClassicBlocks b = MakeClassicBlocks(2);
+    b.hardware = MakeHardwareBlock(hw);
+    CKvConf k = LoadBlocks(b);
+    CConfig m;
+    CConfigBlocks::FromUserConfig(m, k, 0);
+    ASSERT_EQ(1, m.highResolution);
+    m.frequencyHz = 1000000.0;
+    m.horizontalVelocityRange = 1.0;  // 1 mm scaling: s = 1000
+    m.lag1 = 100;
+    m.lag2 = 0;
+    m.hrLagMode = 0;
+    m.hrProfileRange = 3.5;
+    CConfigBlocks::ToUserConfig(m, k);
+    const uint8_t* u = k.GetUserBlock();
+    // 1500 / (2 x 1e6) x 500000 / 9 / (2 x 100) x 1000 / 32768 x 65536 = 416.67
+    EXPECT_EQ(417, LoadU16LE(u + 468));
+    EXPECT_EQ(0x8000, LoadU16LE(u + 470));
+    EXPECT_EQ(0x4000, LoadU16LE(u + 472));
+    EXPECT_EQ(0, LoadU16LE(u + 474));  // no second lag
+    EXPECT_EQ(100, LoadU16LE(u + 480));
+    EXPECT_EQ(350, LoadU16LE(u + 484));
+    EXPECT_EQ(4, LoadU16LE(u + 466) & 4);  // the lag mode 0 flag
+    EXPECT_EQ(0, k.IsVelocityScalingTenthMm());
+}
+
+}  // namespace

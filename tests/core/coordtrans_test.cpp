@@ -104,8 +104,8 @@ TEST(CoordTrans, HeadingZeroIsExactAndTransformAppliesTheMatrix) {
     CCoordTrans t;
     ASSERT_TRUE(t.Setup(kCoordXyz, kCoordEnu, kUnit.data(), 0, 3));
     ASSERT_TRUE(t.SetAttitude(0.0, 0.0, 0.0));
-    double out[3];
-    const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    double out[4];
+    const double x[4] = {1, 0, 0}, y[4] = {0, 1, 0};
     ASSERT_TRUE(t.Transform(x, out));
     EXPECT_EQ(out[0], 0.0);  // X points north
     EXPECT_EQ(out[1], 1.0);
@@ -120,7 +120,7 @@ TEST(CoordTrans, HeadingZeroIsExactAndTransformAppliesTheMatrix) {
     CCoordTrans b;
     ASSERT_TRUE(b.Setup(kCoordBeam, kCoordEnu, kBeamMatrix.data(), 0, 3));
     ASSERT_TRUE(b.SetAttitude(123.0, 5.0, -3.0));
-    const double v[3] = {100.0, -250.0, 40.0};
+    const double v[4] = {100.0, -250.0, 40.0};
     ASSERT_TRUE(b.Transform(v, out));
     const Mat3 m = Mul(Rotation(123.0, 5.0, -3.0), kBeamMatrix);
     for (int i = 0; i < 3; ++i)
