@@ -186,6 +186,26 @@ TEST_F(KvFileTest, MissingUserBlockGetsTheReadersBeamsAndCells) {
     EXPECT_EQ(m_file->GetPosition(), 272u);
 }
 
+TEST_F(KvFileTest, ReaderOpenedAgainKeepsNothingOfThePreviousFilesBlocks) {
+    const std::string full = m_dir.File("full.hbf");
+    UserBlockFields u = FixtureUserFields(2);
+    u.averageInterval = 77;
+    ASSERT_TRUE(CClassicFileWriter(2)
+                    .User(MakeUserBlock(u))
+                    .Record(Profile(3, 20, Clock(1, 0, 0)))
+                    .WriteTo(full));
+    ASSERT_TRUE(Open(full));
+    EXPECT_EQ(m_file->GetKvConf().GetAverageInterval(), 77);
+    const std::string bare = m_dir.File("bare.hbf");
+    ASSERT_TRUE(
+        CClassicFileWriter(2).DropUser().Record(Profile(3, 7, Clock(1, 0, 0))).WriteTo(bare));
+    std::string path = bare;
+    ASSERT_TRUE(m_file->OpenDataFile(path, CKvFile::kModeRead, 1, 1, 0));
+    EXPECT_FALSE(m_file->HasUserConfiguration());
+    EXPECT_EQ(m_file->GetKvConf().GetAverageInterval(), 0);
+    EXPECT_EQ(m_file->GetKvConf().GetNumberOfCells(), 7);
+}
+
 TEST_F(KvFileTest, FirstProfileWhoseCellsDifferFromTheUserBlockCountsItAsMissing) {
     const std::string path = m_dir.File("cells.hbf");
     // The user block says 20 cells; the first profile holds 12.
