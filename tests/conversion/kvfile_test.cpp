@@ -17,6 +17,7 @@
 #include "tests/fixtures/blockwriter.h"
 #include "tests/fixtures/classicfile.h"
 #include "tests/fixtures/fixtures.h"
+#include "tests/fixtures/planheaderwriter.h"
 #include "tests/fixtures/profilerecords.h"
 #include "tests/fixtures/rawrecording.h"
 
@@ -264,6 +265,50 @@ TEST_F(KvFileTest, RecordTimesAreFoundBeyondTheFirstAndLastChunks) {
     EXPECT_EQ(m_file->GetLastRecordTime(), Date(3, 0, 0));
 }
 
+TEST_F(KvFileTest, SmallCurrentMeterCellsFollowTheHeadSerial) {
+    struct Case {
+        const char* serial;
+        int cells;
+    } cases[] = {{"E3Q 0001", 3}, {"EQV 0001", 1}, {"E3V 0001", 3}, {"SQV 0001", 3}, {"EV", 3}};
+    for (const Case& c : cases) {
+        HeadBlockFields h = FixtureHeadFields(4);
+        h.serial = c.serial;
+        const std::string path = m_dir.File("m.hmq");
+        ASSERT_TRUE(CClassicFileWriter(4).Head(MakeHeadBlock(h, 4)).WriteTo(path));
+        ASSERT_TRUE(Open(path));
+        EXPECT_EQ(m_file->GetKvConf().GetNumberOfCells(), c.cells) << c.serial;
+    }
+}
+
+TEST_F(KvFileTest, ProfilerWithDistanceMeasurementCountsThreeBeams) {
+    HeadBlockFields h = FixtureHeadFields(2);
+    h.beams = 4;
+    h.matrix.clear();
+    UserBlockFields u = FixtureUserFields(2);
+    u.beams = 4;
+    u.modeBits2 |= 1u << 8;  // distance measurement
+    const std::string path = m_dir.File("d.hbf");
+    ASSERT_TRUE(
+        CClassicFileWriter(2).Head(MakeHeadBlock(h, 2)).User(MakeUserBlock(u)).WriteTo(path));
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(m_file->GetKvConf().IsDistanceMeasurementEnabled());
+    EXPECT_EQ(m_file->GetNumberOfBeams(), 3);
+}
+
+TEST_F(KvFileTest, PlanHeaderOfTheNewerInstrumentsStandsForTheThreeBlocks) {
+    const std::string path = m_dir.File("n_A0.klp");
+    FixtureBytes bytes(20, uint8_t{0x11});
+    const std::vector<uint8_t> header = MakePlanHeader(DefaultPlanHeaderFields());
+    bytes.insert(bytes.end(), header.begin(), header.end());
+    ASSERT_TRUE(WriteFixtureFile(path, bytes));
+    ASSERT_TRUE(Open(path));
+    EXPECT_TRUE(m_file->HasHardwareConfiguration() && m_file->HasHeadConfiguration() &&
+                m_file->HasUserConfiguration());
+    EXPECT_EQ(m_file->GetNumberOfBeams(), 3);
+    EXPECT_EQ(m_file->GetNumberOfCells(), 20);
+    EXPECT_EQ(m_file->GetConfigurationByteCount(), static_cast<int>(20 + header.size()));
+}
+
 // ---------------------------------------------------------------------------
 // The repaired copy.
 
@@ -301,6 +346,16 @@ TEST_F(KvFileTest, RepairedCopyHoldsTheBlocksThenTheWholeOriginal) {
     EXPECT_TRUE(std::equal(original.begin(), original.end(), copy.begin() + 784));
     EXPECT_EQ(ReadWholeFile(path), original);
     EXPECT_EQ(m_file->GetPosition(), 784u);
+
+    // With messages off no offer is made.
+    fs::remove(m_dir.File("b_rep.hbf"));
+    m_prompt.Clear();
+    auto quiet = std::make_unique<CKvFile>();
+    quiet->SetShowMessages(false);
+    std::string quietPath = path;
+    ASSERT_TRUE(quiet->OpenDataFile(quietPath, CKvFile::kModeRead, 1, 1, 1));
+    EXPECT_EQ(quietPath, path);
+    EXPECT_TRUE(m_prompt.Texts().empty());
 
     // Cancel makes no copy and opens the original.
     fs::remove(m_dir.File("b_rep.hbf"));
