@@ -138,10 +138,10 @@ TEST_F(KvFileTest, FamilyOtherThanTheNameImpliesIsReportedAndTheOpenGoesOn) {
 // Blocks, times and position.
 
 TEST_F(KvFileTest, PlanFileFromTheExtractionOpensAsWaveFileAfterItsBlocks) {
-    RawConfigSpec spec;
-    spec.plan[0].avgCells = 3;
+    RawConfigSpec config;
+    config.plan[0].avgCells = 3;
     CRawRecordingWriter w;
-    w.Config(spec);
+    w.Config(config);
     for (uint32_t e = 1; e <= 3; ++e) {
         RawPingFields f;
         f.ensemble = e;
@@ -476,6 +476,40 @@ TEST(AverageProfileRecords, RefusesRecordsThatDoNotMatchOrDoNotHoldTheArrays) {
     ASSERT_GE(CKvFile::AverageProfileRecords(x.data(), y.data(), 2, 2), 0);
     EXPECT_EQ(static_cast<int16_t>(LoadU16LE(x.data() + 54 + 2 * 3)), 75);
     EXPECT_TRUE(IsValidRecord(x.data(), x.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged files: bytes changed and cut at random places. The reader opens
+// or refuses each one without reading past what it read, and stays usable.
+TEST_F(KvFileTest, DamagedFilesNeverReadPastTheirBytes) {
+    CClassicFileWriter w(2);
+    for (int i = 0; i < 4; ++i) w.Record(Profile(3, 20, Clock(1, 0, i)));
+    const FixtureBytes good = w.Build();
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    CKvFile reader;
+    reader.SetShowMessages(false);
+    const std::string path = m_dir.File("damaged.hbf");
+    for (int round = 0; round < 200; ++round) {
+        FixtureBytes bytes = good;
+        for (int k = 0; k < 6; ++k) bytes[next() % bytes.size()] = static_cast<uint8_t>(next());
+        if (round % 3 == 0) bytes.resize(next() % bytes.size());
+        ASSERT_TRUE(WriteFixtureFile(path, bytes));
+        std::string p = path;
+        if (reader.OpenDataFile(p, CKvFile::kModeRead, round % 2, 1, 0)) {
+            EXPECT_LE(reader.GetPosition(), bytes.size());
+            reader.SetupRecordClasses();
+            EXPECT_GE(reader.GetNumberOfCells(), 0);
+        }
+        reader.Close();
+    }
+    EXPECT_TRUE(m_prompt.Texts().empty());
 }
 
 }  // namespace

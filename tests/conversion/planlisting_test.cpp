@@ -143,12 +143,12 @@ TEST(PlanFileNames, RawAndProcessedNamesByTheirOwnExtension) {
 TEST(PlanFileChain, ExtractedFilesAreListedAndOpenWithTheirTimesAndBeams) {
     CScratchDir dir;
     CScriptedPrompt prompt;
-    RawConfigSpec spec;
-    spec.plan[0].bursts = true;
-    spec.plan[0].avgCells = 3;
-    spec.plan[0].burstCells = 3;
+    RawConfigSpec config;
+    config.plan[0].bursts = true;
+    config.plan[0].avgCells = 3;
+    config.plan[0].burstCells = 3;
     CRawRecordingWriter w;
-    w.Config(spec);
+    w.Config(config);
     for (uint32_t e = 1; e <= 4; ++e) {
         RawPingFields f;
         f.ensemble = e;
