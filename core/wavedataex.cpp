@@ -17,7 +17,7 @@ constexpr float kMissing = -9.0f;
 constexpr const char* kSp = " ";
 constexpr int kDirections = kWaveLibDirections;
 
-// Velocity arrays of the spectrum block and their capacity.
+// Arrays of the spectrum block the driver reads or fills.
 constexpr int kArrayPressure = 0;
 constexpr int kArrayVelocity = 5;
 constexpr int kArrayAst = 6;
@@ -29,7 +29,7 @@ constexpr uint8_t kPresentVelocity = 0x02;
 constexpr uint8_t kPresentAst = 0x04;
 
 constexpr int kPreprocessEntries = kWaveLibPreprocessEntries;
-// Record counts of the AST series records count at most this many.
+// The AST series records announce at most this many entries.
 constexpr int32_t kAstRecordCountCap = 32768;
 
 // Missing markers of the processed records decode to -9.
@@ -76,10 +76,33 @@ std::string FormatValues(const float* v, int k, const char* each, const char* la
 
 int ClampCount(int32_t n, int32_t cap) { return std::clamp<int32_t>(n, 0, cap); }
 
+// The records are packed, so their float arrays may lie at any address:
+// values are read and written one element at a time through the record,
+// never through a float pointer.
+template <class Block>
+void CopyRow(const Block& b, int row, int count, float* out) {
+    for (int i = 0; i < count; ++i) out[i] = b.values[row][i];
+}
+
 // The size of the record's own bytes that its fields may occupy: without the
 // checksum word, which 0x35 keeps beyond its size.
 size_t FieldBytes(const uint8_t* record, size_t size) {
     return record[1] == 0x35 ? size : size - 2;
+}
+
+// Bytes before the checksum that a processed wave record must hold: the
+// clock at 4-9 and the fixed fields its decoder reads.
+struct ProcessedWaveFields {
+    uint8_t id;
+    uint8_t minBytes;
+};
+constexpr ProcessedWaveFields kProcessedWaveFields[] = {
+    {0x60, 72}, {0x61, 30}, {0x62, 42}, {0x63, 30}, {0x65, 24}, {0x66, 24}, {0x67, 24}, {0x68, 16},
+};
+size_t MinFieldBytes(uint8_t id) {
+    for (const ProcessedWaveFields& f : kProcessedWaveFields)
+        if (f.id == id) return f.minBytes;
+    return 10;  // the clock
 }
 
 bool IsAstAxis(int32_t method, int32_t selected) {
@@ -181,7 +204,7 @@ void CWaveDataEx::BuildInstrumentConfig(WaveLibInstrumentConfig& c,
     c.beams = std::min<int32_t>(m_setup.beams, kWaveMaxBeams);
     std::memcpy(c.beamMatrixQ12, s.beamMatrix, sizeof(c.beamMatrixQ12));
     c.cellSizeM = static_cast<float>(m_setup.cellSize);
-    c.velocityRangeM = static_cast<float>(m_setup.planValue);
+    c.velocityRangeMs = static_cast<float>(m_setup.planValue);
     c.reserved88 = 0;
 }
 
@@ -357,7 +380,7 @@ void CWaveDataEx::ComputeFullDirSpectra(int32_t spectrumType) {
     used.astFrequencies = ClampCount(m_spectrum.astFrequencies, kWaveSpectrumCapacity);
     const int array = type == 0 ? kArrayPressure : type == 1 ? kArrayVelocity : kArrayAst;
     const int count = array == kArrayAst ? used.astFrequencies : used.frequencies;
-    std::copy_n(m_spectrum.values[array], count, used.values);
+    for (int i = 0; i < count; ++i) used.values[i] = m_spectrum.values[array][i];
     KVSetSpectraUsed(&used);
     KVSetFourierCoefficientSpectra(&m_spectrum);
     KVGetFullWaveDirSpectrum(m_fullDir.get());
@@ -387,37 +410,9 @@ bool CWaveDataEx::AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_
     if (size <= 0 || static_cast<size_t>(size) > available) return false;
     const size_t n = FieldBytes(record, static_cast<size_t>(size));
 
-    // Each decoder refuses a record too short for its fixed fields before it
-    // changes anything.
-    bool ok = true;
-    switch (record[1]) {
-        case 0x35:
-            if (n < 10) ok = false;
-            break;
-        case 0x60:
-            ok = n >= 72;
-            break;
-        case 0x61:
-            ok = n >= 30;
-            break;
-        case 0x62:
-            ok = n >= 42;
-            break;
-        case 0x63:
-            ok = n >= 30;
-            break;
-        case 0x65:
-        case 0x66:
-        case 0x67:
-            ok = n >= 24;
-            break;
-        case 0x68:
-            ok = n >= 16;
-            break;
-        default:
-            break;
-    }
-    if (!ok) return false;
+    // A record too short for its clock and fixed fields is refused before
+    // anything changes.
+    if (n < MinFieldBytes(record[1])) return false;
 
     BcdClockToSystemTime(&m_recordTime, record + kRecordClockOffset, 0);
     m_burstTime = time ? *time : m_recordTime;
@@ -529,10 +524,10 @@ bool CWaveDataEx::DecodeWaveSpectrum(const uint8_t* rec, size_t n) {
     const int count = std::min<int>({r.U16(12), kWaveSpectrumCapacity, held});
     const double m = r.U32(38);
     const int array = kind == 0 ? kArrayPressure : kind == 1 ? kArrayVelocity : kArrayAst;
-    float* out = m_spectrum.values[array];
     for (int i = 0; i < count; ++i) {
         const uint16_t v = r.U16(42 + 2 * static_cast<size_t>(i));
-        out[i] = v == 0xFFFF ? kMissing : static_cast<float>(v * m * 0.0001 / 65535.0);
+        m_spectrum.values[array][i] =
+            v == 0xFFFF ? kMissing : static_cast<float>(v * m * 0.0001 / 65535.0);
     }
     if (array == kArrayPressure) {
         m_spectrum.present |= kPresentPressure;
@@ -552,12 +547,12 @@ bool CWaveDataEx::DecodeFourier(const uint8_t* rec, size_t n) {
     const size_t announced = r.U16(12);
     const int count = std::min<int>(static_cast<int>(announced), kWaveSpectrumCapacity);
     for (int a = 0; a < 4; ++a) {
-        float* out = m_spectrum.values[kArrayA1 + a];
         for (int i = 0; i < count; ++i) {
             // The arrays lie at the announced count's offsets; a value the
             // record does not hold is missing.
             const size_t off = 30 + 2 * (a * announced + static_cast<size_t>(i));
-            out[i] = r.Has(off, 2) ? I16Scaled(r, off, 1.0 / 32767.0) : kMissing;
+            m_spectrum.values[kArrayA1 + a][i] =
+                r.Has(off, 2) ? I16Scaled(r, off, 1.0 / 32767.0) : kMissing;
         }
     }
     return true;
@@ -658,7 +653,7 @@ std::string CWaveDataEx::FormatEnergySpectrumLine() const {
     const int m = ClampCount(m_astFreqCount, kWaveAxisCapacity);
     // The spectrum arrays hold 200 values, the AST axis up to 400.
     auto take = [&](int array, int count) {
-        std::copy_n(m_spectrum.values[array], std::min(count, kWaveSpectrumCapacity), buf);
+        CopyRow(m_spectrum, array, std::clamp(count, 0, kWaveSpectrumCapacity), buf);
     };
     if (method == kWaveProcSuv || method == kWaveProcMlmAst) {
         if (sel == 0 && (present & kPresentPressure))
@@ -697,7 +692,9 @@ std::string CWaveDataEx::FormatEnergySpectrumLine() const {
 
 std::string CWaveDataEx::FormatDirectionLine() const {
     const int n = ClampCount(m_freqCount, kWaveSpectrumCapacity);
-    return FormatValues(m_spectrum.values[kArrayDirection], n, "%7.1f%s", "%7.1f\n");
+    float v[kWaveSpectrumCapacity];
+    CopyRow(m_spectrum, kArrayDirection, n, v);
+    return FormatValues(v, n, "%7.1f%s", "%7.1f\n");
 }
 
 std::string CWaveDataEx::FormatDirectionAxis() const {
@@ -710,16 +707,22 @@ std::string CWaveDataEx::FormatDirectionAxis() const {
 std::string CWaveDataEx::FormatFullDirSpectrumLines() const {
     std::string out;
     const int n = ClampCount(m_freqCount, kWaveSpectrumCapacity);
-    for (int i = 0; i < n; ++i)
-        out += FormatValues(m_fullDir->values[i], kDirections, "%8.6f%s", "%8.6f\n");
+    for (int i = 0; i < n; ++i) {
+        float v[kDirections];
+        CopyRow(*m_fullDir, i, kDirections, v);
+        out += FormatValues(v, kDirections, "%8.6f%s", "%8.6f\n");
+    }
     return out;
 }
 
 std::string CWaveDataEx::FormatFourierCoefficientLines() const {
     std::string out;
     const int n = ClampCount(m_freqCount, kWaveSpectrumCapacity);
-    for (int a = 0; a < 4; ++a)
-        out += FormatValues(m_spectrum.values[kArrayA1 + a], n, "%7.4f%s", "%7.4f\n");
+    for (int a = 0; a < 4; ++a) {
+        float v[kWaveSpectrumCapacity];
+        CopyRow(m_spectrum, kArrayA1 + a, n, v);
+        out += FormatValues(v, n, "%7.4f%s", "%7.4f\n");
+    }
     return out;
 }
 

@@ -50,9 +50,10 @@ enum : int32_t {
     kWaveErrLowPressure = 1 << 1,         // mean pressure below 1 dbar: out of water or near it
     kWaveErrLowAmplitude = 1 << 2,        // wave-cell amplitude less than 6 counts above noise
     kWaveErrWhiteNoise = 1 << 3,          // the spectrum used is flat (no wave peak)
-    kWaveErrUnreliable = 1 << 4,          // too many lost samples or too narrow a usable band
+    kWaveErrUnreliable = 1 << 4,          // over 20 % of the samples lost, or no usable spectrum
     kWaveErrNeverProcessed = 1 << 5,      // no burst has been processed
-    kWaveErrAstOutOfBounds = 1 << 6,      // surface tracking outside its window
+    kWaveErrAstOutOfBounds = 1 << 6,      // over 25 % of the distances outside the window, or the
+                                          //   surface (from pressure) below the window's start
     kWaveErrDirectionAmbiguity = 1 << 7,  // directional analysis (not set by this library yet)
     kWaveErrLowPressurePeak = 1 << 8,     // pressure peak less than 4 times its noise floor
     kWaveErrCloseToClip = 1 << 9,         // wave-cell velocity within 10 % of the velocity range
@@ -111,8 +112,8 @@ struct WaveLibInstrumentConfig {
     int32_t beams;              // 1 to 4
     int16_t beamMatrixQ12[16];  // beam to XYZ, Q12 (4096 = 1.0), n x n row-major for n beams
     float cellSizeM;
-    float velocityRangeM;  // velocity range of the plan, m/s (0 = unknown)
-    uint8_t reserved88;    // 0
+    float velocityRangeMs;  // velocity range of the plan, m/s (0 = unknown)
+    uint8_t reserved88;     // 0
 };
 
 // Argument of QV3RTSetProcPar (57 bytes).
@@ -289,7 +290,7 @@ static_assert(offsetof(WaveLibInstrumentConfig, coordinateSystem) == 40);
 static_assert(offsetof(WaveLibInstrumentConfig, beams) == 44);
 static_assert(offsetof(WaveLibInstrumentConfig, beamMatrixQ12) == 48);
 static_assert(offsetof(WaveLibInstrumentConfig, cellSizeM) == 80);
-static_assert(offsetof(WaveLibInstrumentConfig, velocityRangeM) == 84);
+static_assert(offsetof(WaveLibInstrumentConfig, velocityRangeMs) == 84);
 static_assert(offsetof(WaveLibInstrumentConfig, reserved88) == 88);
 
 static_assert(sizeof(WaveLibProcPar) == 57);

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/wavelib/wavetheory.h"
-#include "platform/wavelib/wavezerocross.h"
+#include "platform/wavelib/linearwavetheory.h"
+#include "platform/wavelib/zerocrossing.h"
 
 namespace tessalinax {
 
@@ -120,7 +120,8 @@ void CWaveProcessor::SetWaveHeader(const WaveLibBurstHeader* header) {
         return;
     }
     m_header = *header;
-    m_cells = std::clamp<int>(header->cells, 0, kWaveLibMaxCells);
+    const int cells = header->cells;  // a copy: the record is packed
+    m_cells = std::clamp(cells, 0, static_cast<int>(kWaveLibMaxCells));
 }
 
 void CWaveProcessor::AddSample(const WaveLibSampleProfile* profile) {
@@ -400,7 +401,8 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
     }
 
     // Velocities of the wave cell (m/s), amplitudes and correlations.
-    const int beams = m_haveConfig ? std::clamp<int>(m_config.beams, 1, 4) : 4;
+    const int configBeams = m_config.beams;
+    const int beams = m_haveConfig ? std::clamp(configBeams, 1, 4) : 4;
     const int coord = m_haveConfig ? m_config.coordinateSystem : kWaveCoordBeam;
     const int mask = m_haveProcPar ? m_par.beamsIncluded : 0xF;
     for (int b = 0; b < 4; ++b) {
@@ -443,7 +445,7 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
             if (ampSum[b] / ampCount[b] < m_header.noise[b] + T::kLowAmplitudeMargin) lowAmp = true;
         }
         if (lowAmp) m_qualityBits |= kWaveErrLowAmplitude;
-        const double range = m_haveConfig ? m_config.velocityRangeM : 0.0;
+        const double range = m_haveConfig ? m_config.velocityRangeMs : 0.0;
         if (std::isfinite(range) && range > 0.0 && maxSpeed >= T::kCloseToClipShare * range)
             m_qualityBits |= kWaveErrCloseToClip;
     }
@@ -624,7 +626,8 @@ void CWaveProcessor::ComputeMeanCurrent() {
     m_haveCurrent = false;
     if (m_cellIndex < 0 || m_n <= 0) return;
     const int coord = m_config.coordinateSystem;
-    const int beams = std::clamp<int>(m_config.beams, 1, 4);
+    const int configBeams = m_config.beams;
+    const int beams = std::clamp(configBeams, 1, 4);
     double sumE = 0.0, sumN = 0.0;
     if (coord == kWaveCoordEnu) {
         if (!m_rows[0].usable || !m_rows[1].usable) return;
@@ -889,6 +892,7 @@ void CWaveProcessor::FillBlocks(const Source& pressure, const Source& velocity, 
         if (beams[b].computed) put(kWaveArrayBeam1 + b, beams[b], n);
 
     // Scaled spectra: the multiplier makes the largest value fit below the missing marker.
+    // Each array is built aligned and copied into the packed record.
     auto scale = [](const Source& src, int count, int32_t& mult, uint16_t* out, int cap) {
         mult = 1;
         for (int i = 0; i < cap; ++i) out[i] = 0xFFFF;
@@ -905,9 +909,15 @@ void CWaveProcessor::FillBlocks(const Source& pressure, const Source& velocity, 
             out[i] = static_cast<uint16_t>(std::min(65534.0, std::floor(v / unit + 0.5)));
         }
     };
-    scale(pressure, n, m_scaled.multiplier[0], m_scaled.pressure, kWaveLibSpectrumValues);
-    scale(velocity, n, m_scaled.multiplier[1], m_scaled.velocity, kWaveLibSpectrumValues);
-    scale(ast, nAst, m_scaled.multiplier[2], m_scaled.ast, kWaveLibAstScaledValues);
+    int32_t mult[3];
+    uint16_t words[kWaveLibAstScaledValues];
+    scale(pressure, n, mult[0], words, kWaveLibSpectrumValues);
+    std::memcpy(m_scaled.pressure, words, sizeof m_scaled.pressure);
+    scale(velocity, n, mult[1], words, kWaveLibSpectrumValues);
+    std::memcpy(m_scaled.velocity, words, sizeof m_scaled.velocity);
+    scale(ast, nAst, mult[2], words, kWaveLibAstScaledValues);
+    std::memcpy(m_scaled.ast, words, sizeof m_scaled.ast);
+    for (int i = 0; i < 3; ++i) m_scaled.multiplier[i] = mult[i];
 }
 
 void CWaveProcessor::ResetResults() {
@@ -926,13 +936,14 @@ void CWaveProcessor::ResetResults() {
         b.errorWord = static_cast<uint16_t>(kWaveErrNeverProcessed);
     }
     std::memset(&m_spectrum, 0, sizeof m_spectrum);
-    for (auto& row : m_spectrum.values)
-        for (float& v : row) v = kMissing;
+    // Packed records: element by element, never through references to their members.
+    for (int k = 0; k < kWaveLibSpectrumArrays; ++k)
+        for (int i = 0; i < kWaveLibSpectrumValues; ++i) m_spectrum.values[k][i] = kMissing;
     std::memset(&m_scaled, 0, sizeof m_scaled);
-    for (int32_t& m : m_scaled.multiplier) m = 1;
-    for (uint16_t& v : m_scaled.pressure) v = 0xFFFF;
-    for (uint16_t& v : m_scaled.velocity) v = 0xFFFF;
-    for (uint16_t& v : m_scaled.ast) v = 0xFFFF;
+    for (int i = 0; i < 3; ++i) m_scaled.multiplier[i] = 1;
+    for (int i = 0; i < kWaveLibSpectrumValues; ++i)
+        m_scaled.pressure[i] = m_scaled.velocity[i] = 0xFFFF;
+    for (int i = 0; i < kWaveLibAstScaledValues; ++i) m_scaled.ast[i] = 0xFFFF;
     m_haveCurrent = false;
     m_currentEast = m_currentNorth = -9.0;
 }
@@ -976,14 +987,14 @@ void CWaveProcessor::GetScaledEnergy(ScaledEnergySpectra* spectra) const {
 // Directional analysis is not part of this version: the blocks are all missing.
 void CWaveProcessor::GetFullWaveDirSpectrum(FullWaveDirSpectrum* spectrum) const {
     if (!spectrum) return;
-    for (auto& row : spectrum->values)
-        for (float& v : row) v = kMissing;
+    for (int f = 0; f < kWaveLibSpectrumValues; ++f)
+        for (int d = 0; d < kWaveLibDirections; ++d) spectrum->values[f][d] = kMissing;
 }
 
 void CWaveProcessor::GetFullDirSpectraWithEnergy(FullDirSpectraWithEnergy* spectra) const {
     if (!spectra) return;
-    for (auto& row : spectra->values)
-        for (float& v : row) v = kMissing;
+    for (int f = 0; f < kWaveLibSpectrumValues; ++f)
+        for (int d = 0; d < kWaveLibDirections; ++d) spectra->values[f][d] = kMissing;
 }
 
 bool CWaveProcessor::SetFourierCoefficientSpectra(const WaveSpectrumBlock* block) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/wavelib/Tessalinax.h"
-#include "platform/wavelib/wavespectrum.h"
+#include "platform/wavelib/spectrumestimator.h"
 
 namespace tessalinax {
 

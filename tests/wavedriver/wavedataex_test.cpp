@@ -58,7 +58,7 @@ TEST_P(CoordinateChoice, MethodAndRecordedSystemGiveTheLibrarySystem) {
     EXPECT_EQ(w->GetProcessingCoordinateSystem(), c.expected);
     ASSERT_EQ(Fake().Names(), (Names{"QV3RTSetInstrumentConfig", "QV3RTSetProcPar"}));
     const auto config = FakeWaveLib::As<WaveLibInstrumentConfig>(Fake().calls[0]);
-    EXPECT_EQ(config.coordinateSystem, c.expected);
+    EXPECT_EQ(Val(config.coordinateSystem), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CoordinateChoice,
@@ -82,13 +82,13 @@ TEST_F(WaveDriverTest, MlmIncludesBeamsOneToFour) {
         p.method = kWaveProcMlm;
         p.beamsIncluded = chosen;
         w->SetupProcessing(p);
-        EXPECT_EQ(w->GetProcPar().beamsIncluded, 15);
+        EXPECT_EQ(Val(w->GetProcPar().beamsIncluded), 15);
         const auto lib = FakeWaveLib::As<WaveLibProcPar>(*Fake().Of("QV3RTSetProcPar").at(0));
-        EXPECT_EQ(lib.beamsIncluded, 15);
+        EXPECT_EQ(Val(lib.beamsIncluded), 15);
     }
     WaveProcParRecord p = DefaultProcPar();
     w->SetupProcessing(p);
-    EXPECT_EQ(w->GetProcPar().beamsIncluded, 31);
+    EXPECT_EQ(Val(w->GetProcPar().beamsIncluded), 31);
 }
 
 TEST_F(WaveDriverTest, InstrumentConfigAndParametersCarryTheSetup) {
@@ -105,38 +105,38 @@ TEST_F(WaveDriverTest, InstrumentConfigAndParametersCarryTheSetup) {
     w->SetupProcessing(p);
 
     const auto c = FakeWaveLib::As<WaveLibInstrumentConfig>(Fake().calls.at(0));
-    EXPECT_EQ(c.pings, 7);
-    EXPECT_EQ(c.samplingRateCode, 2);
-    EXPECT_EQ(c.samplesPerBurst, 2048);
-    EXPECT_EQ(c.acousticFrequencyHz, 1000000.0f);
-    EXPECT_EQ(c.beamAngleDeg, 25.0f);
-    EXPECT_EQ(c.forwarded[0], 1.5f);
-    EXPECT_EQ(c.forwarded[3], -4.0f);
-    EXPECT_EQ(c.constant16, 16);
-    EXPECT_EQ(c.beams, 3);
-    EXPECT_EQ(c.beamMatrixQ12[0], 4096);
-    EXPECT_EQ(c.beamMatrixQ12[4], 4096);
-    EXPECT_EQ(c.beamMatrixQ12[8], 4096);
-    EXPECT_EQ(c.beamMatrixQ12[1], 0);
-    EXPECT_EQ(c.cellSizeM, 1.0f);
-    EXPECT_EQ(c.velocityRangeM, 2.5f);
-    EXPECT_EQ(c.reserved88, 0);
+    EXPECT_EQ(Val(c.pings), 7);
+    EXPECT_EQ(Val(c.samplingRateCode), 2);
+    EXPECT_EQ(Val(c.samplesPerBurst), 2048);
+    EXPECT_EQ(Val(c.acousticFrequencyHz), 1000000.0f);
+    EXPECT_EQ(Val(c.beamAngleDeg), 25.0f);
+    EXPECT_EQ(Val(c.forwarded[0]), 1.5f);
+    EXPECT_EQ(Val(c.forwarded[3]), -4.0f);
+    EXPECT_EQ(Val(c.constant16), 16);
+    EXPECT_EQ(Val(c.beams), 3);
+    EXPECT_EQ(Val(c.beamMatrixQ12[0]), 4096);
+    EXPECT_EQ(Val(c.beamMatrixQ12[4]), 4096);
+    EXPECT_EQ(Val(c.beamMatrixQ12[8]), 4096);
+    EXPECT_EQ(Val(c.beamMatrixQ12[1]), 0);
+    EXPECT_EQ(Val(c.cellSizeM), 1.0f);
+    EXPECT_EQ(Val(c.velocityRangeMs), 2.5f);
+    EXPECT_EQ(Val(c.reserved88), 0);
 
     const auto l = FakeWaveLib::As<WaveLibProcPar>(Fake().calls.at(1));
-    EXPECT_EQ(l.method, 4);
-    EXPECT_EQ(l.startFrequencyHz, 0.02f);
-    EXPECT_EQ(l.endFrequencyHz, 0.49f);
-    EXPECT_EQ(l.frequencyStepHz, 0.01f);
-    EXPECT_EQ(l.mountingHeightM, 0.75f);
-    EXPECT_EQ(l.directionalOffsetDeg, 12.5f);
-    EXPECT_EQ(l.smoothingBins, 32);
-    EXPECT_EQ(l.smoothingBins2, 64);
-    EXPECT_EQ(l.spectrumSelected, 2);
-    EXPECT_EQ(l.directionCount, 90);
-    EXPECT_EQ(l.pressureOffsetDbar, -0.25f);
-    EXPECT_EQ(l.directionFrom, 0);
-    EXPECT_EQ(l.waveCellMinDepthPercent, 70.0f);
-    EXPECT_EQ(l.astDetection, 1);
+    EXPECT_EQ(Val(l.method), 4);
+    EXPECT_EQ(Val(l.startFrequencyHz), 0.02f);
+    EXPECT_EQ(Val(l.endFrequencyHz), 0.49f);
+    EXPECT_EQ(Val(l.frequencyStepHz), 0.01f);
+    EXPECT_EQ(Val(l.mountingHeightM), 0.75f);
+    EXPECT_EQ(Val(l.directionalOffsetDeg), 12.5f);
+    EXPECT_EQ(Val(l.smoothingBins), 32);
+    EXPECT_EQ(Val(l.smoothingBins2), 64);
+    EXPECT_EQ(Val(l.spectrumSelected), 2);
+    EXPECT_EQ(Val(l.directionCount), 90);
+    EXPECT_EQ(Val(l.pressureOffsetDbar), -0.25f);
+    EXPECT_EQ(Val(l.directionFrom), 0);
+    EXPECT_EQ(Val(l.waveCellMinDepthPercent), 70.0f);
+    EXPECT_EQ(Val(l.astDetection), 1);
 }
 
 TEST_F(WaveDriverTest, FrequencyAxesOfTheDefaults) {
@@ -144,10 +144,10 @@ TEST_F(WaveDriverTest, FrequencyAxesOfTheDefaults) {
     w->SetupProcessing(DefaultProcPar());
     EXPECT_EQ(w->GetFrequencyCount(), 48);
     EXPECT_EQ(w->GetAstFrequencyCount(), 98);
-    EXPECT_EQ(w->GetFrequencyAxis()[0], 0.02f);
-    EXPECT_EQ(w->GetFrequencyAxis()[47], 0.49f);
-    EXPECT_EQ(w->GetFrequencyAxis()[48], 0.0f);
-    EXPECT_EQ(w->GetAstFrequencyAxis()[97], 97.0f * 0.01f + 0.02f);
+    EXPECT_EQ(Val(w->GetFrequencyAxis()[0]), 0.02f);
+    EXPECT_EQ(Val(w->GetFrequencyAxis()[47]), 0.49f);
+    EXPECT_EQ(Val(w->GetFrequencyAxis()[48]), 0.0f);
+    EXPECT_EQ(Val(w->GetAstFrequencyAxis()[97]), 97.0f * 0.01f + 0.02f);
 }
 
 struct CountCase {
@@ -229,7 +229,7 @@ TEST_F(WaveDriverTest, CallSequenceOfABurst) {
     EXPECT_EQ(w->GetProcessedBursts(), 1);
 
     const FakeWaveCall& pre = *Fake().Of("QV3RTPreProcess").at(0);
-    EXPECT_EQ(pre.profiles, 3);
+    EXPECT_EQ(Val(pre.profiles), 3);
     ASSERT_EQ(pre.bytes.size(), 12u);
     float presets[2];
     int32_t preset3 = -1;
@@ -241,13 +241,13 @@ TEST_F(WaveDriverTest, CallSequenceOfABurst) {
     EXPECT_EQ(FakeWaveLib::As<MeanBurstCurrent>(*Fake().Of("KVGetMeanBurstCurrent").at(0)).polar,
               1);
 
-    EXPECT_EQ(w->GetPreprocessBuffer().count, 3);
-    EXPECT_EQ(w->GetWaveParameters().hm0, 1.25f);
-    EXPECT_EQ(w->GetMeanBurstCurrent().speed, 0.3f);
-    EXPECT_EQ(w->GetMeanBurstCurrent().polar, 1);
-    EXPECT_EQ(w->GetBandEstimate(0).hm0, 1.0f);
-    EXPECT_EQ(w->GetBandEstimate(1).hm0, 0.5f);
-    EXPECT_EQ(w->GetScaledEnergySpectra().multiplier[0], 9);
+    EXPECT_EQ(Val(w->GetPreprocessBuffer().count), 3);
+    EXPECT_EQ(Val(w->GetWaveParameters().hm0), 1.25f);
+    EXPECT_EQ(Val(w->GetMeanBurstCurrent().speed), 0.3f);
+    EXPECT_EQ(Val(w->GetMeanBurstCurrent().polar), 1);
+    EXPECT_EQ(Val(w->GetBandEstimate(0).hm0), 1.0f);
+    EXPECT_EQ(Val(w->GetBandEstimate(1).hm0), 0.5f);
+    EXPECT_EQ(Val(w->GetScaledEnergySpectra().multiplier[0]), 9);
 
     // With the full directional spectrum it is fetched after the energy spectrum.
     ResetFake();
@@ -256,7 +256,7 @@ TEST_F(WaveDriverTest, CallSequenceOfABurst) {
     Names withDir = burst;
     withDir.insert(withDir.begin() + 9, "KVGetFullWaveDirSpectrum");
     EXPECT_EQ(Fake().Names(), withDir);
-    EXPECT_EQ(w->GetFullDirSpectrum().values[199][89], 0.125f);
+    EXPECT_EQ(Val(w->GetFullDirSpectrum().values[199][89]), 0.125f);
     EXPECT_EQ(w->GetProcessedBursts(), 2);
 }
 
@@ -269,7 +269,7 @@ TEST_F(WaveDriverTest, NoResultsWhenTheLibraryHasNone) {
     EXPECT_EQ(Fake().Names().back(), "KVProcess");
     EXPECT_EQ(w->IsResultValid(), 0);
     EXPECT_EQ(w->GetProcessedBursts(), 0);
-    EXPECT_EQ(w->GetWaveParameters().hm0, 0.0f);
+    EXPECT_EQ(Val(w->GetWaveParameters().hm0), 0.0f);
 }
 
 TEST_F(WaveDriverTest, BurstHeaderAndProfilesWithoutTransform) {
@@ -291,47 +291,47 @@ TEST_F(WaveDriverTest, BurstHeaderAndProfilesWithoutTransform) {
     w->ProcessBurst(false);
 
     const auto hdr = FakeWaveLib::As<WaveLibBurstHeader>(*Fake().Of("QV3RTSetWaveHeader").at(0));
-    EXPECT_EQ(hdr.samples, 2);
-    EXPECT_EQ(hdr.astWindowStartCounts, 1234);
-    EXPECT_EQ(hdr.batteryV, 12.5f);
-    EXPECT_EQ(hdr.soundSpeedMs, 1500.1f);
-    EXPECT_EQ(hdr.headingDeg, 270.0f);
-    EXPECT_EQ(hdr.pitchDeg, -3.0f);
-    EXPECT_EQ(hdr.rollDeg, 4.5f);
-    EXPECT_EQ(hdr.temperatureC, 12.34f);
-    EXPECT_EQ(hdr.cellSizeCounts, 77);
-    EXPECT_EQ(hdr.noise[0], 21);
-    EXPECT_EQ(hdr.noise[3], 24);
-    EXPECT_EQ(hdr.setupFlag, 0);
-    EXPECT_EQ(hdr.reserved39, 0.0f);
-    EXPECT_EQ(hdr.blankingM, 0.5f);
-    EXPECT_EQ(hdr.cellSizeM, 1.0f);
-    EXPECT_EQ(hdr.cells, 3);
-    EXPECT_EQ(hdr.astTimeOffset, static_cast<uint16_t>(-3));
+    EXPECT_EQ(Val(hdr.samples), 2);
+    EXPECT_EQ(Val(hdr.astWindowStartCounts), 1234);
+    EXPECT_EQ(Val(hdr.batteryV), 12.5f);
+    EXPECT_EQ(Val(hdr.soundSpeedMs), 1500.1f);
+    EXPECT_EQ(Val(hdr.headingDeg), 270.0f);
+    EXPECT_EQ(Val(hdr.pitchDeg), -3.0f);
+    EXPECT_EQ(Val(hdr.rollDeg), 4.5f);
+    EXPECT_EQ(Val(hdr.temperatureC), 12.34f);
+    EXPECT_EQ(Val(hdr.cellSizeCounts), 77);
+    EXPECT_EQ(Val(hdr.noise[0]), 21);
+    EXPECT_EQ(Val(hdr.noise[3]), 24);
+    EXPECT_EQ(Val(hdr.setupFlag), 0);
+    EXPECT_EQ(Val(hdr.reserved39), 0.0f);
+    EXPECT_EQ(Val(hdr.blankingM), 0.5f);
+    EXPECT_EQ(Val(hdr.cellSizeM), 1.0f);
+    EXPECT_EQ(Val(hdr.cells), 3);
+    EXPECT_EQ(Val(hdr.astTimeOffset), static_cast<uint16_t>(-3));
 
     const auto profiles = Fake().Of("QV3RTSetWaveSampleProfile");
     ASSERT_EQ(profiles.size(), 2u);
     const auto p =
         std::make_unique<WaveLibSampleProfile>(FakeWaveLib::As<WaveLibSampleProfile>(*profiles[1]));
-    EXPECT_EQ(p->present, 1);
-    EXPECT_EQ(p->cells, 3);
-    EXPECT_EQ(p->pressureDbar, 10.0f + 0.01f);
-    EXPECT_EQ(p->astDistanceM, 9.0f);
-    EXPECT_EQ(p->leDistanceM, 8.5f);
-    EXPECT_EQ(p->headingDeg, 45.0f);
-    EXPECT_EQ(p->pitchDeg, 1.0f);
-    EXPECT_EQ(p->rollDeg, -2.0f);
+    EXPECT_EQ(Val(p->present), 1);
+    EXPECT_EQ(Val(p->cells), 3);
+    EXPECT_EQ(Val(p->pressureDbar), 10.0f + 0.01f);
+    EXPECT_EQ(Val(p->astDistanceM), 9.0f);
+    EXPECT_EQ(Val(p->leDistanceM), 8.5f);
+    EXPECT_EQ(Val(p->headingDeg), 45.0f);
+    EXPECT_EQ(Val(p->pitchDeg), 1.0f);
+    EXPECT_EQ(Val(p->rollDeg), -2.0f);
     // The mm/s words go through m/s in single precision and are truncated on the way back.
     for (int b = 0; b < 4; ++b)
         for (int c = 0; c < 3; ++c) {
             const float ms = static_cast<float>(-500 + b * 100 + c) * 0.001f;
-            EXPECT_EQ(p->velocityMmS[b][c], static_cast<int16_t>(ms * 1000.0f)) << b << c;
-            EXPECT_EQ(p->amplitude[b][c], 10 + b);
-            EXPECT_EQ(p->correlation[b][c], 90 - c);
+            EXPECT_EQ(Val(p->velocityMmS[b][c]), static_cast<int16_t>(ms * 1000.0f)) << b << c;
+            EXPECT_EQ(Val(p->amplitude[b][c]), 10 + b);
+            EXPECT_EQ(Val(p->correlation[b][c]), 90 - c);
         }
     for (int b = 0; b < 4; ++b) {
-        EXPECT_EQ(p->velocityMmS[b][3], 0);
-        EXPECT_EQ(p->amplitude[b][255], 0);
+        EXPECT_EQ(Val(p->velocityMmS[b][3]), 0);
+        EXPECT_EQ(Val(p->amplitude[b][255]), 0);
     }
 }
 
@@ -375,9 +375,10 @@ TEST_F(WaveDriverTest, ThreeBeamBurstIsTransformedWithThreeBeams) {
             in.push_back(
                 static_cast<int16_t>(static_cast<float>(300 + b * 100 + c) * 0.001f * 1000.0f));
         const auto want = ExpectedTransformed(s, kCoordEnu, 3, h.heading, h.pitch, h.roll, in);
-        for (int b = 0; b < 3; ++b) EXPECT_EQ(got->velocityMmS[b][c], want[b]) << b << " " << c;
-        EXPECT_EQ(got->velocityMmS[3][c], 0);
-        EXPECT_NE(got->velocityMmS[0][c], in[0]);  // it was transformed
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(Val(got->velocityMmS[b][c]), want[b]) << b << " " << c;
+        EXPECT_EQ(Val(got->velocityMmS[3][c]), 0);
+        EXPECT_NE(Val(got->velocityMmS[0][c]), in[0]);  // it was transformed
     }
 }
 
@@ -456,15 +457,15 @@ TEST_F(WaveDriverTest, FullDirectionalSpectraFromTheChosenSpectrum) {
                   (Names{"KVSetSpectraUsed", "KVSetFourierCoefficientSpectra",
                          "KVGetFullWaveDirSpectrum", "KVGetFullDirSpectraWithEnergy"}));
         const auto used = FakeWaveLib::As<SpectraUsed>(Fake().calls[0]);
-        EXPECT_EQ(used.type, c.type < 0 ? 2 : c.type);
-        EXPECT_EQ(used.frequencies, 3);
-        EXPECT_EQ(used.astFrequencies, 5);
-        EXPECT_EQ(used.values[0], c.first);
-        EXPECT_EQ(used.values[c.count - 1], c.first + static_cast<float>(c.count - 1));
-        EXPECT_EQ(used.values[c.count], 0.0f);
+        EXPECT_EQ(Val(used.type), c.type < 0 ? 2 : c.type);
+        EXPECT_EQ(Val(used.frequencies), 3);
+        EXPECT_EQ(Val(used.astFrequencies), 5);
+        EXPECT_EQ(Val(used.values[0]), c.first);
+        EXPECT_EQ(Val(used.values[c.count - 1]), c.first + static_cast<float>(c.count - 1));
+        EXPECT_EQ(Val(used.values[c.count]), 0.0f);
         const auto block = FakeWaveLib::As<WaveSpectrumBlock>(Fake().calls[1]);
-        EXPECT_EQ(block.values[6][4], 1004.0f);
-        EXPECT_EQ(w->GetFullDirSpectraWithEnergy().values[10][10], 0.5f);
+        EXPECT_EQ(Val(block.values[6][4]), 1004.0f);
+        EXPECT_EQ(Val(w->GetFullDirSpectraWithEnergy().values[10][10]), 0.5f);
     }
 
     ResetFake();
@@ -517,17 +518,17 @@ TEST_F(WaveDriverTest, CopyTakesBurstAndResults) {
     auto other = std::make_unique<CWaveDataEx>();
     *other = *w;
     EXPECT_NE(other->IsResultValid(), 0);
-    EXPECT_EQ(other->GetWaveParameters().hm0, 2.5f);
+    EXPECT_EQ(Val(other->GetWaveParameters().hm0), 2.5f);
     EXPECT_EQ(other->GetFrequencyCount(), 48);
-    EXPECT_EQ(other->GetFrequencyAxis()[47], 0.49f);
+    EXPECT_EQ(Val(other->GetFrequencyAxis()[47]), 0.49f);
     EXPECT_TRUE(other->IsBurstComplete());
-    EXPECT_EQ(other->GetProcPar().method, kWaveProcMlmAst);
+    EXPECT_EQ(Val(other->GetProcPar().method), kWaveProcMlmAst);
 
     w->Reset();
     EXPECT_EQ(w->IsResultValid(), 0);
     EXPECT_EQ(w->GetProcessedBursts(), 0);
     EXPECT_EQ(w->GetFrequencyCount(), 0);
-    EXPECT_EQ(w->GetWaveParameters().hm0, 0.0f);
+    EXPECT_EQ(Val(w->GetWaveParameters().hm0), 0.0f);
 }
 
 }  // namespace

@@ -9,6 +9,13 @@
 #include "core/wavedataex.h"
 #include "tests/fixtures/waverecords.h"
 
+// A copy of a value: the library's records are packed, and the test macros would bind a
+// reference to a field that may lie at any address.
+template <class T>
+constexpr T Val(T v) {
+    return v;
+}
+
 inline WaveProcParRecord DefaultProcPar() {
     WaveProcParRecord p{};
     p.method = 4;

@@ -43,32 +43,32 @@ CRecordBuilder WaveParametersRecord() {
 TEST_F(ProcessedRecords, WaveParametersAreScaled) {
     ASSERT_TRUE(Add(WaveParametersRecord().Finish()));
     const WaveParameters& p = w->GetWaveParameters();
-    EXPECT_EQ(p.spec, 3);
-    EXPECT_EQ(w->GetProcPar().method, 2);
-    EXPECT_EQ(p.hm0, 1.0f);
-    EXPECT_EQ(p.hmax, 1.0f);
-    EXPECT_EQ(p.tm02, 10.0f);
-    EXPECT_EQ(p.mdir, 10.0f);
-    EXPECT_EQ(p.ui, static_cast<float>(1000.0 * (1.0 / 65535.0)));
-    EXPECT_EQ(p.mpres, static_cast<float>(12345 * 0.001));
-    EXPECT_EQ(p.missing, 4);
-    EXPECT_EQ(p.bad, 5);
-    EXPECT_EQ(w->GetMeanBurstCurrent().speed, 0.25f);
-    EXPECT_EQ(w->GetMeanBurstCurrent().direction, 180.0f);
-    EXPECT_EQ(w->GetMeanBurstCurrent().polar, 1);
-    EXPECT_EQ(p.err, 0x81);
-    EXPECT_EQ(p.ast, 9.5f);
-    EXPECT_EQ(p.ice, 0.0f);
-    EXPECT_EQ(p.furtherDistance, 0.1f);
-    EXPECT_EQ(p.t3, 10.0f);
-    EXPECT_EQ(p.tmax, 10.0f);
-    EXPECT_EQ(p.hmean, 1.0f);
-    EXPECT_EQ(p.waves, 321);
-    EXPECT_EQ(p.cellPos, 8.5f);
-    EXPECT_EQ(w->GetSpectrum().present, 0);
+    EXPECT_EQ(Val(p.spec), 3);
+    EXPECT_EQ(Val(w->GetProcPar().method), 2);
+    EXPECT_EQ(Val(p.hm0), 1.0f);
+    EXPECT_EQ(Val(p.hmax), 1.0f);
+    EXPECT_EQ(Val(p.tm02), 10.0f);
+    EXPECT_EQ(Val(p.mdir), 10.0f);
+    EXPECT_EQ(Val(p.ui), static_cast<float>(1000.0 * (1.0 / 65535.0)));
+    EXPECT_EQ(Val(p.mpres), static_cast<float>(12345 * 0.001));
+    EXPECT_EQ(Val(p.missing), 4);
+    EXPECT_EQ(Val(p.bad), 5);
+    EXPECT_EQ(Val(w->GetMeanBurstCurrent().speed), 0.25f);
+    EXPECT_EQ(Val(w->GetMeanBurstCurrent().direction), 180.0f);
+    EXPECT_EQ(Val(w->GetMeanBurstCurrent().polar), 1);
+    EXPECT_EQ(Val(p.err), 0x81);
+    EXPECT_EQ(Val(p.ast), 9.5f);
+    EXPECT_EQ(Val(p.ice), 0.0f);
+    EXPECT_EQ(Val(p.furtherDistance), 0.1f);
+    EXPECT_EQ(Val(p.t3), 10.0f);
+    EXPECT_EQ(Val(p.tmax), 10.0f);
+    EXPECT_EQ(Val(p.hmean), 1.0f);
+    EXPECT_EQ(Val(p.waves), 321);
+    EXPECT_EQ(Val(p.cellPos), 8.5f);
+    EXPECT_EQ(Val(w->GetSpectrum().present), 0);
     EXPECT_NE(w->IsResultValid(), 0);
-    EXPECT_EQ(w->GetBurstTime().wYear, 2022);
-    EXPECT_EQ(w->GetRecordTime().wSecond, 11);
+    EXPECT_EQ(Val(w->GetBurstTime().wYear), 2022);
+    EXPECT_EQ(Val(w->GetRecordTime().wSecond), 11);
     EXPECT_TRUE(Fake().Of("KVProcess").empty());  // nothing is processed again
 }
 
@@ -78,36 +78,37 @@ TEST_F(ProcessedRecords, MissingMarkersBecomeMinusNine) {
     b.U16(32, 0xFFFF).U16(38, 0xFFFF).U16(68, 0xFFFF).U16(70, 0xFFFF);
     ASSERT_TRUE(Add(b.Finish()));
     const WaveParameters& p = w->GetWaveParameters();
-    EXPECT_EQ(p.hm0, -9.0f);
-    EXPECT_EQ(p.mpres, -9.0f);
+    EXPECT_EQ(Val(p.hm0), -9.0f);
+    EXPECT_EQ(Val(p.mpres), -9.0f);
     EXPECT_EQ(static_cast<uint32_t>(p.err), 0xFFFFFFFFu);
-    EXPECT_EQ(p.ast, -9.0f);
-    EXPECT_EQ(p.ui, -9.0f);
-    EXPECT_EQ(p.cellPos, -9.0f);
+    EXPECT_EQ(Val(p.ast), -9.0f);
+    EXPECT_EQ(Val(p.ui), -9.0f);
+    EXPECT_EQ(Val(p.cellPos), -9.0f);
     // Counts have no marker.
-    EXPECT_EQ(p.missing, 65535);
-    EXPECT_EQ(p.waves, 65535);
+    EXPECT_EQ(Val(p.missing), 65535);
+    EXPECT_EQ(Val(p.waves), 65535);
 }
 
 TEST_F(ProcessedRecords, CallerTimeBecomesTheBurstTime) {
     SYSTEMTIME t{};
     t.wYear = 2030;
     ASSERT_TRUE(Add(CRecordBuilder(0x6A, 32).Clock(kClock).Finish(), &t));
-    EXPECT_EQ(w->GetBurstTime().wYear, 2030);
-    EXPECT_EQ(w->GetRecordTime().wYear, 2022);
+    EXPECT_EQ(Val(w->GetBurstTime().wYear), 2030);
+    EXPECT_EQ(Val(w->GetRecordTime().wYear), 2022);
     EXPECT_NE(w->IsResultValid(), 0);
 }
 
 TEST_F(ProcessedRecords, RefusedRecordsChangeNothing) {
     FixtureBytes bad = WaveParametersRecord().ChecksumDelta(1).Finish();
     EXPECT_FALSE(Add(bad));
-    // Shorter than its fields.
+    // Shorter than its fields, or than the clock.
+    EXPECT_FALSE(Add(CRecordBuilder(0x6A, 8).Finish()));
     EXPECT_FALSE(Add(CRecordBuilder(0x60, 40).Clock(kClock).Finish()));
     FixtureBytes good = WaveParametersRecord().Finish();
     EXPECT_FALSE(w->AddRecord(nullptr, good.data(), good.size() - 1, true));
     EXPECT_EQ(w->IsResultValid(), 0);
-    EXPECT_EQ(w->GetBurstTime().wYear, 0);
-    EXPECT_EQ(w->GetWaveParameters().hm0, 0.0f);
+    EXPECT_EQ(Val(w->GetBurstTime().wYear), 0);
+    EXPECT_EQ(Val(w->GetWaveParameters().hm0), 0.0f);
 }
 
 TEST_F(ProcessedRecords, SecondBandsRecordOverwritesBothEstimates) {
@@ -125,8 +126,8 @@ TEST_F(ProcessedRecords, SecondBandsRecordOverwritesBothEstimates) {
         EXPECT_EQ(v[2], static_cast<float>(202 * 0.001));
         EXPECT_EQ(v[3], static_cast<float>(203 * 0.01));
         EXPECT_EQ(v[7], static_cast<float>(207 * 0.01));
-        EXPECT_EQ(e.spectrumType, 2);
-        EXPECT_EQ(e.errorWord, 0xABCD);
+        EXPECT_EQ(Val(e.spectrumType), 2);
+        EXPECT_EQ(Val(e.errorWord), 0xABCD);
     }
 }
 
@@ -141,30 +142,30 @@ TEST_F(ProcessedRecords, SpectrumRecordsFillTheirArrays) {
     ASSERT_TRUE(Add(SpectrumRecord(0, 48, 48, 100000, 65535 / 5)));
     ASSERT_TRUE(Add(SpectrumRecord(3, 98, 98, 20000, 1000)));
     const WaveSpectrumBlock& s = w->GetSpectrum();
-    EXPECT_EQ(s.present, 0x01 | 0x04);
-    EXPECT_EQ(s.frequencies, 48);
-    EXPECT_EQ(s.astFrequencies, 98);
-    EXPECT_EQ(s.values[0][0], static_cast<float>(13107.0 * 100000 * 0.0001 / 65535));
-    EXPECT_EQ(s.values[0][1], -9.0f);
-    EXPECT_EQ(s.values[6][97], static_cast<float>(1000.0 * 20000 * 0.0001 / 65535));
-    EXPECT_EQ(s.values[5][0], 0.0f);
+    EXPECT_EQ(Val(s.present), 0x01 | 0x04);
+    EXPECT_EQ(Val(s.frequencies), 48);
+    EXPECT_EQ(Val(s.astFrequencies), 98);
+    EXPECT_EQ(Val(s.values[0][0]), static_cast<float>(13107.0 * 100000 * 0.0001 / 65535));
+    EXPECT_EQ(Val(s.values[0][1]), -9.0f);
+    EXPECT_EQ(Val(s.values[6][97]), static_cast<float>(1000.0 * 20000 * 0.0001 / 65535));
+    EXPECT_EQ(Val(s.values[5][0]), 0.0f);
     // The driver's own axes stay.
     EXPECT_EQ(w->GetFrequencyCount(), 48);
     EXPECT_EQ(w->GetAstFrequencyCount(), 98);
 
     // Kind 1: velocity, the frequency count follows.
     ASSERT_TRUE(Add(SpectrumRecord(1, 10, 10, 1, 0)));
-    EXPECT_EQ(w->GetSpectrum().present, 0x07);
-    EXPECT_EQ(w->GetSpectrum().frequencies, 10);
+    EXPECT_EQ(Val(w->GetSpectrum().present), 0x07);
+    EXPECT_EQ(Val(w->GetSpectrum().frequencies), 10);
 }
 
 TEST_F(ProcessedRecords, SpectrumCountsStayWithinArrayAndRecord) {
     // 250 announced and held: the array takes 200.
     ASSERT_TRUE(Add(SpectrumRecord(0, 250, 250, 65535, 7)));
-    EXPECT_EQ(w->GetSpectrum().frequencies, 200);
+    EXPECT_EQ(Val(w->GetSpectrum().frequencies), 200);
     // 150 announced, 20 held.
     ASSERT_TRUE(Add(SpectrumRecord(1, 150, 20, 65535, 7)));
-    EXPECT_EQ(w->GetSpectrum().frequencies, 20);
+    EXPECT_EQ(Val(w->GetSpectrum().frequencies), 20);
 }
 
 TEST_F(ProcessedRecords, FourierCoefficients) {
@@ -177,11 +178,11 @@ TEST_F(ProcessedRecords, FourierCoefficients) {
                   static_cast<int16_t>(a == 3 && i == 2 ? -32768 : 1000 * a + i));
     ASSERT_TRUE(Add(b.Finish()));
     const WaveSpectrumBlock& s = w->GetSpectrum();
-    EXPECT_EQ(s.values[10][1], static_cast<float>(1.0 / 32767));
-    EXPECT_EQ(s.values[12][2], static_cast<float>(2002.0 / 32767));
-    EXPECT_EQ(s.values[13][0], static_cast<float>(3000.0 / 32767));
-    EXPECT_EQ(s.values[13][2], -9.0f);
-    EXPECT_EQ(s.frequencies, 0);  // no count changes
+    EXPECT_EQ(Val(s.values[10][1]), static_cast<float>(1.0 / 32767));
+    EXPECT_EQ(Val(s.values[12][2]), static_cast<float>(2002.0 / 32767));
+    EXPECT_EQ(Val(s.values[13][0]), static_cast<float>(3000.0 / 32767));
+    EXPECT_EQ(Val(s.values[13][2]), -9.0f);
+    EXPECT_EQ(Val(s.frequencies), 0);  // no count changes
 }
 
 TEST_F(ProcessedRecords, AstDataCountIsCapped) {
@@ -192,18 +193,18 @@ TEST_F(ProcessedRecords, AstDataCountIsCapped) {
     for (size_t off = 24; off + 2 <= size - 2; off += 2) b.U16(off, 150);
     ASSERT_TRUE(Add(b.Finish()));
     const WaveLibPreprocessBuffer& p = w->GetPreprocessBuffer();
-    EXPECT_EQ(p.samples[0].value[3], 1.5f);
-    EXPECT_EQ(p.samples[32767].value[3], 1.5f);
+    EXPECT_EQ(Val(p.samples[0].value[3]), 1.5f);
+    EXPECT_EQ(Val(p.samples[32767].value[3]), 1.5f);
 
     // A later, shorter record leaves no value of the earlier one behind.
     CRecordBuilder c(0x65, 26 + 4 * 2);
     c.Clock(kClock).U16(10, 2).U16(24, 100).U16(26, 0xFFFF).U16(28, 300).U16(30, 400);
     ASSERT_TRUE(Add(c.Finish()));
-    EXPECT_EQ(p.samples[0].value[3], 1.0f);
-    EXPECT_EQ(p.samples[1].value[3], -9.0f);
-    EXPECT_EQ(p.samples[3].value[3], 4.0f);
-    EXPECT_EQ(p.samples[4].value[3], 0.0f);
-    EXPECT_EQ(p.samples[32767].value[3], 0.0f);
+    EXPECT_EQ(Val(p.samples[0].value[3]), 1.0f);
+    EXPECT_EQ(Val(p.samples[1].value[3]), -9.0f);
+    EXPECT_EQ(Val(p.samples[3].value[3]), 4.0f);
+    EXPECT_EQ(Val(p.samples[4].value[3]), 0.0f);
+    EXPECT_EQ(Val(p.samples[32767].value[3]), 0.0f);
 }
 
 TEST_F(ProcessedRecords, AstPressData) {
@@ -214,11 +215,11 @@ TEST_F(ProcessedRecords, AstPressData) {
     for (int k = 0; k < n; ++k) b.U16(24 + 4 * n + 2 * k, static_cast<uint16_t>(1000 + k));
     ASSERT_TRUE(Add(b.Finish()));
     const WaveLibPreprocessBuffer& p = w->GetPreprocessBuffer();
-    EXPECT_EQ(p.samples[3].value[3], 4.0f);
-    EXPECT_EQ(p.samples[0].value[4], 10.0f);
-    EXPECT_EQ(p.samples[1].value[4], 10.01f);
-    EXPECT_EQ(p.samples[2].value[4], 0.0f);
-    EXPECT_EQ(p.samples[4].value[3], 0.0f);
+    EXPECT_EQ(Val(p.samples[3].value[3]), 4.0f);
+    EXPECT_EQ(Val(p.samples[0].value[4]), 10.0f);
+    EXPECT_EQ(Val(p.samples[1].value[4]), 10.01f);
+    EXPECT_EQ(Val(p.samples[2].value[4]), 0.0f);
+    EXPECT_EQ(Val(p.samples[4].value[3]), 0.0f);
 }
 
 TEST_F(ProcessedRecords, AstSuvSeriesAddsTheOffset) {
@@ -252,29 +253,29 @@ FixtureBytes PreprocessedRecord(uint16_t n, size_t entries) {
 TEST_F(ProcessedRecords, PreprocessedBurst) {
     ASSERT_TRUE(Add(PreprocessedRecord(3, 3)));
     const WaveLibPreprocessBuffer& p = w->GetPreprocessBuffer();
-    EXPECT_EQ(p.count, 3);
-    EXPECT_EQ(p.waveCellPositionM, 5.12f);
+    EXPECT_EQ(Val(p.count), 3);
+    EXPECT_EQ(Val(p.waveCellPositionM), 5.12f);
     const PreprocessedSample& e = p.samples[2];
-    EXPECT_EQ(e.value[0], -1.0f);
-    EXPECT_EQ(e.value[1], 2.0f);
-    EXPECT_EQ(e.value[2], -9.0f);
-    EXPECT_EQ(e.value[3], 9.5f);
-    EXPECT_EQ(e.value[4], -9.0f);
-    EXPECT_EQ(e.value[5], -0.02f);
-    EXPECT_EQ(e.value[8], 0.01f);
-    EXPECT_EQ(e.byte[0], 20);
-    EXPECT_EQ(e.byte[7], 27);
+    EXPECT_EQ(Val(e.value[0]), -1.0f);
+    EXPECT_EQ(Val(e.value[1]), 2.0f);
+    EXPECT_EQ(Val(e.value[2]), -9.0f);
+    EXPECT_EQ(Val(e.value[3]), 9.5f);
+    EXPECT_EQ(Val(e.value[4]), -9.0f);
+    EXPECT_EQ(Val(e.value[5]), -0.02f);
+    EXPECT_EQ(Val(e.value[8]), 0.01f);
+    EXPECT_EQ(Val(e.byte[0]), 20);
+    EXPECT_EQ(Val(e.byte[7]), 27);
 
     // n = 0: the count and the per-burst value, and no entry of the earlier burst stays.
     ASSERT_TRUE(Add(PreprocessedRecord(0, 0)));
-    EXPECT_EQ(p.count, 0);
-    EXPECT_EQ(p.waveCellPositionM, 5.12f);
-    EXPECT_EQ(p.samples[2].value[3], 0.0f);
-    EXPECT_EQ(p.samples[2].byte[0], 0);
+    EXPECT_EQ(Val(p.count), 0);
+    EXPECT_EQ(Val(p.waveCellPositionM), 5.12f);
+    EXPECT_EQ(Val(p.samples[2].value[3]), 0.0f);
+    EXPECT_EQ(Val(p.samples[2].byte[0]), 0);
 
     // More announced than held: the record's entries only.
     ASSERT_TRUE(Add(PreprocessedRecord(50, 2)));
-    EXPECT_EQ(p.count, 2);
+    EXPECT_EQ(Val(p.count), 2);
 }
 
 TEST_F(ProcessedRecords, ProcessedWaveDataCopiesWhatTheRecordHolds) {
@@ -290,16 +291,16 @@ TEST_F(ProcessedRecords, ProcessedWaveDataCopiesWhatTheRecordHolds) {
     b.F32(125 + 4 * 19, 3.0f);  // array 0, value 19: the last whole value held
     ASSERT_TRUE(Add(SpectrumRecord(1, 10, 10, 65535, 100)));  // stale velocity values
     ASSERT_TRUE(Add(b.Finish()));
-    EXPECT_EQ(w->GetWaveParameters().hm0, 1.75f);
-    EXPECT_EQ(w->GetWaveParameters().cellPos, 6.5f);
+    EXPECT_EQ(Val(w->GetWaveParameters().hm0), 1.75f);
+    EXPECT_EQ(Val(w->GetWaveParameters().cellPos), 6.5f);
     const WaveSpectrumBlock& s = w->GetSpectrum();
-    EXPECT_EQ(s.present, 0x05);
-    EXPECT_EQ(s.frequencies, 48);
-    EXPECT_EQ(s.astFrequencies, 200);
-    EXPECT_EQ(s.values[0][0], 0.125f);
-    EXPECT_EQ(s.values[0][19], 3.0f);
-    EXPECT_EQ(s.values[0][20], 0.0f);
-    EXPECT_EQ(s.values[5][0], 0.0f);
+    EXPECT_EQ(Val(s.present), 0x05);
+    EXPECT_EQ(Val(s.frequencies), 48);
+    EXPECT_EQ(Val(s.astFrequencies), 200);
+    EXPECT_EQ(Val(s.values[0][0]), 0.125f);
+    EXPECT_EQ(Val(s.values[0][19]), 3.0f);
+    EXPECT_EQ(Val(s.values[0][20]), 0.0f);
+    EXPECT_EQ(Val(s.values[5][0]), 0.0f);
 }
 
 TEST_F(ProcessedRecords, BurstRecordsGoOnToTheBurst) {

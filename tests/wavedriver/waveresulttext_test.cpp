@@ -249,7 +249,7 @@ TEST_F(WaveText, FullDirectionalSpectrumLines) {
 
 TEST_F(WaveText, AstTimeSeries) {
     FeedRecords(*w, 2, 1);
-    ASSERT_EQ(w->GetSetup().samplesPerBurst, 2);
+    ASSERT_EQ(Val(w->GetSetup().samplesPerBurst), 2);
     CRecordBuilder b(0x68, 20 + 26 * 2);
     b.Clock(kClock).U16(12, 2).U16(14, 512);
     for (size_t j = 0; j < 2; ++j) {

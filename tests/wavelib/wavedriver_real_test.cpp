@@ -11,6 +11,12 @@
 
 namespace {
 
+// A copy of a packed record's field, for the test macros that take references.
+template <class T>
+constexpr T Val(T v) {
+    return v;
+}
+
 TEST(WaveDriverOnLibrary, SyntheticBurstGivesItsHeight) {
     SynthInstrument inst;
     inst.samples = 1024;
@@ -30,7 +36,7 @@ TEST(WaveDriverOnLibrary, SyntheticBurstGivesItsHeight) {
     for (int i = 0; i < 16; ++i) s.beamMatrix[i] = burst.config.beamMatrixQ12[i];
     s.blanking = burst.header.blankingM * 100.0;  // cm
     s.cellSize = burst.header.cellSizeM;
-    s.planValue = burst.config.velocityRangeM;
+    s.planValue = burst.config.velocityRangeMs;
 
     auto w = std::make_unique<CWaveDataEx>();
     w->Setup(s);
@@ -60,9 +66,9 @@ TEST(WaveDriverOnLibrary, SyntheticBurstGivesItsHeight) {
         x.roll = static_cast<int16_t>(std::lround(p.rollDeg * 100.0));
         for (int b = 0; b < beams; ++b)
             for (int c = 0; c < cells; ++c) {
-                x.velocity.push_back(p.velocityMmS[b][c]);
-                x.amplitude.push_back(p.amplitude[b][c]);
-                x.correlation.push_back(p.correlation[b][c]);
+                x.velocity.push_back(Val(p.velocityMmS[b][c]));
+                x.amplitude.push_back(Val(p.amplitude[b][c]));
+                x.correlation.push_back(Val(p.correlation[b][c]));
             }
         const FixtureBytes r = WaveSampleRecord(x);
         ASSERT_TRUE(w->AddRecord(nullptr, r.data(), r.size(), p.present != 0));
@@ -93,7 +99,7 @@ TEST(WaveDriverOnLibrary, SyntheticBurstGivesItsHeight) {
     const float hm0 = w->GetWaveParameters().hm0;
     EXPECT_GT(hm0, 0.0f);
     EXPECT_NEAR(hm0, sea.Hm0(), 0.1 * sea.Hm0());
-    EXPECT_GT(w->GetSpectrum().frequencies, 0);
+    EXPECT_GT(Val(w->GetSpectrum().frequencies), 0);
 }
 
 }  // namespace

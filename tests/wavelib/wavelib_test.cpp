@@ -1,9 +1,16 @@
 // The wave library on synthetic bursts of known sea states, fed call by call as the driver
 // does. The expectations are those of linear wave theory, not of the library's code.
+// The records are packed: their wider fields go to the comparison macros, which take
+// references, as values (+field).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/wavelib/Tessalinax.h"
 #include "tests/fixtures/wavesynth.h"
@@ -36,8 +43,8 @@ void ExpectEncodable(const WaveLibResults& r) {
     EXPECT_TRUE(p.ui == -9.0f || (p.ui >= 0.0f && p.ui <= 1.0f));
     EXPECT_TRUE(p.cellPos == -9.0f || (p.cellPos >= 0.0f && p.cellPos <= 655.34f));
     EXPECT_TRUE(p.spec == 0 || p.spec == 1 || p.spec == 3);
-    EXPECT_GE(p.waves, 0);
-    EXPECT_LE(p.waves, 65535);
+    EXPECT_GE(+p.waves, 0);
+    EXPECT_LE(+p.waves, 65535);
     EXPECT_TRUE(r.current.speed == -9.0f ||
                 (r.current.speed >= 0.0f && r.current.speed <= 65.534f));
     EXPECT_TRUE(r.current.direction == -9.0f ||
@@ -48,7 +55,7 @@ void ExpectEncodable(const WaveLibResults& r) {
             EXPECT_TRUE(v == -9.0f || (v >= 0.0f && std::isfinite(v))) << k << " " << i;
         }
     }
-    for (int m : r.scaled.multiplier) EXPECT_GE(m, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_GE(+r.scaled.multiplier[i], 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -72,7 +79,7 @@ TEST_P(Monochromatic, RecoversHeightAndPeriod) {
     burst.par.spectrumSelected = c.selected;
     const WaveLibResults r = RunBurst(burst);
     ASSERT_TRUE(r.processed);
-    EXPECT_EQ(r.par.spec, c.expectedSpec);
+    EXPECT_EQ(+r.par.spec, c.expectedSpec);
     EXPECT_NEAR(r.par.hm0, 2.0 * std::sqrt(2.0) * a, 0.03 * 2.0 * std::sqrt(2.0) * a);
     EXPECT_NEAR(1.0 / r.par.tp, f, kFreqStep);
     EXPECT_NEAR(r.par.h3, 2.0 * a, 0.03 * 2.0 * a);
@@ -118,7 +125,7 @@ TEST_P(JonswapSea, RecoversSpectralParameters) {
     burst.par.spectrumSelected = c.selected;
     const WaveLibResults r = RunBurst(burst);
     ASSERT_TRUE(r.processed);
-    EXPECT_EQ(r.par.spec, c.selected);
+    EXPECT_EQ(+r.par.spec, c.selected);
     EXPECT_NEAR(r.par.hm0, sea.Hm0(), 0.05 * sea.Hm0());
     EXPECT_NEAR(r.par.tm02, sea.Tm02(), 0.05 * sea.Tm02());
     EXPECT_NEAR(1.0 / r.par.tp, sea.peakHz, kFreqStep);
@@ -137,6 +144,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
+// The sampling-rate codes: 0 = 0.75 Hz, 1 = 1 Hz, 2 = 2 Hz, higher codes are Hz. A wrong rate
+// would scale every period.
+
+class SamplingRate : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(SamplingRate, PeriodsFollowTheCode) {
+    SynthInstrument inst;
+    inst.samplingRateCode = GetParam();
+    inst.samples = 1024;
+    const double f = 0.12;
+    SynthBurst burst = SynthesiseBurst(SynthSea::Monochromatic(0.4, f), inst);
+    burst.par.endFrequencyHz = 0.35f;  // below the slowest rate's Nyquist frequency
+    const WaveLibResults r = RunBurst(burst);
+    ASSERT_TRUE(r.processed);
+    EXPECT_NEAR(1.0 / r.par.tp, f, kFreqStep);
+    EXPECT_NEAR(r.par.tz, 1.0 / f, 0.02 / f);
+    EXPECT_NEAR(r.par.hm0, 2.0 * std::sqrt(2.0) * 0.4, 0.03 * 2.0 * std::sqrt(2.0) * 0.4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, SamplingRate, ::testing::Values(0, 1, 2, 4));
+
+TEST(WaveBurst, PressureOffsetAndLeadingEdgeDetection) {
+    // Absolute pressure with the atmosphere in it, taken off by the offset.
+    SynthInstrument inst;
+    SynthBurst burst = SynthesiseBurst(SynthSea::Monochromatic(0.5, 0.1), inst);
+    const WaveLibResults gauge = RunBurst(burst);
+    for (auto& p : burst.profiles)
+        if (p.present) p.pressureDbar += 10.1325f;
+    burst.par.pressureOffsetDbar = -10.1325f;
+    burst.par.spectrumSelected = kWaveSpecPressure;
+    const WaveLibResults absolute = RunBurst(burst);
+    ASSERT_TRUE(absolute.processed);
+    EXPECT_NEAR(absolute.par.mpres, gauge.par.mpres, 0.002);
+    EXPECT_NEAR(absolute.par.hm0, 2.0 * std::sqrt(2.0) * 0.5, 0.03 * 2.0 * std::sqrt(2.0) * 0.5);
+    // Leading-edge detection reads the other distance (5 cm shorter in the synthetic burst).
+    burst.par.astDetection = 1;
+    const WaveLibResults edge = RunBurst(burst);
+    ASSERT_TRUE(edge.processed);
+    EXPECT_NEAR(edge.par.ast, gauge.par.ast - 0.05, 0.002);
+}
+
+// ---------------------------------------------------------------------------------------------
 
 TEST(WaveBurst, TenPercentGapsAreFilledAndCounted) {
     SynthInstrument inst;
@@ -148,8 +197,8 @@ TEST(WaveBurst, TenPercentGapsAreFilledAndCounted) {
         burst.par.spectrumSelected = selected;
         const WaveLibResults r = RunBurst(burst);
         ASSERT_TRUE(r.processed) << selected;
-        EXPECT_EQ(r.par.spec, selected);
-        EXPECT_EQ(r.par.missing, 205);  // 10 % of 2048
+        EXPECT_EQ(+r.par.spec, selected);
+        EXPECT_EQ(+r.par.missing, 205);  // 10 % of 2048
         EXPECT_EQ(r.par.err & kWaveErrNeverProcessed, 0);
         EXPECT_NEAR(r.par.hm0, sea.Hm0(), 0.10 * sea.Hm0()) << selected;
         EXPECT_NEAR(1.0 / r.par.tp, sea.peakHz, kFreqStep) << selected;
@@ -193,7 +242,7 @@ TEST(WaveBurst, BandEstimatesSplitTheEnergyAtTwoTenthsOfAHertz) {
     EXPECT_FLOAT_EQ(r.bands[0].highFrequencyHz, 0.2f);
     EXPECT_FLOAT_EQ(r.bands[1].lowFrequencyHz, 0.2f);
     EXPECT_FLOAT_EQ(r.bands[1].highFrequencyHz, 0.49f);
-    EXPECT_EQ(r.bands[0].spectrumType, r.par.spec);
+    EXPECT_EQ(+r.bands[0].spectrumType, +r.par.spec);
     // A third call starts over with the first band.
     WaveBandEstimate again{};
     KVGetBandEst(&again);
@@ -228,10 +277,10 @@ TEST(WaveBurst, PreprocessBufferHoldsTheCleanedBurst) {
     const WaveLibResults r = RunBurst(burst);
     ASSERT_TRUE(r.processed);
     const WaveLibPreprocessBuffer& b = *r.preprocess;
-    EXPECT_EQ(b.count, inst.samples);
+    EXPECT_EQ(+b.count, inst.samples);
     EXPECT_FLOAT_EQ(b.preset1, 1.25f);
     EXPECT_FLOAT_EQ(b.preset2, 2.0f);
-    EXPECT_EQ(b.preset3, 0);
+    EXPECT_EQ(+b.preset3, 0);
     for (int i = 0; i < b.count; ++i) {
         const PreprocessedSample& s = b.samples[i];
         // Gaps are filled: every distance and pressure lies within the wave's reach.
@@ -279,11 +328,11 @@ TEST(WaveBurst, SurfaceTrackingSpikesAreRemovedAndTheirLossCounted) {
         inst.astSpikes = 40;
         const WaveLibResults r = RunBurst(SynthesiseBurst(sea, inst));
         ASSERT_TRUE(r.processed);
-        EXPECT_EQ(r.par.spec, kWaveSpecAst);
+        EXPECT_EQ(+r.par.spec, kWaveSpecAst);
         EXPECT_NEAR(r.par.hm0, sea.Hm0(), 0.05 * sea.Hm0());
         EXPECT_EQ(r.par.err & kWaveErrAstHighLoss, 0);
-        EXPECT_GE(r.par.bad, 36);
-        EXPECT_LE(r.par.bad, 60);
+        EXPECT_GE(+r.par.bad, 36);
+        EXPECT_LE(+r.par.bad, 60);
         EXPECT_NEAR(r.par.ast, 9.5, 0.05);  // not pulled down by the false echoes
     }
     // Many: the loss is flagged, and the optimised choice turns to pressure.
@@ -294,10 +343,10 @@ TEST(WaveBurst, SurfaceTrackingSpikesAreRemovedAndTheirLossCounted) {
         const WaveLibResults r = RunBurst(burst);
         ASSERT_TRUE(r.processed);
         EXPECT_NE(r.par.err & kWaveErrAstHighLoss, 0);
-        EXPECT_EQ(r.par.spec, kWaveSpecPressure);
+        EXPECT_EQ(+r.par.spec, kWaveSpecPressure);
         EXPECT_NEAR(r.par.hm0, sea.Hm0(), 0.05 * sea.Hm0());
         burst.par.spectrumSelected = kWaveSpecAst;  // asked for, it is still used
-        EXPECT_EQ(RunBurst(burst).par.spec, kWaveSpecAst);
+        EXPECT_EQ(+RunBurst(burst).par.spec, kWaveSpecAst);
     }
 }
 
@@ -307,17 +356,24 @@ TEST(WaveBurst, ScaledSpectraDecodeToTheEnergySpectra) {
         RunBurst(SynthesiseBurst(SynthSea::Jonswap(1.5, 9.0, 0.03, 0.49, 1024, 2), inst));
     ASSERT_TRUE(r.processed);
     EXPECT_EQ(r.spectrum.present, 7);
-    EXPECT_EQ(r.spectrum.frequencies, 48);
-    EXPECT_EQ(r.spectrum.astFrequencies, 98);
+    EXPECT_EQ(+r.spectrum.frequencies, 48);
+    EXPECT_EQ(+r.spectrum.astFrequencies, 98);
     struct Row {
         int array;
-        const uint16_t* scaled;
+        std::vector<uint16_t> scaled;  // an aligned copy of the packed words
         int mult;
         int count;
     };
-    for (const Row row : {Row{kWaveArrayPressure, r.scaled.pressure, r.scaled.multiplier[0], 48},
-                          Row{kWaveArrayVelocity, r.scaled.velocity, r.scaled.multiplier[1], 48},
-                          Row{kWaveArrayAst, r.scaled.ast, r.scaled.multiplier[2], 98}}) {
+    auto words = [](const void* p, std::size_t n) {
+        std::vector<uint16_t> v(n);
+        std::memcpy(v.data(), p, n * sizeof(uint16_t));
+        return v;
+    };
+    const std::vector<uint16_t> ast = words(r.scaled.ast, 400);
+    for (const Row& row :
+         {Row{kWaveArrayPressure, words(r.scaled.pressure, 200), r.scaled.multiplier[0], 48},
+          Row{kWaveArrayVelocity, words(r.scaled.velocity, 200), r.scaled.multiplier[1], 48},
+          Row{kWaveArrayAst, ast, r.scaled.multiplier[2], 98}}) {
         double top = 0.0;
         for (int i = 0; i < row.count; ++i)
             top = std::max(top, double(r.spectrum.values[row.array][i]));
@@ -333,7 +389,7 @@ TEST(WaveBurst, ScaledSpectraDecodeToTheEnergySpectra) {
         }
         for (int i = row.count; i < 200; ++i) EXPECT_EQ(row.scaled[i], 0xFFFF);
     }
-    for (int i = 98; i < 400; ++i) EXPECT_EQ(r.scaled.ast[i], 0xFFFF);
+    for (int i = 98; i < 400; ++i) EXPECT_EQ(ast[static_cast<std::size_t>(i)], 0xFFFF);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,10 +406,13 @@ class QualityFlag : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(QualityFlag, RaisedByItsCondition) {
     const FlagCase& c = GetParam();
     const SynthSea sea = SynthSea::Jonswap(1.0, 9.0, 0.03, 0.49, 1024, 4);
-    SynthInstrument clean;
-    const WaveLibResults ok = RunBurst(SynthesiseBurst(sea, clean));
-    ASSERT_TRUE(ok.processed);
-    EXPECT_EQ(ok.par.err & c.bit, 0);
+    // The clean burst's bits, once for all cases.
+    static const int32_t cleanErr = [&sea] {
+        const WaveLibResults ok = RunBurst(SynthesiseBurst(sea, SynthInstrument{}));
+        return ok.processed ? +ok.par.err : -1;
+    }();
+    ASSERT_NE(cleanErr, -1);
+    EXPECT_EQ(cleanErr & c.bit, 0);
     SynthInstrument inst;
     c.spoil(inst, nullptr);
     SynthBurst burst = SynthesiseBurst(sea, inst);
@@ -391,7 +450,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"LowPressurePeak", kWaveErrLowPressurePeak,
                                [](SynthInstrument& i, SynthBurst*) {
                                    i.depthM = 60.0;  // the waves hardly reach the bed
-                                   i.cells = 50;
+                                   i.cells = 12;
+                                   i.cellSizeM = 4.0;
                                    i.pressureNoiseDbar = 0.1;
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -430,7 +490,7 @@ TEST(WaveLibCalls, ProcessIsFalseOnlyWithNothingToProcess) {
     inst.gapShare = 1.0;
     const WaveLibResults r = RunBurst(SynthesiseBurst(SynthSea::Monochromatic(0.5, 0.1), inst));
     ASSERT_TRUE(r.processed);
-    EXPECT_EQ(r.par.missing, inst.samples);
+    EXPECT_EQ(+r.par.missing, inst.samples);
     EXPECT_NE(r.par.err & kWaveErrUnreliable, 0);
     EXPECT_FLOAT_EQ(r.par.hm0, -9.0f);
     ExpectEncodable(r);
@@ -444,12 +504,12 @@ TEST(WaveLibCalls, DirectionalCallsAnswerMissingForNow) {
     for (int k : {kWaveArrayDirection, kWaveArraySpread, kWaveArrayA1, kWaveArrayB1, kWaveArrayA2,
                   kWaveArrayB2})
         for (int i = 0; i < 200; ++i) EXPECT_FLOAT_EQ(r.spectrum.values[k][i], -9.0f);
-    for (const auto& row : r.direction->values)
-        for (float v : row) EXPECT_FLOAT_EQ(v, -9.0f);
+    for (int f = 0; f < 200; ++f)
+        for (int d = 0; d < 90; ++d) EXPECT_FLOAT_EQ(r.direction->values[f][d], -9.0f);
     auto withEnergy = std::make_unique<FullDirSpectraWithEnergy>();
     KVGetFullDirSpectraWithEnergy(withEnergy.get());
-    for (const auto& row : withEnergy->values)
-        for (float v : row) EXPECT_FLOAT_EQ(v, -9.0f);
+    for (int f = 0; f < 200; ++f)
+        for (int d = 0; d < 90; ++d) EXPECT_FLOAT_EQ(withEnergy->values[f][d], -9.0f);
     SpectraUsed used{};
     used.type = 0;
     used.frequencies = r.spectrum.frequencies;
@@ -473,3 +533,61 @@ TEST(WaveLibCalls, DirectionalCallsAnswerMissingForNow) {
 }
 
 }  // namespace
+
+// Hostile set-ups and samples: no crash, no exception, and every value still encodable.
+TEST(WaveLibCalls, HostileInputStaysWithinTheRecords) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    using Spoil = void (*)(SynthBurst&, float, float);
+    const Spoil spoils[] = {
+        [](SynthBurst& b, float n, float) {
+            for (auto& p : b.profiles) p.pressureDbar = n;
+        },
+        [](SynthBurst& b, float, float i) {
+            for (auto& p : b.profiles) p.astDistanceM = i;
+        },
+        [](SynthBurst& b, float n, float) {
+            for (auto& p : b.profiles) p.headingDeg = p.pitchDeg = p.rollDeg = n;
+        },
+        [](SynthBurst& b, float, float) {
+            b.header.cells = 100000;  // more than a profile holds
+            for (auto& p : b.profiles) p.cells = 65535;
+        },
+        [](SynthBurst& b, float, float) { b.header.cells = -3; },
+        [](SynthBurst& b, float n, float) { b.header.cellSizeM = n; },
+        [](SynthBurst& b, float, float) { b.config.samplingRateCode = -5; },
+        [](SynthBurst& b, float, float) { b.config.beams = 9; },
+        [](SynthBurst& b, float, float) { b.par.smoothingBins = b.par.smoothingBins2 = -4; },
+        [](SynthBurst& b, float, float) { b.par.frequencyStepHz = 1e-6f; },  // capped at 200
+        [](SynthBurst& b, float, float) { b.par.startFrequencyHz = 0.0f; },
+        [](SynthBurst& b, float, float) { b.par.mountingHeightM = 50.0f; },  // above the surface
+        [](SynthBurst& b, float, float) { b.par.waveCellMinDepthPercent = 500.0f; },
+        [](SynthBurst& b, float, float i) { b.par.pressureOffsetDbar = -i; },
+        [](SynthBurst& b, float, float) { b.profiles.resize(3); },
+        [](SynthBurst& b, float, float) {
+            for (auto& p : b.profiles)
+                for (int row = 0; row < 4; ++row) p.velocityMmS[row][3] = -32768;
+        },
+    };
+    const SynthBurst base =
+        SynthesiseBurst(SynthSea::Monochromatic(0.5, 0.1), SynthInstrument{.samples = 512});
+    for (std::size_t k = 0; k < std::size(spoils); ++k) {
+        SynthBurst burst = base;
+        spoils[k](burst, nan, inf);
+        WaveLibResults r;
+        FeedBurst(burst, r);
+        SCOPED_TRACE(k);
+        if (r.processed) ExpectEncodable(r);
+    }
+    // A burst longer than the library keeps: the rest is ignored.
+    SynthBurst longBurst = base;
+    QV3RTSetInstrumentConfig(&longBurst.config);
+    QV3RTSetProcPar(&longBurst.par);
+    QV3RTSetWaveHeader(&longBurst.header);
+    for (int i = 0; i < 40; ++i)
+        for (const auto& p : longBurst.profiles) QV3RTSetWaveSampleProfile(&p);
+    auto buffer = std::make_unique<WaveLibPreprocessBuffer>();
+    QV3RTPreProcess(40 * 512, buffer.get());
+    EXPECT_EQ(+buffer->count, kWaveLibMaxSamples);
+    EXPECT_TRUE(KVProcess());
+}

@@ -1,4 +1,4 @@
-#include "platform/wavelib/wavetheory.h"
+#include "platform/wavelib/linearwavetheory.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "platform/wavelib/wavespectrum.h"
+#include "platform/wavelib/spectrumestimator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <kissfft.hh>
 
-#include "platform/wavelib/wavetheory.h"
+#include "platform/wavelib/linearwavetheory.h"
 
 namespace tessalinax {
 
@@ -71,9 +71,12 @@ void CSpectrumEstimator::Configure(double samplingHz, std::size_t samples, doubl
     m_resolution = samplingHz / static_cast<double>(m_segment);
     const int bins = smoothingBins > 0 ? smoothingBins : 1;
     // A Hann-shaped kernel of W values averages (W + 1) x 2/3 raw estimates; unlike a box it
-    // keeps a single, centred maximum for a spectral line.
-    const double rawPerValue =
-        std::max(1.0, static_cast<double>(bins) / static_cast<double>(m_segments));
+    // keeps a single, centred maximum for a spectral line. A short burst has few estimates
+    // per hertz: the kernel then never spans more than four output steps, so that the output
+    // axis keeps its resolution.
+    double rawPerValue = std::max(1.0, static_cast<double>(bins) / static_cast<double>(m_segments));
+    if (stepHz > 0.0)
+        rawPerValue = std::min(rawPerValue, std::max(1.0, 4.0 * stepHz / m_resolution));
     std::size_t width =
         static_cast<std::size_t>(std::max(1L, std::lround(1.5 * rawPerValue - 1.0)));
     if (width % 2 == 0) width += 1;

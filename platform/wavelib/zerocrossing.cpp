@@ -1,4 +1,4 @@
-#include "platform/wavelib/wavezerocross.h"
+#include "platform/wavelib/zerocrossing.h"
 
 #include <algorithm>
 #include <cmath>
