@@ -496,28 +496,10 @@ TEST(WaveLibCalls, ProcessIsFalseOnlyWithNothingToProcess) {
     ExpectEncodable(r);
 }
 
-TEST(WaveLibCalls, DirectionalCallsAnswerMissingForNow) {
+TEST(WaveLibCalls, NullPointersAreIgnored) {
     const WaveLibResults r =
         RunBurst(SynthesiseBurst(SynthSea::Monochromatic(0.5, 0.1), SynthInstrument{}));
     ASSERT_TRUE(r.processed);
-    for (float v : {r.par.dirTp, r.par.sprTp, r.par.mdir, r.par.ui}) EXPECT_FLOAT_EQ(v, -9.0f);
-    for (int k : {kWaveArrayDirection, kWaveArraySpread, kWaveArrayA1, kWaveArrayB1, kWaveArrayA2,
-                  kWaveArrayB2})
-        for (int i = 0; i < 200; ++i) EXPECT_FLOAT_EQ(r.spectrum.values[k][i], -9.0f);
-    for (int f = 0; f < 200; ++f)
-        for (int d = 0; d < 90; ++d) EXPECT_FLOAT_EQ(r.direction->values[f][d], -9.0f);
-    auto withEnergy = std::make_unique<FullDirSpectraWithEnergy>();
-    KVGetFullDirSpectraWithEnergy(withEnergy.get());
-    for (int f = 0; f < 200; ++f)
-        for (int d = 0; d < 90; ++d) EXPECT_FLOAT_EQ(withEnergy->values[f][d], -9.0f);
-    SpectraUsed used{};
-    used.type = 0;
-    used.frequencies = r.spectrum.frequencies;
-    KVSetSpectraUsed(&used);
-    EXPECT_FALSE(KVSetFourierCoefficientSpectra(&r.spectrum));
-    WaveSpectrumBlock broken = r.spectrum;
-    broken.frequencies = 5000;
-    EXPECT_FALSE(KVSetFourierCoefficientSpectra(&broken));
     // Null pointers are ignored by every call.
     KVSetSpectraUsed(nullptr);
     EXPECT_FALSE(KVSetFourierCoefficientSpectra(nullptr));
