@@ -1127,13 +1127,21 @@ bool CWaveProcessor::Process() {
     FillDirectionalArrays(m_spectrum);
     if (src) {
         const bool from = DirectionFrom();
-        auto atPeak = [&](double fp, float& dir, float& spread) {
-            double a1, b1;
-            if (!(fp > 0.0) || !FirstOrderAt(fp, a1, b1) || (a1 == 0.0 && b1 == 0.0)) return;
-            dir = Compass(CDirectionalEstimator::DirectionDegrees(std::atan2(b1, a1), from));
-            spread = Fit(CDirectionalEstimator::SpreadDegrees(a1, b1), kMaxDirectionDeg);
+        // The records are packed: results go in by value, never through references.
+        struct Peak {
+            float dir = kMissing, spread = kMissing;
         };
-        atPeak(src->peakHz, r.dirTp, r.sprTp);
+        auto atPeak = [&](double fp) {
+            Peak p;
+            double a1, b1;
+            if (!(fp > 0.0) || !FirstOrderAt(fp, a1, b1) || (a1 == 0.0 && b1 == 0.0)) return p;
+            p.dir = Compass(CDirectionalEstimator::DirectionDegrees(std::atan2(b1, a1), from));
+            p.spread = Fit(CDirectionalEstimator::SpreadDegrees(a1, b1), kMaxDirectionDeg);
+            return p;
+        };
+        const Peak peak = atPeak(src->peakHz);
+        r.dirTp = peak.dir;
+        r.sprTp = peak.spread;
         double mdir, ui;
         if (MeanDirection(0.0, 1e9, mdir, ui)) {
             r.mdir = Compass(mdir);
@@ -1143,7 +1151,11 @@ bool CWaveProcessor::Process() {
         const double lo[2] = {0.0, split}, hi[2] = {split, 1e9};
         for (int b = 0; b < 2; ++b) {
             WaveBandEstimate& be = m_bands[b];
-            if (be.tp > 0.0f) atPeak(1.0 / be.tp, be.dirTp, be.sprTp);
+            if (be.tp > 0.0f) {
+                const Peak bp = atPeak(1.0 / be.tp);
+                be.dirTp = bp.dir;
+                be.sprTp = bp.spread;
+            }
             if (MeanDirection(lo[b], hi[b], mdir, ui)) be.mdir = Compass(mdir);
         }
     }

@@ -41,7 +41,7 @@ std::vector<int> EnergeticBins(const WaveLibResults& r, double share) {
                                                         : kWaveArrayAst;
     float top = 0.0f;
     for (int i = 0; i < r.spectrum.frequencies; ++i)
-        top = std::max(top, r.spectrum.values[array][i]);
+        top = std::max(top, +r.spectrum.values[array][i]);
     std::vector<int> bins;
     for (int i = 0; i < r.spectrum.frequencies; ++i)
         if (r.spectrum.values[array][i] >= share * top) bins.push_back(i);
@@ -88,8 +88,8 @@ TEST_P(LongCrested, DirectionRecoveredFromAndTo) {
         ExpectDirectionalEncodable(r);
         EXPECT_LE(AngleDiff(r.par.dirTp, from), 3.0) << r.par.dirTp;
         EXPECT_LE(AngleDiff(r.par.mdir, from), 3.0) << r.par.mdir;
-        EXPECT_GT(r.par.ui, 0.95f);
-        EXPECT_LT(r.par.sprTp, 10.0f);
+        EXPECT_GT(+r.par.ui, 0.95f);
+        EXPECT_LT(+r.par.sprTp, 10.0f);
         for (int i : EnergeticBins(r, 0.1)) {
             EXPECT_LE(AngleDiff(r.spectrum.values[kWaveArrayDirection][i], from), 3.0) << i;
             // The distribution: non-negative, adding up to 1 over its 4-degree columns, and
@@ -166,9 +166,9 @@ TEST(WaveDirection, TwoSystemsAreFoundAtTheirFrequencies) {
         FeedBurst(DirectionalBurst(m, swell.With(wind)), r);
         ASSERT_TRUE(r.processed);
         ExpectDirectionalEncodable(r);
-        const float* dir = r.spectrum.values[kWaveArrayDirection];
-        for (int i : {6, 7}) EXPECT_LE(AngleDiff(dir[i], swellFrom), 5.0) << BinHz(i);
-        for (int i : {20, 22}) EXPECT_LE(AngleDiff(dir[i], seaFrom), 5.0) << BinHz(i);
+        const auto dir = [&](int i) { return r.spectrum.values[kWaveArrayDirection][i]; };
+        for (int i : {6, 7}) EXPECT_LE(AngleDiff(dir(i), swellFrom), 5.0) << BinHz(i);
+        for (int i : {20, 22}) EXPECT_LE(AngleDiff(dir(i), seaFrom), 5.0) << BinHz(i);
         // The bands split at 0.2 Hz: each has its own system's direction.
         EXPECT_LE(AngleDiff(r.bands[0].mdir, swellFrom), 5.0) << r.bands[0].mdir;
         EXPECT_LE(AngleDiff(r.bands[1].mdir, seaFrom), 5.0) << r.bands[1].mdir;
@@ -218,8 +218,8 @@ TEST(WaveDirection, ReloadedCoefficientsGiveTheLiveSpectra) {
     for (int f = 0; f < kWaveLibSpectrumValues; ++f) {
         float top = 0.0f, topEnergy = 0.0f;
         for (int d = 0; d < kWaveLibDirections; ++d) {
-            top = std::max(top, live.direction->values[f][d]);
-            topEnergy = std::max(topEnergy, liveEnergy->values[f][d]);
+            top = std::max(top, +live.direction->values[f][d]);
+            topEnergy = std::max(topEnergy, +liveEnergy->values[f][d]);
         }
         if (live.direction->values[f][0] != -9.0f) ++rows;
         for (int d = 0; d < kWaveLibDirections; ++d) {
@@ -251,7 +251,7 @@ TEST(WaveDirection, NoDirectionsWithoutAMethod) {
     WaveLibResults r;
     FeedBurst(burst, r);
     ASSERT_TRUE(r.processed);
-    EXPECT_GT(r.par.hm0, 0.0f);
+    EXPECT_GT(+r.par.hm0, 0.0f);
     for (float v : {r.par.dirTp, r.par.sprTp, r.par.mdir, r.par.ui}) EXPECT_FLOAT_EQ(v, -9.0f);
     for (int k = kWaveArrayDirection; k <= kWaveArrayB2; ++k)
         for (int i = 0; i < kWaveLibSpectrumValues; ++i)
