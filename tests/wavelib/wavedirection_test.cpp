@@ -60,6 +60,7 @@ const MethodCase kMethods[] = {
     {"SUV", kWaveMethodSuv, kWaveCoordEnu, 0.0},
     {"MLM", kWaveMethodMlm, kWaveCoordBeam, 250.0},
     {"MLM_AST", kWaveMethodMlmAst, kWaveCoordBeam, 0.0},
+    {"PUV_XYZ", kWaveMethodPuv, kWaveCoordXyz, 120.0},
 };
 
 SynthBurst DirectionalBurst(const MethodCase& m, const SynthSea& sea, unsigned seed = 7) {
@@ -146,6 +147,21 @@ TEST_P(Spread, CosTwoSGivesItsFirstOrderSpread) {
         EXPECT_NEAR(std::hypot(a1, b1), r1, 0.05) << i;
         EXPECT_NEAR(r.spectrum.values[kWaveArraySpread][i], spread, 5.0) << i;
         EXPECT_LE(AngleDiff(r.spectrum.values[kWaveArrayDirection][i], from), 5.0) << i;
+    }
+    // A single-peaked sea gives a single-peaked distribution near its direction (for a broad
+    // sea the top is flat, and where it lies follows small differences between the first- and
+    // second-order directions).
+    for (int i : EnergeticBins(r, 0.5)) {
+        int peak = 0, maxima = 0;
+        for (int d = 0; d < kWaveLibDirections; ++d) {
+            const float v = r.direction->values[i][d];
+            if (v > r.direction->values[i][peak]) peak = d;
+            if (v > r.direction->values[i][(d + 89) % 90] &&
+                v >= r.direction->values[i][(d + 1) % 90])
+                ++maxima;
+        }
+        EXPECT_EQ(maxima, 1) << i;
+        EXPECT_LE(AngleDiff(4.0 * peak, from), 12.0) << i;
     }
     EXPECT_NEAR(r.par.sprTp, spread, 5.0);
     EXPECT_NEAR(r.par.ui, r1, 0.05);
