@@ -750,7 +750,7 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
     // east and north velocity of the wave cell.
     std::vector<const double*> series;
     std::vector<DirectionalSensor> sensors;
-    std::vector<double> east, north, head;
+    std::vector<double> east, north;
     const Source* elevation = nullptr;
     const bool wantsAst = method == kWaveMethodSuv || method == kWaveMethodMlmAst;
     const bool mlm = (method == kWaveMethodMlm || method == kWaveMethodMlmAst) &&
@@ -788,8 +788,8 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
         } else {
             if (!pressure.computed || !m_pressure.usable) return;
             elevation = &pressure;
-            head = m_pressure.x;
-            series.push_back(head.data());
+            // dbar: the coefficients are ratios, whatever the gain of the elevation series.
+            series.push_back(m_pressure.x.data());
         }
         if (!EnuSeries(east, north)) return;
         for (std::size_t i = 0; i < east.size(); ++i)
@@ -822,14 +822,10 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
         if (u >= velocity.axis.size() || velocity.axis[u] < 0.0) continue;
         if (elevation && (u >= elevation->axis.size() || elevation->axis[u] < 0.0)) continue;
         const float fi = static_cast<float>(i) * m_par.frequencyStepHz + m_par.startFrequencyHz;
-        bool covered = true;
-        for (std::size_t e = 0; e < mm && covered; ++e) {
-            const double r = BinAverage(re[e], df, fi, step);
-            const double q = BinAverage(im[e], df, fi, step);
-            if (r == -1.0 && (e % (m + 1)) == 0) covered = false;
-            S[e] = {r, q};
-        }
-        if (!covered) continue;
+        // The first sensor's own power is never negative: below zero the bin is not covered.
+        if (BinAverage(re[0], df, fi, step) < 0.0) continue;
+        for (std::size_t e = 0; e < mm; ++e)
+            S[e] = {BinAverage(re[e], df, fi, step), BinAverage(im[e], df, fi, step)};
         FourierCoefficients c;
         bool ok = false;
         if (mlm) {

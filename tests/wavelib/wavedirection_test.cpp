@@ -292,18 +292,18 @@ TEST(WaveDirection, HandBackTakesOnlyCoefficientsOfADistribution) {
     const WaveLibProcPar par = DefaultWaveProcPar();  // "From", spectrum "Optimized" (AST)
     QV3RTSetProcPar(&par);
     ASSERT_TRUE(KVSetFourierCoefficientSpectra(block.get()));
-    auto spec = std::make_unique<FullWaveDirSpectrum>();
+    auto dist = std::make_unique<FullWaveDirSpectrum>();
     auto energy = std::make_unique<FullDirSpectraWithEnergy>();
-    KVGetFullWaveDirSpectrum(spec.get());
+    KVGetFullWaveDirSpectrum(dist.get());
     KVGetFullDirSpectraWithEnergy(energy.get());
     // Travelling towards the north: from 180 degrees.
     int peak = 0;
     for (int d = 0; d < kWaveLibDirections; ++d)
-        if (spec->values[0][d] > spec->values[0][peak]) peak = d;
+        if (dist->values[0][d] > dist->values[0][peak]) peak = d;
     EXPECT_EQ(peak, 45);
-    EXPECT_FLOAT_EQ(energy->values[0][peak], 2.0f * spec->values[0][peak]);
+    EXPECT_FLOAT_EQ(energy->values[0][peak], 2.0f * dist->values[0][peak]);
     for (int f : {1, 2, 3, 199}) {
-        EXPECT_FLOAT_EQ(spec->values[f][0], -9.0f) << f;
+        EXPECT_FLOAT_EQ(dist->values[f][0], -9.0f) << f;
         EXPECT_FLOAT_EQ(energy->values[f][0], -9.0f) << f;
     }
     auto back = std::make_unique<WaveSpectrumBlock>();
