@@ -54,7 +54,7 @@ enum : int32_t {
     kWaveErrNeverProcessed = 1 << 5,      // no burst has been processed
     kWaveErrAstOutOfBounds = 1 << 6,      // over 25 % of the distances outside the window, or the
                                           //   surface (from pressure) below the window's start
-    kWaveErrDirectionAmbiguity = 1 << 7,  // directional analysis (not set by this library yet)
+    kWaveErrDirectionAmbiguity = 1 << 7,  // directional analysis (not set by this library)
     kWaveErrLowPressurePeak = 1 << 8,     // pressure peak less than 4 times its noise floor
     kWaveErrCloseToClip = 1 << 9,         // wave-cell velocity within 10 % of the velocity range
     kWaveErrAstHighLoss = 1 << 10,        // more than 10 % of the surface-tracking samples lost
@@ -86,12 +86,12 @@ enum : int {
     kWaveArrayVelocity = 5,   // from the wave-cell velocity, m^2/Hz, main axis
     kWaveArrayAst = 6,        // from surface tracking, m^2/Hz, surface-tracking axis
     kWaveArrayReserved7 = 7,  // -9
-    kWaveArrayDirection = 8,  // mean direction per frequency, degrees (directional: -9 for now)
-    kWaveArraySpread = 9,     // spreading per frequency, degrees (directional: -9 for now)
-    kWaveArrayA1 = 10,        // first- and second-order Fourier coefficients, -1..1
-    kWaveArrayB1 = 11,        //   (directional: -9 for now)
-    kWaveArrayA2 = 12,
-    kWaveArrayB2 = 13,
+    kWaveArrayDirection = 8,  // mean direction per frequency, compass degrees ("From"/"To")
+    kWaveArraySpread = 9,     // circular spread sqrt(2 (1 - r1)) per frequency, degrees
+    kWaveArrayA1 = 10,        // first- and second-order Fourier coefficients, -1..1, of the
+    kWaveArrayB1 = 11,        //   spreading function: angles counter-clockwise from east,
+    kWaveArrayA2 = 12,        //   towards, in the earth frame turned by the compass offset
+    kWaveArrayB2 = 13,        //   (-9 where the method gives none)
     kWaveArrayReserved14 = 14,  // -9
 };
 
@@ -195,10 +195,10 @@ struct WaveLibPreprocessBuffer {
 struct WaveParameters {
     float tm02;             // mean period sqrt(m0 / m2), s
     float tp;               // peak period, s
-    float dirTp;            // direction at the peak, degrees (directional: -9 for now)
-    float sprTp;            // spreading at the peak, degrees (directional: -9 for now)
-    float mdir;             // mean direction, degrees (directional: -9 for now)
-    float ui;               // unidirectivity index 0..1 (directional: -9 for now)
+    float dirTp;            // direction at the peak, compass degrees ("From"/"To", offset added)
+    float sprTp;            // spreading at the peak, degrees
+    float mdir;             // mean direction (energy-weighted first-order coefficients), degrees
+    float ui;               // unidirectivity index 0..1: length of that energy-weighted mean
     float hm0;              // 4 sqrt(m0), m
     float h3;               // mean of the highest third of the zero-crossing waves, m
     float t3;               // their mean period, s
@@ -229,7 +229,7 @@ struct WaveBandEstimate {
     float hm0;  // of the band, m; the squares of the two bands add to Hm0^2
     float tm02;
     float tp;
-    float dirTp;  // directional: -9 for now
+    float dirTp;  // of the band, as in WaveParameters
     float sprTp;
     float mdir;
     uint8_t unused[4];
@@ -402,12 +402,17 @@ TESSALINAX_API void KVGetMeanBurstCurrent(MeanBurstCurrent* current);
 TESSALINAX_API void KVGetBandEst(WaveBandEstimate* band);
 TESSALINAX_API void KVGetScaledEnergySpecAllType(ScaledEnergySpectra* spectra);
 
-// Directional results. Not computed by this version: every value is -9.
+// Directional results: one row per frequency of the main axis, one column per compass
+// direction ("From"/"To" as set), the maximum-entropy distribution of the frequency's
+// Fourier coefficients in 1/degree (each row times 4 adds up to 1); "with energy" times the
+// spectrum used (m^2/Hz/degree). Rows without coefficients (or energy) are -9.
 TESSALINAX_API void KVGetFullWaveDirSpectrum(FullWaveDirSpectrum* spectrum);
 TESSALINAX_API void KVGetFullDirSpectraWithEnergy(FullDirSpectraWithEnergy* spectra);
 // Hand-back of a stored burst for the directional computations. The block is checked
-// (counts within 0..200) and kept; returns false while directional analysis is not available
-// or when the block is unusable.
+// (counts within 0..200); its coefficients (arrays 10-13, values outside -1..1 count as
+// missing) become the basis of the directional spectra, and the library's spectrum block
+// becomes this block with arrays 8 and 9 filled again from them. False when unusable.
+// The energy is that of KVSetSpectraUsed, else of the array the selected spectrum names.
 TESSALINAX_API bool KVSetFourierCoefficientSpectra(const WaveSpectrumBlock* block);
 // Selects the energy spectrum of the directional computations (counts checked, kept).
 TESSALINAX_API void KVSetSpectraUsed(const SpectraUsed* used);

@@ -144,6 +144,39 @@ bool CSpectrumEstimator::Estimate(CFftPlans& fft, const double* x, std::vector<d
     return true;
 }
 
+bool CSpectrumEstimator::EstimateCross(CFftPlans& fft, const std::vector<const double*>& x,
+                                       std::vector<std::complex<double>>& csd) {
+    if (m_segment == 0 || m_segments == 0 || x.empty()) return false;
+    const std::size_t L = m_segment, half = L / 2, m = x.size();
+    m_in.resize(L);
+    m_out.resize(L);
+    csd.assign((half + 1) * m * m, {0.0, 0.0});
+    double wss = 0.0;
+    for (double w : m_window) wss += w * w;
+    std::vector<double> seg(L);
+    std::vector<std::complex<double>> spec((half + 1) * m);
+    for (std::size_t s = 0; s < m_segments; ++s) {
+        for (std::size_t a = 0; a < m; ++a) {
+            const double* p = x[a] + s * (L / 2);
+            std::copy(p, p + L, seg.begin());
+            Detrend(seg.data(), L);
+            for (std::size_t i = 0; i < L; ++i) m_in[i] = {seg[i] * m_window[i], 0.0};
+            fft.Transform(L, false, m_in.data(), m_out.data());
+            for (std::size_t j = 0; j <= half; ++j) spec[j * m + a] = m_out[j];
+        }
+        for (std::size_t j = 0; j <= half; ++j)
+            for (std::size_t a = 0; a < m; ++a)
+                for (std::size_t b = 0; b < m; ++b)
+                    csd[(j * m + a) * m + b] += spec[j * m + a] * std::conj(spec[j * m + b]);
+    }
+    const double scale = 1.0 / (m_fs * wss * static_cast<double>(m_segments));
+    for (std::size_t j = 0; j <= half; ++j) {
+        const double k = scale * ((j == 0 || j == half) ? 1.0 : 2.0);
+        for (std::size_t e = 0; e < m * m; ++e) csd[j * m * m + e] *= k;
+    }
+    return true;
+}
+
 void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<double>& out) const {
     const std::size_t n = in.size();
     out.assign(n, 0.0);

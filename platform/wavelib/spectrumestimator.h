@@ -49,6 +49,11 @@ class CSpectrumEstimator {
     // holds at least the configured number of samples, averaged over the segments (not yet
     // smoothed). False when too short to estimate.
     bool Estimate(CFftPlans& fft, const double* x, std::vector<double>& psd);
+    // Cross-spectral matrices of the M series x[0..M) over the same segments: for fine value j,
+    // csd[(j x M + a) x M + b] = <X_a conj(X_b)> in the one-sided density scaling of Estimate
+    // (without its scaling to the burst's energy, which ratios of cross-spectra do not need).
+    bool EstimateCross(CFftPlans& fft, const std::vector<const double*>& x,
+                       std::vector<std::complex<double>>& csd);
     // Smoothing in frequency by the configured kernel.
     void Smooth(const std::vector<double>& in, std::vector<double>& out) const;
 

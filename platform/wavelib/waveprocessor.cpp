@@ -28,6 +28,13 @@ float Fit(double v, double max) {
     return static_cast<float>(v);
 }
 
+// A compass direction in [0, 360) as float (a value just below 360 would round up to it).
+float Compass(double d) {
+    if (!std::isfinite(d) || d < 0.0 || d >= 360.0) return kMissing;
+    const float f = static_cast<float>(d);
+    return f >= 360.0f ? 0.0f : f;
+}
+
 // Nearest integer, halves away from zero (in single precision, as the driver counts).
 int RoundAway(float v) {
     if (!std::isfinite(v)) return 0;
@@ -61,7 +68,7 @@ double WrapDegrees(double d) {
 // Instrument (X, Y, Z) to (east, north, up) for heading, pitch and roll in degrees, with
 // the heading measured from north towards the instrument's X axis less 90 degrees.
 void XyzToEnu(double headingDeg, double pitchDeg, double rollDeg, const double xyz[3], double& east,
-              double& north) {
+              double& north, double* up = nullptr) {
     const double a = (headingDeg - 90.0) * kDegToRad;
     const double hc = headingDeg == 0.0 ? 0.0 : std::cos(a);
     const double hs = headingDeg == 0.0 ? -1.0 : std::sin(a);
@@ -73,6 +80,16 @@ void XyzToEnu(double headingDeg, double pitchDeg, double rollDeg, const double x
     for (int i = 0; i < 3; ++i) t[i] = P[i][0] * xyz[0] + P[i][1] * xyz[1] + P[i][2] * xyz[2];
     east = hc * t[0] + hs * t[1];
     north = -hs * t[0] + hc * t[1];
+    if (up) *up = t[2];
+}
+
+// The compass offset turns the earth frame clockwise: (east, north) by -offset in the
+// mathematical sense.
+void TurnByOffset(double offsetDeg, double& east, double& north) {
+    const double off = std::isfinite(offsetDeg) ? offsetDeg * kDegToRad : 0.0;
+    const double e = east, n = north;
+    east = e * std::cos(off) + n * std::sin(off);
+    north = -e * std::sin(off) + n * std::cos(off);
 }
 
 }  // namespace
@@ -622,53 +639,292 @@ void CWaveProcessor::Moments(const Source& src, double fLo, double fHi, double& 
     }
 }
 
-void CWaveProcessor::ComputeMeanCurrent() {
-    m_haveCurrent = false;
-    if (m_cellIndex < 0 || m_n <= 0) return;
+bool CWaveProcessor::EnuSeries(std::vector<double>& east, std::vector<double>& north) const {
+    if (m_cellIndex < 0 || m_n <= 0) return false;
     const int coord = m_config.coordinateSystem;
     const int configBeams = m_config.beams;
     const int beams = std::clamp(configBeams, 1, 4);
-    double sumE = 0.0, sumN = 0.0;
+    const std::size_t n = static_cast<std::size_t>(m_n);
     if (coord == kWaveCoordEnu) {
-        if (!m_rows[0].usable || !m_rows[1].usable) return;
-        for (int i = 0; i < m_n; ++i) {
-            sumE += m_rows[0].x[static_cast<std::size_t>(i)];
-            sumN += m_rows[1].x[static_cast<std::size_t>(i)];
-        }
+        if (!m_rows[0].usable || !m_rows[1].usable) return false;
+        east.assign(m_rows[0].x.begin(), m_rows[0].x.begin() + static_cast<long>(n));
+        north.assign(m_rows[1].x.begin(), m_rows[1].x.begin() + static_cast<long>(n));
+        return true;
+    }
+    const int rows = coord == kWaveCoordBeam ? beams : std::max(3, beams);
+    if (coord == kWaveCoordBeam && beams < 3) return false;
+    for (int b = 0; b < rows; ++b)
+        if (!m_rows[b].usable) return false;
+    double M[4][4] = {};
+    if (coord == kWaveCoordBeam) {
+        for (int r = 0; r < beams; ++r)
+            for (int c = 0; c < beams; ++c)
+                M[r][c] = m_config.beamMatrixQ12[r * beams + c] / 4096.0;
     } else {
-        const int rows = coord == kWaveCoordBeam ? beams : std::max(3, beams);
-        if (coord == kWaveCoordBeam && beams < 3) return;
-        for (int b = 0; b < rows; ++b)
-            if (!m_rows[b].usable) return;
-        double M[4][4] = {};
-        if (coord == kWaveCoordBeam) {
-            for (int r = 0; r < beams; ++r)
-                for (int c = 0; c < beams; ++c)
-                    M[r][c] = m_config.beamMatrixQ12[r * beams + c] / 4096.0;
-        } else {
-            for (int r = 0; r < 4; ++r) M[r][r] = 1.0;
+        for (int r = 0; r < 4; ++r) M[r][r] = 1.0;
+    }
+    east.assign(n, 0.0);
+    north.assign(n, 0.0);
+    for (std::size_t u = 0; u < n; ++u) {
+        double in[4] = {0, 0, 0, 0}, out[4] = {0, 0, 0, 0};
+        for (int b = 0; b < rows; ++b) in[b] = m_rows[b].x[u];
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < rows; ++c) out[r] += M[r][c] * in[c];
+        // Four beams give two vertical estimates; their mean is the vertical velocity.
+        const double xyz[3] = {out[0], out[1], rows == 4 ? 0.5 * (out[2] + out[3]) : out[2]};
+        XyzToEnu(m_heading[u], m_pitch[u], m_roll[u], xyz, east[u], north[u]);
+    }
+    return true;
+}
+
+void CWaveProcessor::ComputeMeanCurrent() {
+    m_haveCurrent = false;
+    std::vector<double> east, north;
+    if (!EnuSeries(east, north)) return;
+    double sumE = 0.0, sumN = 0.0;
+    for (std::size_t i = 0; i < east.size(); ++i) {
+        sumE += east[i];
+        sumN += north[i];
+    }
+    m_currentEast = sumE / m_n;
+    m_currentNorth = sumN / m_n;
+    TurnByOffset(m_par.directionalOffsetDeg, m_currentEast, m_currentNorth);
+    m_haveCurrent = true;
+}
+
+bool CWaveProcessor::BeamVectors(int rows, double vectors[4][3]) const {
+    // The beam matrix maps the beams to X, Y and Z (two Z rows for four beams): its inverse
+    // holds each beam's direction in the instrument frame.
+    if (rows < 3 || rows > 4) return false;
+    std::vector<std::complex<double>> m(static_cast<std::size_t>(rows * rows)), inv;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < rows; ++c)
+            m[static_cast<std::size_t>(r * rows + c)] =
+                m_config.beamMatrixQ12[r * rows + c] / 4096.0;
+    if (!InvertComplex(m, rows, inv)) return false;
+    // The burst's mean attitude (the heading as a circular mean).
+    double hs = 0.0, hc = 0.0, pitch = 0.0, roll = 0.0;
+    for (int i = 0; i < m_n; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        hs += std::sin(m_heading[u] * kDegToRad);
+        hc += std::cos(m_heading[u] * kDegToRad);
+        pitch += m_pitch[u];
+        roll += m_roll[u];
+    }
+    const double heading = hs == 0.0 && hc == 0.0 ? 0.0 : std::atan2(hs, hc) / kDegToRad;
+    pitch /= std::max(1, m_n);
+    roll /= std::max(1, m_n);
+    for (int b = 0; b < rows; ++b) {
+        const auto at = [&](int c) { return inv[static_cast<std::size_t>(b * rows + c)].real(); };
+        const double xyz[3] = {at(0), at(1), rows == 4 ? at(2) + at(3) : at(2)};
+        const double len = std::sqrt(xyz[0] * xyz[0] + xyz[1] * xyz[1] + xyz[2] * xyz[2]);
+        if (!(len > 0.0) || !std::isfinite(len)) return false;
+        const double unit[3] = {xyz[0] / len, xyz[1] / len, xyz[2] / len};
+        double e, n, up;
+        XyzToEnu(heading, pitch, roll, unit, e, n, &up);
+        TurnByOffset(m_par.directionalOffsetDeg, e, n);
+        vectors[b][0] = e;
+        vectors[b][1] = n;
+        vectors[b][2] = up;
+    }
+    return true;
+}
+
+void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& velocity,
+                                        const Source& ast, const Source* used, int n, double h,
+                                        double hm) {
+    DirectionalBasis& basis = m_basis;
+    m_rowsFrom = -1;
+    basis.count = n;
+    basis.coef.assign(static_cast<std::size_t>(n), FourierCoefficients{});
+    basis.ok.assign(static_cast<std::size_t>(n), 0);
+    basis.energy.assign(static_cast<std::size_t>(n), -1.0);
+    for (int i = 0; used && i < n && i < static_cast<int>(used->axis.size()); ++i)
+        basis.energy[static_cast<std::size_t>(i)] = used->axis[static_cast<std::size_t>(i)];
+    const int method = m_par.method;
+    if (method < kWaveMethodPuv || method > kWaveMethodMlmAst || !(h > 0.0) || n <= 0) return;
+    if (m_estimator.SegmentLength() == 0 || !velocity.computed) return;
+
+    // The sensors: for the maximum-likelihood methods the beams themselves (with surface
+    // tracking for MLM-AST); otherwise, and for components, an elevation-like series with the
+    // east and north velocity of the wave cell.
+    std::vector<const double*> series;
+    std::vector<DirectionalSensor> sensors;
+    std::vector<double> east, north;
+    const Source* elevation = nullptr;
+    const bool wantsAst = method == kWaveMethodSuv || method == kWaveMethodMlmAst;
+    const bool mlm = (method == kWaveMethodMlm || method == kWaveMethodMlmAst) &&
+                     m_config.coordinateSystem == kWaveCoordBeam;
+    if (mlm) {
+        const int configBeams = m_config.beams;
+        const int beams = std::clamp(configBeams, 1, 4);
+        double vec[4][3];
+        if (!BeamVectors(beams, vec)) return;
+        for (int b = 0; b < beams; ++b) {
+            if (!m_rowUsed[b] || !m_rows[b].usable || vec[b][2] < 0.1) continue;
+            DirectionalSensor s;
+            s.kind = DirectionalSensor::kVelocity;
+            s.dE = vec[b][0];
+            s.dN = vec[b][1];
+            s.dZ = vec[b][2];
+            // The wave cell's centre along the slanted beam.
+            const double along = m_cellHeight / vec[b][2];
+            s.east = along * vec[b][0];
+            s.north = along * vec[b][1];
+            s.z = hm + m_cellHeight;
+            sensors.push_back(s);
+            series.push_back(m_rows[b].x.data());
         }
-        for (int i = 0; i < m_n; ++i) {
-            const std::size_t u = static_cast<std::size_t>(i);
-            double in[4] = {0, 0, 0, 0}, out[4] = {0, 0, 0, 0};
-            for (int b = 0; b < rows; ++b) in[b] = m_rows[b].x[u];
-            for (int r = 0; r < rows; ++r)
-                for (int c = 0; c < rows; ++c) out[r] += M[r][c] * in[c];
-            // Four beams give two vertical estimates; their mean is the vertical velocity.
-            const double xyz[3] = {out[0], out[1], rows == 4 ? 0.5 * (out[2] + out[3]) : out[2]};
-            double e, nn;
-            XyzToEnu(m_heading[u], m_pitch[u], m_roll[u], xyz, e, nn);
-            sumE += e;
-            sumN += nn;
+        if (method == kWaveMethodMlmAst && m_surface.usable) {
+            sensors.push_back(DirectionalSensor{});  // the surface above the instrument
+            series.push_back(m_surface.x.data());
+        }
+        if (sensors.size() < 3) return;
+    } else {
+        if (wantsAst) {
+            if (!ast.computed || !m_surface.usable) return;
+            elevation = &ast;
+            series.push_back(m_surface.x.data());
+        } else {
+            if (!pressure.computed || !m_pressure.usable) return;
+            elevation = &pressure;
+            // dbar: the coefficients are ratios, whatever the gain of the elevation series.
+            series.push_back(m_pressure.x.data());
+        }
+        if (!EnuSeries(east, north)) return;
+        for (std::size_t i = 0; i < east.size(); ++i)
+            TurnByOffset(m_par.directionalOffsetDeg, east[i], north[i]);
+        series.push_back(east.data());
+        series.push_back(north.data());
+    }
+    std::vector<std::complex<double>> fine;
+    if (!m_estimator.EstimateCross(m_fft, series, fine)) return;
+    const std::size_t m = series.size(), mm = m * m;
+    const std::size_t count = fine.size() / mm;
+    // Smoothed like the energy spectra, element by element, then averaged into the bins.
+    std::vector<std::vector<double>> re(mm), im(mm);
+    {
+        std::vector<double> a(count), b(count);
+        for (std::size_t e = 0; e < mm; ++e) {
+            for (std::size_t j = 0; j < count; ++j) {
+                a[j] = fine[j * mm + e].real();
+                b[j] = fine[j * mm + e].imag();
+            }
+            m_estimator.Smooth(a, re[e]);
+            m_estimator.Smooth(b, im[e]);
         }
     }
-    const double e = sumE / m_n, nn = sumN / m_n;
-    // The compass offset turns the frame clockwise.
-    const double off =
-        std::isfinite(m_par.directionalOffsetDeg) ? m_par.directionalOffsetDeg * kDegToRad : 0.0;
-    m_currentEast = e * std::cos(off) + nn * std::sin(off);
-    m_currentNorth = -e * std::sin(off) + nn * std::cos(off);
-    m_haveCurrent = true;
+    const double df = m_estimator.Resolution(), step = m_par.frequencyStepHz;
+    std::vector<std::complex<double>> S(mm);
+    for (int i = 0; i < n; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        // Only where the sensors' own spectra hold waves.
+        if (u >= velocity.axis.size() || velocity.axis[u] < 0.0) continue;
+        if (elevation && (u >= elevation->axis.size() || elevation->axis[u] < 0.0)) continue;
+        const float fi = static_cast<float>(i) * m_par.frequencyStepHz + m_par.startFrequencyHz;
+        // The first sensor's own power is never negative: below zero the bin is not covered.
+        if (BinAverage(re[0], df, fi, step) < 0.0) continue;
+        for (std::size_t e = 0; e < mm; ++e)
+            S[e] = {BinAverage(re[e], df, fi, step), BinAverage(im[e], df, fi, step)};
+        FourierCoefficients c;
+        bool ok = false;
+        if (mlm) {
+            const double k = CLinearWaveTheory::WaveNumber(fi, h);
+            ok = m_directional.Mlm(S, sensors, fi, k, h, c);
+        } else {
+            ok = CDirectionalEstimator::FromTriplet(S.data(), c);
+        }
+        if (!ok) continue;
+        basis.coef[u] = c;
+        basis.ok[u] = 1;
+    }
+}
+
+bool CWaveProcessor::FirstOrderAt(double fHz, double& a1, double& b1) const {
+    const double step = m_par.frequencyStepHz, start = m_par.startFrequencyHz;
+    if (!(step > 0.0) || !std::isfinite(fHz) || m_basis.count <= 0) return false;
+    const double x = (fHz - start) / step;
+    const int lo = static_cast<int>(std::floor(x));
+    const double w = x - lo;
+    auto ok = [&](int i) {
+        return i >= 0 && i < m_basis.count && m_basis.ok[static_cast<std::size_t>(i)];
+    };
+    const auto& c = m_basis.coef;
+    if (ok(lo) && ok(lo + 1)) {
+        a1 = (1.0 - w) * c[static_cast<std::size_t>(lo)].a1 +
+             w * c[static_cast<std::size_t>(lo + 1)].a1;
+        b1 = (1.0 - w) * c[static_cast<std::size_t>(lo)].b1 +
+             w * c[static_cast<std::size_t>(lo + 1)].b1;
+        return true;
+    }
+    const int near = w < 0.5 ? lo : lo + 1;
+    for (int i : {near, near == lo ? lo + 1 : lo}) {
+        if (!ok(i)) continue;
+        a1 = c[static_cast<std::size_t>(i)].a1;
+        b1 = c[static_cast<std::size_t>(i)].b1;
+        return true;
+    }
+    return false;
+}
+
+bool CWaveProcessor::MeanDirection(double fLo, double fHi, double& mdir, double& ui) const {
+    // The energy-weighted mean of the first-order coefficients: its angle is the mean
+    // direction, its length the share of the energy that travels one way.
+    double A = 0.0, B = 0.0, E = 0.0;
+    for (int i = 0; i < m_basis.count; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        const double e = m_basis.energy[u];
+        if (!m_basis.ok[u] || !(e >= 0.0)) continue;
+        const double f = static_cast<float>(i) * m_par.frequencyStepHz + m_par.startFrequencyHz;
+        if (f < fLo || f >= fHi) continue;
+        A += e * m_basis.coef[u].a1;
+        B += e * m_basis.coef[u].b1;
+        E += e;
+    }
+    if (!(E > 0.0) || (A == 0.0 && B == 0.0)) return false;
+    mdir = CDirectionalEstimator::DirectionDegrees(std::atan2(B, A), DirectionFrom());
+    ui = std::clamp(std::hypot(A, B) / E, 0.0, 1.0);
+    return true;
+}
+
+void CWaveProcessor::FillDirectionalArrays(WaveSpectrumBlock& block) const {
+    const bool from = DirectionFrom();
+    for (int i = 0; i < kWaveLibSpectrumValues; ++i) {
+        const bool ok = i < m_basis.count && m_basis.ok[static_cast<std::size_t>(i)];
+        float dir = kMissing, spread = kMissing, a1 = kMissing, b1 = kMissing, a2 = kMissing,
+              b2 = kMissing;
+        if (ok) {
+            const FourierCoefficients& c = m_basis.coef[static_cast<std::size_t>(i)];
+            a1 = static_cast<float>(c.a1);
+            b1 = static_cast<float>(c.b1);
+            a2 = static_cast<float>(c.a2);
+            b2 = static_cast<float>(c.b2);
+            if (c.a1 != 0.0 || c.b1 != 0.0) {
+                dir =
+                    Compass(CDirectionalEstimator::DirectionDegrees(std::atan2(c.b1, c.a1), from));
+                spread = Fit(CDirectionalEstimator::SpreadDegrees(c.a1, c.b1), kMaxDirectionDeg);
+            }
+        }
+        block.values[kWaveArrayDirection][i] = dir;
+        block.values[kWaveArraySpread][i] = spread;
+        block.values[kWaveArrayA1][i] = a1;
+        block.values[kWaveArrayB1][i] = b1;
+        block.values[kWaveArrayA2][i] = a2;
+        block.values[kWaveArrayB2][i] = b2;
+    }
+}
+
+double CWaveProcessor::EnergyAt(int i) const {
+    if (m_haveSpectraUsed) {
+        const int type = m_spectraUsed.type;
+        const int count =
+            type == 0 || type == 1 ? m_spectraUsed.frequencies : m_spectraUsed.astFrequencies;
+        if (i >= count || i >= 400) return -1.0;
+        const double v = m_spectraUsed.values[i];
+        return std::isfinite(v) && v >= 0.0 ? v : -1.0;
+    }
+    if (i < 0 || i >= m_basis.count) return -1.0;
+    return m_basis.energy[static_cast<std::size_t>(i)];
 }
 
 bool CWaveProcessor::Process() {
@@ -861,6 +1117,44 @@ bool CWaveProcessor::Process() {
 
     ComputeMeanCurrent();
     FillBlocks(pressure, velocity, ast, beams, used, n, nAst);
+
+    // Directions: per frequency, at the peaks and over the whole spectrum and each band.
+    ComputeDirectional(pressure, velocity, ast, src, n, h, hm);
+    FillDirectionalArrays(m_spectrum);
+    if (src) {
+        const bool from = DirectionFrom();
+        // The records are packed: results go in by value, never through references.
+        struct Peak {
+            float dir = kMissing, spread = kMissing;
+        };
+        auto atPeak = [&](double fp) {
+            Peak p;
+            double a1, b1;
+            if (!(fp > 0.0) || !FirstOrderAt(fp, a1, b1) || (a1 == 0.0 && b1 == 0.0)) return p;
+            p.dir = Compass(CDirectionalEstimator::DirectionDegrees(std::atan2(b1, a1), from));
+            p.spread = Fit(CDirectionalEstimator::SpreadDegrees(a1, b1), kMaxDirectionDeg);
+            return p;
+        };
+        const Peak peak = atPeak(src->peakHz);
+        r.dirTp = peak.dir;
+        r.sprTp = peak.spread;
+        double mdir, ui;
+        if (MeanDirection(0.0, 1e9, mdir, ui)) {
+            r.mdir = Compass(mdir);
+            r.ui = Fit(ui, 1.0);
+        }
+        const double split = T::kBandSplitHz;
+        const double lo[2] = {0.0, split}, hi[2] = {split, 1e9};
+        for (int b = 0; b < 2; ++b) {
+            WaveBandEstimate& be = m_bands[b];
+            if (be.tp > 0.0f) {
+                const Peak bp = atPeak(1.0 / be.tp);
+                be.dirTp = bp.dir;
+                be.sprTp = bp.spread;
+            }
+            if (MeanDirection(lo[b], hi[b], mdir, ui)) be.mdir = Compass(mdir);
+        }
+    }
     m_haveResults = true;
     return true;
 }
@@ -946,6 +1240,9 @@ void CWaveProcessor::ResetResults() {
     for (int i = 0; i < kWaveLibAstScaledValues; ++i) m_scaled.ast[i] = 0xFFFF;
     m_haveCurrent = false;
     m_currentEast = m_currentNorth = -9.0;
+    m_basis = DirectionalBasis{};
+    m_rowsFrom = -1;
+    m_haveSpectraUsed = false;
 }
 
 void CWaveProcessor::GetWavePar(WaveParameters* par) const {
@@ -984,28 +1281,82 @@ void CWaveProcessor::GetScaledEnergy(ScaledEnergySpectra* spectra) const {
     if (spectra) *spectra = m_scaled;
 }
 
-// Directional analysis is not part of this version: the blocks are all missing.
-void CWaveProcessor::GetFullWaveDirSpectrum(FullWaveDirSpectrum* spectrum) const {
-    if (!spectrum) return;
-    for (int f = 0; f < kWaveLibSpectrumValues; ++f)
-        for (int d = 0; d < kWaveLibDirections; ++d) spectrum->values[f][d] = kMissing;
+// Rows of the full directional spectrum: the maximum-entropy distribution of each
+// frequency's coefficients (per degree, adding up to 1 over the columns), -9 where the
+// frequency has none.
+const float* CWaveProcessor::DistributionRows() const {
+    const int from = DirectionFrom() ? 1 : 0;
+    if (m_rowsFrom == from && !m_rows90.empty()) return m_rows90.data();
+    m_rows90.assign(static_cast<std::size_t>(kWaveLibSpectrumValues) * kWaveLibDirections,
+                    kMissing);
+    for (int f = 0; f < kWaveLibSpectrumValues && f < m_basis.count; ++f) {
+        float* row = &m_rows90[static_cast<std::size_t>(f) * kWaveLibDirections];
+        if (!m_basis.ok[static_cast<std::size_t>(f)] ||
+            !CDirectionalEstimator::MaximumEntropy(m_basis.coef[static_cast<std::size_t>(f)],
+                                                   from != 0, kWaveLibDirections, row))
+            std::fill(row, row + kWaveLibDirections, kMissing);
+    }
+    m_rowsFrom = from;
+    return m_rows90.data();
 }
 
+void CWaveProcessor::GetFullWaveDirSpectrum(FullWaveDirSpectrum* spectrum) const {
+    if (!spectrum) return;
+    const float* rows = DistributionRows();
+    for (int f = 0; f < kWaveLibSpectrumValues; ++f)
+        for (int d = 0; d < kWaveLibDirections; ++d)
+            spectrum->values[f][d] = rows[f * kWaveLibDirections + d];
+}
+
+// The same rows times the energy of the spectrum used (m^2/Hz per degree).
 void CWaveProcessor::GetFullDirSpectraWithEnergy(FullDirSpectraWithEnergy* spectra) const {
     if (!spectra) return;
-    for (int f = 0; f < kWaveLibSpectrumValues; ++f)
-        for (int d = 0; d < kWaveLibDirections; ++d) spectra->values[f][d] = kMissing;
+    const float* rows = DistributionRows();
+    for (int f = 0; f < kWaveLibSpectrumValues; ++f) {
+        const double e = EnergyAt(f);
+        for (int d = 0; d < kWaveLibDirections; ++d) {
+            const float v = rows[f * kWaveLibDirections + d];
+            spectra->values[f][d] =
+                e >= 0.0 && v != kMissing ? static_cast<float>(v * e) : kMissing;
+        }
+    }
 }
 
 bool CWaveProcessor::SetFourierCoefficientSpectra(const WaveSpectrumBlock* block) {
-    m_haveHandBack = false;
     if (!block) return false;
-    if (block->frequencies < 0 || block->frequencies > kWaveLibSpectrumValues ||
-        block->astFrequencies < 0 || block->astFrequencies > kWaveLibSpectrumValues)
+    const int32_t n = block->frequencies, nAst = block->astFrequencies;
+    if (n < 0 || n > kWaveLibSpectrumValues || nAst < 0 || nAst > kWaveLibSpectrumValues)
         return false;
-    m_handBack = *block;
-    m_haveHandBack = true;
-    return false;  // kept for the directional computations, which this version lacks
+    // The coefficients become the basis; a frequency counts when its four coefficients are
+    // those of a distribution (missing ones are -9).
+    DirectionalBasis& basis = m_basis;
+    m_rowsFrom = -1;
+    basis.count = n;
+    basis.coef.assign(static_cast<std::size_t>(n), FourierCoefficients{});
+    basis.ok.assign(static_cast<std::size_t>(n), 0);
+    basis.energy.assign(static_cast<std::size_t>(n), -1.0);
+    const int selected = m_haveProcPar ? m_par.spectrumSelected : kWaveSpecOptimized;
+    const int array = selected == kWaveSpecPressure   ? kWaveArrayPressure
+                      : selected == kWaveSpecVelocity ? kWaveArrayVelocity
+                                                      : kWaveArrayAst;
+    const int energyCount = array == kWaveArrayAst ? nAst : n;
+    for (int i = 0; i < n; ++i) {
+        const std::size_t u = static_cast<std::size_t>(i);
+        const double v[4] = {block->values[kWaveArrayA1][i], block->values[kWaveArrayB1][i],
+                             block->values[kWaveArrayA2][i], block->values[kWaveArrayB2][i]};
+        bool ok = true;
+        for (double x : v) ok = ok && std::isfinite(x) && x >= -1.0 && x <= 1.0;
+        if (ok) {
+            basis.coef[u] = FourierCoefficients{v[0], v[1], v[2], v[3]};
+            basis.ok[u] = 1;
+        }
+        const double e = i < energyCount ? block->values[array][i] : -1.0;
+        basis.energy[u] = std::isfinite(e) && e >= 0.0 ? e : -1.0;
+    }
+    // The block as handed back, with its direction and spread arrays from the coefficients.
+    m_spectrum = *block;
+    FillDirectionalArrays(m_spectrum);
+    return true;
 }
 
 void CWaveProcessor::SetSpectraUsed(const SpectraUsed* used) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/wavelib/Tessalinax.h"
+#include "platform/wavelib/directionalestimator.h"
 #include "platform/wavelib/spectrumestimator.h"
 
 namespace tessalinax {
@@ -97,6 +98,23 @@ class CWaveProcessor {
     void Moments(const Source& src, double fLo, double fHi, double& m0, double& m1,
                  double& m2) const;
     void ComputeMeanCurrent();
+    // East and north velocity of the wave cell (m/s) per sample, from the rows in whatever
+    // system they came; false when the rows do not give them.
+    bool EnuSeries(std::vector<double>& east, std::vector<double>& north) const;
+    // Unit vectors (east, north, up) of the beams used, in the earth frame turned by the
+    // compass offset, from the beam matrix and the burst's mean attitude.
+    bool BeamVectors(int rows, double vectors[4][3]) const;
+    void ComputeDirectional(const Source& pressure, const Source& velocity, const Source& ast,
+                            const Source* used, int n, double h, double hm);
+    // First-order coefficients of the basis at frequency f, interpolated between bins.
+    bool FirstOrderAt(double fHz, double& a1, double& b1) const;
+    // Mean direction (degrees) and unidirectivity of the basis over [fLo, fHi).
+    bool MeanDirection(double fLo, double fHi, double& mdir, double& ui) const;
+    // Arrays 8-13 of a spectrum block from the basis.
+    void FillDirectionalArrays(WaveSpectrumBlock& block) const;
+    bool DirectionFrom() const { return !m_haveProcPar || m_par.directionFrom != 0; }
+    // Energy (m^2/Hz) of frequency i for the spectra with energy; negative when missing.
+    double EnergyAt(int i) const;
     void FillBlocks(const Source& pressure, const Source& velocity, const Source& ast,
                     const Source beams[4], int used, int n, int nAst);
 
@@ -142,9 +160,23 @@ class CWaveProcessor {
     double m_currentEast = -9.0, m_currentNorth = -9.0;
     bool m_haveCurrent = false;
 
+    // The basis of the directional computations: the coefficients per frequency of the last
+    // burst, or of the block handed back, and the energy of its spectrum used.
+    struct DirectionalBasis {
+        int count = 0;
+        std::vector<FourierCoefficients> coef;
+        std::vector<uint8_t> ok;
+        std::vector<double> energy;  // m^2/Hz, negative missing
+    };
+    DirectionalBasis m_basis;
+    // Maximum-entropy rows of the basis (200 x 90, -9 missing), built on the first request
+    // for the convention asked (0 "To", 1 "From"; -1 none yet).
+    const float* DistributionRows() const;
+    mutable std::vector<float> m_rows90;
+    mutable int m_rowsFrom = -1;
+    CDirectionalEstimator m_directional;
+
     // Hand-back state for the directional computations.
-    WaveSpectrumBlock m_handBack{};
-    bool m_haveHandBack = false;
     SpectraUsed m_spectraUsed{};
     bool m_haveSpectraUsed = false;
 

@@ -56,6 +56,22 @@ void ExpectEncodable(const WaveLibResults& r) {
         }
     }
     for (int i = 0; i < 3; ++i) EXPECT_GE(+r.scaled.multiplier[i], 1);
+    // Directional arrays: coefficients within [-1, 1], directions within [0, 360).
+    for (int k = kWaveArrayA1; k <= kWaveArrayB2; ++k)
+        for (int i = 0; i < kWaveLibSpectrumValues; ++i) {
+            const float v = r.spectrum.values[k][i];
+            EXPECT_TRUE(v == -9.0f || (v >= -1.0f && v <= 1.0f)) << k << " " << i << " " << v;
+        }
+    for (int k : {kWaveArrayDirection, kWaveArraySpread})
+        for (int i = 0; i < kWaveLibSpectrumValues; ++i) {
+            const float v = r.spectrum.values[k][i];
+            EXPECT_TRUE(v == -9.0f || (v >= 0.0f && v < 360.0f)) << k << " " << i << " " << v;
+        }
+    for (int f = 0; f < kWaveLibSpectrumValues; ++f)
+        for (int d = 0; d < kWaveLibDirections; ++d) {
+            const float v = r.direction->values[f][d];
+            EXPECT_TRUE(v == -9.0f || (v >= 0.0f && std::isfinite(v))) << f << " " << d;
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -496,28 +512,10 @@ TEST(WaveLibCalls, ProcessIsFalseOnlyWithNothingToProcess) {
     ExpectEncodable(r);
 }
 
-TEST(WaveLibCalls, DirectionalCallsAnswerMissingForNow) {
+TEST(WaveLibCalls, NullPointersAreIgnored) {
     const WaveLibResults r =
         RunBurst(SynthesiseBurst(SynthSea::Monochromatic(0.5, 0.1), SynthInstrument{}));
     ASSERT_TRUE(r.processed);
-    for (float v : {r.par.dirTp, r.par.sprTp, r.par.mdir, r.par.ui}) EXPECT_FLOAT_EQ(v, -9.0f);
-    for (int k : {kWaveArrayDirection, kWaveArraySpread, kWaveArrayA1, kWaveArrayB1, kWaveArrayA2,
-                  kWaveArrayB2})
-        for (int i = 0; i < 200; ++i) EXPECT_FLOAT_EQ(r.spectrum.values[k][i], -9.0f);
-    for (int f = 0; f < 200; ++f)
-        for (int d = 0; d < 90; ++d) EXPECT_FLOAT_EQ(r.direction->values[f][d], -9.0f);
-    auto withEnergy = std::make_unique<FullDirSpectraWithEnergy>();
-    KVGetFullDirSpectraWithEnergy(withEnergy.get());
-    for (int f = 0; f < 200; ++f)
-        for (int d = 0; d < 90; ++d) EXPECT_FLOAT_EQ(withEnergy->values[f][d], -9.0f);
-    SpectraUsed used{};
-    used.type = 0;
-    used.frequencies = r.spectrum.frequencies;
-    KVSetSpectraUsed(&used);
-    EXPECT_FALSE(KVSetFourierCoefficientSpectra(&r.spectrum));
-    WaveSpectrumBlock broken = r.spectrum;
-    broken.frequencies = 5000;
-    EXPECT_FALSE(KVSetFourierCoefficientSpectra(&broken));
     // Null pointers are ignored by every call.
     KVSetSpectraUsed(nullptr);
     EXPECT_FALSE(KVSetFourierCoefficientSpectra(nullptr));
@@ -564,6 +562,17 @@ TEST(WaveLibCalls, HostileInputStaysWithinTheRecords) {
         [](SynthBurst& b, float, float) { b.par.waveCellMinDepthPercent = 500.0f; },
         [](SynthBurst& b, float, float i) { b.par.pressureOffsetDbar = -i; },
         [](SynthBurst& b, float, float) { b.profiles.resize(3); },
+        [](SynthBurst& b, float, float) {
+            for (auto& m : b.config.beamMatrixQ12) m = 0;  // no beam directions
+        },
+        [](SynthBurst& b, float, float) {
+            b.par.method = kWaveMethodPuv;
+            b.par.directionalOffsetDeg = -1e30f;
+        },
+        [](SynthBurst& b, float n, float) {
+            b.par.method = kWaveMethodSuv;
+            b.par.directionalOffsetDeg = n;
+        },
         [](SynthBurst& b, float, float) {
             for (auto& p : b.profiles)
                 for (int row = 0; row < 4; ++row) p.velocityMmS[row][3] = -32768;

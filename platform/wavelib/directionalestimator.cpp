@@ -1,0 +1,368 @@
+#include "platform/wavelib/directionalestimator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/wavelib/linearwavetheory.h"
+
+namespace tessalinax {
+
+namespace {
+
+using cd = std::complex<double>;
+constexpr double kTwoPi = 2.0 * kPi;
+constexpr double kDegPerRad = 180.0 / kPi;
+
+// Relative diagonal loading of the cross-spectral matrices: a long-crested sea without noise
+// gives a matrix of rank one, which the maximum-likelihood estimate must still invert. Each
+// sensor's own power is raised, so that sensors of different units are treated alike.
+constexpr double kDiagonalLoading = 3.0e-2;
+// Iterations of the refinement and its gain (estimate plus gain x (first estimate less the
+// estimate of the sea that the current estimate describes)).
+constexpr int kRefinements = 12;
+constexpr double kRefinementGain = 1.0;
+// Sub-directions over which each output column averages the distribution.
+constexpr int kColumnSamples = 16;
+// Directions of the integrals of the maximum-entropy fit (1 degree), and the largest r1 it
+// takes: a spread of about 2.6 degrees, still resolved by the grid.
+constexpr int kEntropyGrid = 360;
+constexpr double kMaxR1 = 0.999;
+
+double Clamp1(double v) { return std::isfinite(v) ? std::clamp(v, -1.0, 1.0) : 0.0; }
+
+void Load(std::vector<cd>& s, int m) {
+    for (int i = 0; i < m; ++i) {
+        const double d = s[static_cast<std::size_t>(i * m + i)].real();
+        s[static_cast<std::size_t>(i * m + i)] = cd(d * (1.0 + kDiagonalLoading), 0.0);
+    }
+}
+
+// Moments of D (integral 1 over 2 pi) on the internal grid.
+FourierCoefficients Moments(const std::vector<double>& d) {
+    const double dt = kTwoPi / CDirectionalEstimator::kGrid;
+    FourierCoefficients c;
+    for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) {
+        const double th = t * dt, w = d[static_cast<std::size_t>(t)] * dt;
+        c.a1 += w * std::cos(th);
+        c.b1 += w * std::sin(th);
+        c.a2 += w * std::cos(2.0 * th);
+        c.b2 += w * std::sin(2.0 * th);
+    }
+    c.a1 = Clamp1(c.a1);
+    c.b1 = Clamp1(c.b1);
+    c.a2 = Clamp1(c.a2);
+    c.b2 = Clamp1(c.b2);
+    return c;
+}
+
+bool Normalise(std::vector<double>& d) {
+    double sum = 0.0;
+    for (double v : d) sum += v;
+    sum *= kTwoPi / CDirectionalEstimator::kGrid;
+    if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+    for (double& v : d) v /= sum;
+    return true;
+}
+
+}  // namespace
+
+bool InvertComplex(std::vector<cd> a, int m, std::vector<cd>& inverse) {
+    const std::size_t n = static_cast<std::size_t>(m);
+    if (m <= 0 || a.size() < n * n) return false;
+    inverse.assign(n * n, cd(0.0, 0.0));
+    for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1.0;
+    double scale = 0.0;
+    for (std::size_t i = 0; i < n * n; ++i) scale = std::max(scale, std::abs(a[i]));
+    if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+    for (std::size_t col = 0; col < n; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < n; ++r)
+            if (std::abs(a[r * n + col]) > std::abs(a[pivot * n + col])) pivot = r;
+        if (std::abs(a[pivot * n + col]) <= 1e-13 * scale) return false;
+        if (pivot != col)
+            for (std::size_t c = 0; c < n; ++c) {
+                std::swap(a[pivot * n + c], a[col * n + c]);
+                std::swap(inverse[pivot * n + c], inverse[col * n + c]);
+            }
+        const cd p = 1.0 / a[col * n + col];
+        for (std::size_t c = 0; c < n; ++c) {
+            a[col * n + c] *= p;
+            inverse[col * n + c] *= p;
+        }
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r == col) continue;
+            const cd f = a[r * n + col];
+            if (f == cd(0.0, 0.0)) continue;
+            for (std::size_t c = 0; c < n; ++c) {
+                a[r * n + c] -= f * a[col * n + c];
+                inverse[r * n + c] -= f * inverse[col * n + c];
+            }
+        }
+    }
+    return true;
+}
+
+bool CDirectionalEstimator::FromTriplet(const cd* S, FourierCoefficients& c) {
+    const double pp = S[0].real(), uu = S[4].real(), vv = S[8].real();
+    const double horizontal = uu + vv;
+    if (!(pp > 0.0) || !(horizontal > 0.0) || !std::isfinite(pp * horizontal)) return false;
+    // Co-spectra of elevation with the velocities: a wave travelling towards +east moves the
+    // water towards +east under its crest.
+    const double norm = std::sqrt(pp * horizontal);
+    c.a1 = Clamp1(S[1].real() / norm);
+    c.b1 = Clamp1(S[2].real() / norm);
+    c.a2 = Clamp1((uu - vv) / horizontal);
+    c.b2 = Clamp1(2.0 * S[5].real() / horizontal);
+    return true;
+}
+
+void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& sensors, double f,
+                                     double k, double h) {
+    m_m = static_cast<int>(sensors.size());
+    const std::size_t m = sensors.size();
+    m_steer.assign(static_cast<std::size_t>(kGrid) * m, cd(0.0, 0.0));
+    const double omega = kTwoPi * f;
+    for (std::size_t s = 0; s < m; ++s) {
+        const DirectionalSensor& q = sensors[s];
+        double gh = 0.0, gv = 0.0;
+        if (q.kind == DirectionalSensor::kVelocity) {
+            gh = CLinearWaveTheory::HorizontalVelocityResponse(omega, k, q.z, h);
+            gv = CLinearWaveTheory::VerticalVelocityResponse(omega, k, q.z, h);
+        }
+        for (int t = 0; t < kGrid; ++t) {
+            const double th = t * kTwoPi / kGrid;
+            const double ct = std::cos(th), st = std::sin(th);
+            // Response to e^{i(k.x - omega t)}: horizontal velocity in phase with the
+            // elevation along the travel direction, vertical velocity a quarter period ahead.
+            const cd H = q.kind == DirectionalSensor::kVelocity
+                             ? cd(gh * (q.dE * ct + q.dN * st), -gv * q.dZ)
+                             : cd(1.0, 0.0);
+            // The transform of a record Re(C e^{-i omega t}) is proportional to conj(C).
+            const double phase = k * (q.east * ct + q.north * st);
+            m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * std::polar(1.0, phase));
+        }
+    }
+    // Outer products g g^H of each direction, as (re, im) pairs.
+    const std::size_t mm = m * m;
+    m_outer.assign(static_cast<std::size_t>(kGrid) * 2 * mm, 0.0);
+    for (int t = 0; t < kGrid; ++t) {
+        const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
+        double* p = &m_outer[static_cast<std::size_t>(t) * 2 * mm];
+        for (std::size_t r = 0; r < m; ++r)
+            for (std::size_t c = 0; c < m; ++c) {
+                const double re = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
+                const double im = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
+                p[2 * (r * m + c)] = re;
+                p[2 * (r * m + c) + 1] = im;
+            }
+    }
+}
+
+bool CDirectionalEstimator::Capon(const std::vector<cd>& inverse, std::vector<double>& d) const {
+    // g^H A g = sum over r, c of A_rc conj(g_r conj(g_c)): a real dot product with the outer
+    // product kept for each direction.
+    const std::size_t mm = static_cast<std::size_t>(m_m) * static_cast<std::size_t>(m_m);
+    std::vector<double> a(2 * mm);
+    for (std::size_t e = 0; e < mm; ++e) {
+        a[2 * e] = inverse[e].real();
+        a[2 * e + 1] = inverse[e].imag();
+    }
+    d.assign(kGrid, 0.0);
+    for (int t = 0; t < kGrid; ++t) {
+        const double* p = &m_outer[static_cast<std::size_t>(t) * 2 * mm];
+        double q = 0.0;
+        for (std::size_t e = 0; e < 2 * mm; ++e) q += a[e] * p[e];
+        if (!(q > 0.0) || !std::isfinite(q)) return false;
+        d[static_cast<std::size_t>(t)] = 1.0 / q;
+    }
+    return Normalise(d);
+}
+
+bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
+                                const std::vector<DirectionalSensor>& sensors, double f, double k,
+                                double h, FourierCoefficients& c) {
+    const int m = static_cast<int>(sensors.size());
+    const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+    if (m < 2 || S.size() < mm || !(f > 0.0) || !(k > 0.0) || !(h > 0.0)) return false;
+    Steering(sensors, f, k, h);
+    std::vector<cd> loaded(S.begin(), S.begin() + static_cast<long>(mm)), inverse;
+    Load(loaded, m);
+    std::vector<double> first, d, t;
+    if (!InvertComplex(loaded, m, inverse) || !Capon(inverse, first)) return false;
+    // The estimate of Capon is broader than the sea; refine it until the sea it describes
+    // gives back the first estimate.
+    d = first;
+    const double dt = kTwoPi / kGrid;
+    std::vector<double> sum(2 * mm);
+    std::vector<cd> model(mm);
+    for (int it = 0; it < kRefinements; ++it) {
+        // The matrix of the sea that the estimate describes: sum of D g g^H over directions.
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (int th = 0; th < kGrid; ++th) {
+            const double w = d[static_cast<std::size_t>(th)] * dt;
+            if (w <= 0.0) continue;
+            const double* p = &m_outer[static_cast<std::size_t>(th) * 2 * mm];
+            for (std::size_t e = 0; e < 2 * mm; ++e) sum[e] += w * p[e];
+        }
+        for (std::size_t e = 0; e < mm; ++e) model[e] = cd(sum[2 * e], sum[2 * e + 1]);
+        Load(model, m);
+        if (!InvertComplex(model, m, inverse) || !Capon(inverse, t)) break;
+        std::vector<double> next(d);
+        for (std::size_t i = 0; i < next.size(); ++i)
+            next[i] = std::max(0.0, d[i] + kRefinementGain * (first[i] - t[i]));
+        if (!Normalise(next)) break;
+        d.swap(next);
+    }
+    c = Moments(d);
+    return true;
+}
+
+bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, int columns,
+                                           float* out) {
+    if (columns <= 0 || !out) return false;
+    cd c1(Clamp1(in.a1), Clamp1(in.b1)), c2(Clamp1(in.a2), Clamp1(in.b2));
+    // The coefficients must be those of a distribution (the Toeplitz matrix of 1, c1, c2
+    // positive definite: both reflection coefficients inside the unit circle), and not of a
+    // single direction. Otherwise they are brought in as by a slight widening of the
+    // distribution (a convolution with a narrow wrapped kernel shrinks c_n by r^(n^2)).
+    bool ok = false;
+    for (int i = 0; i < 400 && !ok; ++i) {
+        const double r1sq = std::norm(c1);
+        if (r1sq < kMaxR1 * kMaxR1) {
+            const cd p1 = (c1 - c2 * std::conj(c1)) / (1.0 - r1sq);
+            ok = std::abs(c2 - c1 * p1) < 0.999;
+        }
+        if (!ok) {
+            c1 *= 0.99;
+            c2 *= 0.99 * 0.99 * 0.99 * 0.99;
+        }
+    }
+    if (!ok) return false;
+    // The distribution of largest (Shannon) entropy with these four moments:
+    // D = exp(l1 cos + l2 sin + l3 cos 2 + l4 sin 2) / Z, its multipliers found by Newton's
+    // method on the convex dual ln Z(l) - l.c (gradient: moments of D less c; Hessian: their
+    // covariance). Unlike the autoregressive (Burg) form it stays single-peaked for a
+    // single-peaked sea.
+    const double c[4] = {c1.real(), c1.imag(), c2.real(), c2.imag()};
+    static thread_local std::vector<double> basis;
+    if (basis.empty()) {
+        basis.resize(4 * kEntropyGrid);
+        for (int t = 0; t < kEntropyGrid; ++t) {
+            const double th = t * kTwoPi / kEntropyGrid;
+            basis[4 * t] = std::cos(th);
+            basis[4 * t + 1] = std::sin(th);
+            basis[4 * t + 2] = std::cos(2.0 * th);
+            basis[4 * t + 3] = std::sin(2.0 * th);
+        }
+    }
+    auto dual = [&](const double l[4], double mean[4], double cov[16]) {
+        double top = -1e300;
+        for (int t = 0; t < kEntropyGrid; ++t) {
+            const double* f = &basis[4 * static_cast<std::size_t>(t)];
+            top = std::max(top, l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3]);
+        }
+        double z = 0.0;
+        if (mean) std::fill(mean, mean + 4, 0.0);
+        if (cov) std::fill(cov, cov + 16, 0.0);
+        for (int t = 0; t < kEntropyGrid; ++t) {
+            const double* f = &basis[4 * static_cast<std::size_t>(t)];
+            const double w = std::exp(l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3] - top);
+            z += w;
+            if (mean)
+                for (int a = 0; a < 4; ++a) mean[a] += w * f[a];
+            if (cov)
+                for (int a = 0; a < 4; ++a)
+                    for (int b = 0; b < 4; ++b) cov[4 * a + b] += w * f[a] * f[b];
+        }
+        if (mean)
+            for (int a = 0; a < 4; ++a) mean[a] /= z;
+        if (cov)
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) cov[4 * a + b] = cov[4 * a + b] / z - mean[a] * mean[b];
+        return std::log(z / kEntropyGrid) + top -
+               (l[0] * c[0] + l[1] * c[1] + l[2] * c[2] + l[3] * c[3]);
+    };
+    // Start from the von Mises distribution of the same first moment.
+    const double r1 = std::abs(c1);
+    const double kappa = r1 * (2.0 - r1 * r1) / (1.0 - r1 * r1);
+    double l[4] = {kappa * c1.real() / std::max(r1, 1e-12), kappa * c1.imag() / std::max(r1, 1e-12),
+                   0.0, 0.0};
+    double mean[4], cov[16];
+    double value = dual(l, mean, cov);
+    bool converged = false;
+    for (int it = 0; it < 60 && std::isfinite(value); ++it) {
+        double g[4], norm = 0.0;
+        for (int a = 0; a < 4; ++a) {
+            g[a] = mean[a] - c[a];
+            norm += g[a] * g[a];
+        }
+        if (std::sqrt(norm) < 1e-9) {
+            converged = true;
+            break;
+        }
+        std::vector<cd> h(16), hinv;
+        for (int e = 0; e < 16; ++e)
+            h[static_cast<std::size_t>(e)] = cov[e] + (e % 5 == 0 ? 1e-12 : 0.0);
+        if (!InvertComplex(h, 4, hinv)) break;
+        double step[4] = {0, 0, 0, 0};
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b)
+                step[a] -= hinv[static_cast<std::size_t>(4 * a + b)].real() * g[b];
+        double t = 1.0, next[4], nextValue = value;
+        for (int k = 0; k < 40; ++k, t *= 0.5) {
+            for (int a = 0; a < 4; ++a) next[a] = l[a] + t * step[a];
+            nextValue = dual(next, nullptr, nullptr);
+            if (std::isfinite(nextValue) && nextValue <= value) break;
+        }
+        if (!(nextValue <= value)) break;
+        std::copy(next, next + 4, l);
+        value = dual(l, mean, cov);
+    }
+    // Close enough is good enough: the moments then agree to far better than the estimate.
+    if (!converged) {
+        double norm = 0.0;
+        for (int a = 0; a < 4; ++a) norm += (mean[a] - c[a]) * (mean[a] - c[a]);
+        if (!(std::sqrt(norm) < 1e-4)) return false;
+    }
+    const double width = 360.0 / columns;
+    std::vector<double> v(static_cast<std::size_t>(columns), 0.0);
+    double top = -1e300;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int col = 0; col < columns; ++col) {
+            double acc = 0.0;
+            for (int s = 0; s < kColumnSamples; ++s) {
+                const double compass = col * width + ((s + 0.5) / kColumnSamples - 0.5) * width;
+                const double towards = from ? compass - 180.0 : compass;
+                const double th = (90.0 - towards) / kDegPerRad;
+                const double e = l[0] * std::cos(th) + l[1] * std::sin(th) +
+                                 l[2] * std::cos(2.0 * th) + l[3] * std::sin(2.0 * th);
+                if (pass == 0)
+                    top = std::max(top, e);
+                else
+                    acc += std::exp(e - top);
+            }
+            if (pass == 1) v[static_cast<std::size_t>(col)] = acc / kColumnSamples;
+        }
+    }
+    double sum = 0.0;
+    for (double x : v) sum += x * width;
+    if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+    for (int col = 0; col < columns; ++col)
+        out[col] = static_cast<float>(v[static_cast<std::size_t>(col)] / sum);
+    return true;
+}
+
+double CDirectionalEstimator::DirectionDegrees(double mathRad, bool from) {
+    double d = 90.0 - mathRad * kDegPerRad + (from ? 180.0 : 0.0);
+    d = std::fmod(d, 360.0);
+    if (d < 0.0) d += 360.0;
+    if (d >= 360.0) d -= 360.0;
+    return d;
+}
+
+double CDirectionalEstimator::SpreadDegrees(double a1, double b1) {
+    const double r1 = std::min(1.0, std::hypot(a1, b1));
+    return std::sqrt(2.0 * (1.0 - r1)) * kDegPerRad;
+}
+
+}  // namespace tessalinax

@@ -1,0 +1,80 @@
+// Directional analysis of one frequency band: the normalised Fourier coefficients of the
+// directional spreading function from a cross-spectral matrix (by the component triplet or by
+// the maximum-likelihood method over sensors at known positions), and the full distribution
+// rebuilt from the coefficients by the maximum-entropy method.
+//
+// Directions inside this family are mathematical: radians counter-clockwise from east, the
+// direction the waves travel towards. Only DirectionDegrees turns them into compass degrees.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+namespace tessalinax {
+
+// a1 + i b1 and a2 + i b2 are the first two circular moments of the spreading function D(theta)
+// (integral 1 over 2 pi): a_n = int D cos(n theta), b_n = int D sin(n theta). Each within
+// [-1, 1].
+struct FourierCoefficients {
+    double a1 = 0.0, b1 = 0.0, a2 = 0.0, b2 = 0.0;
+};
+
+// A sensor of the maximum-likelihood estimate: its response to a unit surface elevation of
+// a wave travelling towards theta, and its horizontal position (east, north) in metres.
+struct DirectionalSensor {
+    enum Kind { kElevation, kVelocity };
+    Kind kind = kElevation;
+    double east = 0.0, north = 0.0;  // position relative to the instrument, m
+    // Velocity sensors: the unit vector the velocity is measured along (east, north, up) and
+    // the height of the measurement above the bed, m.
+    double dE = 0.0, dN = 0.0, dZ = 0.0;
+    double z = 0.0;
+};
+
+class CDirectionalEstimator {
+  public:
+    // Directions of the internal estimate of the spreading function (2 degrees).
+    static constexpr int kGrid = 180;
+
+    // Coefficients of the triplet (elevation-like series, east velocity, north velocity) from
+    // its 3 x 3 cross-spectral matrix (row-major, S[m][n] = <X_m conj(X_n)>); only the co-spectra
+    // enter, so the elevation-like series may be pressure or surface elevation at any gain.
+    // False when the matrix holds no horizontal motion.
+    static bool FromTriplet(const std::complex<double>* S, FourierCoefficients& c);
+
+    // Maximum-likelihood estimate (Capon) of the spreading function for M sensors with the
+    // M x M cross-spectral matrix S at frequency f (Hz), wave number k and depth h, refined by
+    // the iteration that makes the estimate reproduce the measured matrix. False when the
+    // matrix cannot be inverted or gives no estimate.
+    bool Mlm(const std::vector<std::complex<double>>& S,
+             const std::vector<DirectionalSensor>& sensors, double f, double k, double h,
+             FourierCoefficients& c);
+
+    // Spreading function on `columns` compass directions col x (360 / columns) degrees, each
+    // the mean of D over its own column, in the convention of DirectionDegrees (`from`), per
+    // degree: the values times the column width add up to 1. The maximum-entropy estimate of
+    // the four coefficients; non-negative. False when the coefficients give no distribution.
+    static bool MaximumEntropy(const FourierCoefficients& c, bool from, int columns, float* out);
+
+    // Compass degrees [0, 360) of a mathematical direction (radians, towards): clockwise from
+    // north, "from" adds half a turn.
+    static double DirectionDegrees(double mathRad, bool from);
+    // Circular spread sqrt(2 (1 - r1)) of the first-order coefficients, degrees.
+    static double SpreadDegrees(double a1, double b1);
+
+  private:
+    // D on the internal grid from S^{-1} and the steering vectors; false when not positive.
+    bool Capon(const std::vector<std::complex<double>>& inverse, std::vector<double>& d) const;
+    void Steering(const std::vector<DirectionalSensor>& sensors, double f, double k, double h);
+
+    int m_m = 0;
+    std::vector<std::complex<double>> m_steer;  // kGrid x M
+    std::vector<double> m_outer;                // kGrid x M x M x (re, im) of g g^H
+};
+
+// Inverse of the M x M complex matrix a (row-major) by Gauss-Jordan elimination with partial
+// pivoting; false when singular.
+bool InvertComplex(std::vector<std::complex<double>> a, int m,
+                   std::vector<std::complex<double>>& inverse);
+
+}  // namespace tessalinax
