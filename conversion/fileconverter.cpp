@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "core/config.h"
-#include "core/config_blocks.h"
+#include "core/kvconf.h"
+#include "core/qv3rtplanheader.h"
 #include "core/coordtrans.h"
 #include "core/qv3rtdata.h"
 #include "core/recordframe.h"
@@ -645,7 +646,7 @@ bool CFileConverter::BuildPlanHeader(const CQv3rtConfig& config, CKvConf& blocks
     model.decodeMode = 0;
     model.Recalculate();
     if (type == kPlanBurst && altimeter) model.diagnosticsPings = ClampU16(burst.pings);
-    CConfigBlocks::ToUserConfig(model, blocks);
+    model.ToUserConfig(blocks);
 
     int flags = 4;
     if (type == kPlanBurst && p.burstsEnabled) flags |= 8;

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/config_blocks.h"
+#include "core/config.h"
+#include "core/kvconf.h"
+#include "core/qv3rtplanheader.h"
 #include "core/recordframe.h"
 #include "core/seawater.h"
 #include "core/splitpath.h"
@@ -252,7 +254,7 @@ void CKvFile::FinishOpen() {
 
     m_config.astOption = m_kvConf.IsAstInstrument();
     m_config.highResolution = m_kvConf.IsHighResolutionOption();
-    CConfigBlocks::FromUserConfig(m_config, m_kvConf, 1);
+    m_config.FromUserConfig(m_kvConf, 1);
     m_cells = m_config.cells;
     m_beams = m_config.beams;
     if (m_family == kFamilyProfiler && m_beams == 4 && m_kvConf.IsDistanceMeasurementEnabled())
@@ -324,7 +326,7 @@ bool CKvFile::ReadConfiguration(int verifyChecksums) {
                 }
                 break;
             case kQv3rtHeaderId:
-                if (CConfigBlocks::FromQv3rtHeader(m_config, rec, available, m_kvConf,
+                if (m_config.FromQv3rtHeader(rec, available, m_kvConf,
                                                    verifyChecksums)) {
                     m_hardwareFound = m_headFound = m_userFound = 1;
                     const int size = GetRecordSizeFromHeader(rec, available);
@@ -409,7 +411,7 @@ bool CKvFile::CreateRepairedCopy(std::string& newPath) {
     if (!IsOpen()) return false;
     try {
         CKvConf user;
-        CConfigBlocks::ToUserConfig(m_config, user);
+        m_config.ToUserConfig(user);
 
         int frequencyKhz = 0;
         int beams = 0;

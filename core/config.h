@@ -13,8 +13,11 @@
 // from zero wherever the model rounds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+class CKvConf;
 
 class CConfig {
   public:
@@ -241,6 +244,27 @@ class CConfig {
     double batteryCapacity = 0.0;
     double verticalVelocityRange = 0.0, horizontalVelocityRange = 0.0;
     int16_t measurementLoadHr = 0;
+
+    // ---- Conversions with the classic configuration blocks ----
+    // Fills the model from the hardware, head and user blocks of k, runs the
+    // recalculation in decode mode (settings from the file, distances from
+    // the stored timing words), then leaves decodeMode = decode. The option
+    // flags are taken from k alone, nothing of the model's previous file
+    // survives in them. The blocks are trusted: their frames were checked
+    // when they were set. Family detection may update k's family.
+    void FromUserConfig(CKvConf& k, int32_t decode);
+    // Rebuilds k's whole user block from the model (the family's defaults,
+    // then the model's settings). The hardware and head blocks are not
+    // touched; the probe flag of the laboratory velocimeter is.
+    void ToUserConfig(CKvConf& k) const;
+    // Builds k's three blocks and the model from a 66-byte plan header. 1 on
+    // success; 0, and neither object changed, when fewer than 66 bytes are
+    // available, the frame is wrong, the checksum differs (checked when
+    // checkChecksum is nonzero), the header has more than 4 beams, 0 or more
+    // than 128 cells, or a frequency of 0. Sets g_beamAngleDeg from the head
+    // it builds, since the header's vertical distances become along-beam
+    // distances with that head's angle.
+    int FromQv3rtHeader(const uint8_t* header, size_t available, CKvConf& k, int32_t checkChecksum);
 
   private:
     void SetWaveProcessingDefaults();

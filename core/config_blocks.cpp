@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/config.h"
+#include "core/kvconf.h"
+#include "core/qv3rtplanheader.h"
 #include "core/seawater.h"
 #include "core/systemtime.h"
 #include "platform/base/bytes.h"
@@ -138,7 +141,7 @@ void ReadFamily1(CConfig& m, const CKvConf& k) {
     ReadVelocimeter(m, k);
     m.samplingRateCode = CConfig::AverageWordToRateCode(m.averageInterval);
     m.imuEnabled = k.IsImuModeEnabled();
-    const int32_t type = CConfigBlocks::ImuByteToType(k.GetImuDataType());
+    const int32_t type = ImuByteToType(k.GetImuDataType());
     if (type >= 0) m.imuDataType = type;
     m.imuByte26 = k.GetSystem12Low();
     m.imuByte27 = k.GetSystem12High();
@@ -551,7 +554,7 @@ void WriteFamily1(const CConfig& m, CKvConf& k) {
     const int32_t v = m.velocityRangeIndex;
     WriteVelocimeter(m, k, v >= 4 && v <= 6);
     k.SetImuModeEnabled(m.imuEnabled);
-    k.SetSystem11(CConfigBlocks::ImuTypeToWord(m.imuDataType));
+    k.SetSystem11(ImuTypeToWord(m.imuDataType));
     k.SetSystem12Low(m.imuByte26);
     k.SetSystem12High(m.imuByte27);
     const double s = k.IsVelocityScalingTenthMm() ? 14400000000000.0 : 1440000000000.0;
@@ -666,19 +669,20 @@ void WriteFamily0(const CConfig& m, CKvConf& k) {
 
 }  // namespace
 
-uint16_t CConfigBlocks::ImuTypeToWord(int32_t type) {
+uint16_t ImuTypeToWord(int32_t type) {
     for (const ImuTypeWord& r : kImuTypeWords)
         if (r.type == type) return r.word;
     return kImuTypeWords[3].word;
 }
 
-int32_t CConfigBlocks::ImuByteToType(int byte) {
+int32_t ImuByteToType(int byte) {
     for (const ImuTypeWord& r : kImuTypeWords)
         if ((r.word & 0xFF) == byte) return r.type;
     return -1;
 }
 
-void CConfigBlocks::FromUserConfig(CConfig& m, CKvConf& k, int32_t decode) {
+void CConfig::FromUserConfig(CKvConf& k, int32_t decode) {
+    CConfig& m = *this;
     ResetOptions(m);
     m.deploymentDays = k.GetDeploymentDays();  // a stored 0 reads as 30
     int family = k.DetectFamily();
@@ -755,7 +759,8 @@ void CConfigBlocks::FromUserConfig(CConfig& m, CKvConf& k, int32_t decode) {
     m.decodeMode = decode;
 }
 
-void CConfigBlocks::ToUserConfig(const CConfig& m, CKvConf& k) {
+void CConfig::ToUserConfig(CKvConf& k) const {
+    const CConfig& m = *this;
     int family = m.family;
     if (family < 0 || family > 6) family = 0;
     k.SetDefaultUserBlock(family);
@@ -824,15 +829,16 @@ void CConfigBlocks::ToUserConfig(const CConfig& m, CKvConf& k) {
     k.SetDeploymentDays(SaturateCast<uint16_t>(m.deploymentDays));
 }
 
-int CConfigBlocks::FromQv3rtHeader(CConfig& m, const uint8_t* bytes, size_t available, CKvConf& k,
-                                   int32_t checkChecksum) {
+int CConfig::FromQv3rtHeader(const uint8_t* bytes, size_t available, CKvConf& k,
+                             int32_t checkChecksum) {
+    CConfig& m = *this;
     Qv3rtPlanHeader h;
     if (!Qv3rtPlanHeader::Read(bytes, available, h)) return 0;
     if (!h.HasFrame()) return 0;
     if (checkChecksum && Qv3rtPlanHeader::CalcChecksum(bytes) != h.checksum) return 0;
     // Counts and a frequency that no head has: nothing sound follows from
     // them (cell geometry and timing divide by the frequency).
-    if (h.beams > kMaxHeaderBeams || h.cells == 0 || h.cells > kMaxHeaderCells ||
+    if (h.beams > kMaxPlanHeaderBeams || h.cells == 0 || h.cells > kMaxPlanHeaderCells ||
         h.headFrequencyKhz == 0)
         return 0;
 
@@ -862,6 +868,6 @@ int CConfigBlocks::FromQv3rtHeader(CConfig& m, const uint8_t* bytes, size_t avai
     m.settingsGiven = 1;
     m.decodeMode = 0;
     m.Recalculate();
-    ToUserConfig(m, k);
+    ToUserConfig(k);
     return 1;
 }

@@ -4,7 +4,9 @@
 #include <limits>
 #include <string_view>
 
-#include "core/config_blocks.h"
+#include "core/config.h"
+#include "core/kvconf.h"
+#include "core/qv3rtplanheader.h"
 #include "core/qv3rtdata.h"
 #include "core/seawater.h"
 #include "core/splitpath.h"
@@ -196,7 +198,7 @@ bool CFileInfo::ReadHeaderInto(const uint8_t* fileStart, size_t length) {
     if (blocks) {
         // The model's distances follow from this head's beam angle.
         g_beamAngleDeg = conf.GetBeamAngle();
-        CConfigBlocks::FromUserConfig(model, conf, 0);
+        model.FromUserConfig(conf, 0);
         const StreamRow* row = FindStreamRow(model, conf);
         if (row == nullptr) return false;
         id1 = row->id1;
@@ -219,8 +221,8 @@ bool CFileInfo::ReadHeaderInto(const uint8_t* fileStart, size_t length) {
         // No classic blocks: a file that starts with the plan header.
         conf = CKvConf();
         conf.SetVerifyChecksums(m_conf.GetVerifyChecksums());
-        if (!CConfigBlocks::FromQv3rtHeader(model, fileStart, length, conf, 1)) return false;
-        CConfigBlocks::FromUserConfig(model, conf, 0);
+        if (!model.FromQv3rtHeader(fileStart, length, conf, 1)) return false;
+        model.FromUserConfig(conf, 0);
         id1 = id2 = kPlanHeaderStreamId;
         interval1 = model.measurementInterval;
         interval2 = model.waveInterval;

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/config_blocks.h"
+#include "core/config.h"
+#include "core/kvconf.h"
+#include "core/qv3rtplanheader.h"
 #include "core/fileinfo.h"
 #include "platform/base/userprompt.h"
 
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The header conversion alone, checksum not checked.
         CConfig model;
         CKvConf conf;
-        CConfigBlocks::FromQv3rtHeader(model, file, length, conf, 0);
+        model.FromQv3rtHeader(file, length, conf, 0);
         return 0;
     }
     CFileInfo info;

@@ -1,4 +1,7 @@
+#include "core/config.h"
 #include "core/config_blocks.h"
+#include "core/kvconf.h"
+#include "core/qv3rtplanheader.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +52,7 @@ TEST_F(ConfigBlocksTest, HeaderBuildsProfilerBlocksAndModel) {
     const std::vector<uint8_t> h = MakePlanHeader(DefaultPlanHeaderFields());
     CConfig m;
     CKvConf k;
-    ASSERT_EQ(1, CConfigBlocks::FromQv3rtHeader(m, h.data(), h.size(), k, 1));
+    ASSERT_EQ(1, m.FromQv3rtHeader(h.data(), h.size(), k, 1));
     EXPECT_EQ(2, k.GetFamily());
     EXPECT_EQ("QV3RT", k.GetSerialNumber());
     EXPECT_EQ("QVH 0001", k.GetHeadSerialNumber());
@@ -76,7 +79,7 @@ TEST_F(ConfigBlocksTest, BlankingAndCellSizeBecomeAlongBeamDistances) {
     const std::vector<uint8_t> h = MakePlanHeader(DefaultPlanHeaderFields());
     CConfig m;
     CKvConf k;
-    ASSERT_EQ(1, CConfigBlocks::FromQv3rtHeader(m, h.data(), h.size(), k, 1));
+    ASSERT_EQ(1, m.FromQv3rtHeader(h.data(), h.size(), k, 1));
     EXPECT_DOUBLE_EQ(25.0, g_beamAngleDeg);
     EXPECT_NEAR(55.17, m.blankingCm, 1e-9);  // 50 cm / cos 25 deg = 55.1689
     EXPECT_NEAR(1.1034, m.cellSize, 1e-9);   // 100 cm / cos 25 deg = 110.34 cm
@@ -85,7 +88,7 @@ TEST_F(ConfigBlocksTest, BlankingAndCellSizeBecomeAlongBeamDistances) {
     PlanHeaderFields f = DefaultPlanHeaderFields();
     f.frequencyKhz = 250;
     const std::vector<uint8_t> h2 = MakePlanHeader(f);
-    ASSERT_EQ(1, CConfigBlocks::FromQv3rtHeader(m, h2.data(), h2.size(), k, 1));
+    ASSERT_EQ(1, m.FromQv3rtHeader(h2.data(), h2.size(), k, 1));
     EXPECT_DOUBLE_EQ(20.0, g_beamAngleDeg);
     EXPECT_NEAR(53.21, m.blankingCm, 1e-9);  // 50 / cos 20 deg = 53.2089
 }
@@ -99,7 +102,7 @@ TEST_F(ConfigBlocksTest, ThreeBeamHeadsPackTheTopLeftMatrix) {
         const std::vector<uint8_t> h = MakePlanHeader(f);
         CConfig m;
         CKvConf k;
-        ASSERT_EQ(1, CConfigBlocks::FromQv3rtHeader(m, h.data(), h.size(), k, 1)) << beamsWord;
+        ASSERT_EQ(1, m.FromQv3rtHeader(h.data(), h.size(), k, 1)) << beamsWord;
         EXPECT_EQ(3, k.GetHeadNumberOfBeams());
         EXPECT_EQ(3, m.beams);
         const size_t headerOffsets[9] = {18, 20, 22, 26, 28, 30, 34, 36, 38};
@@ -117,7 +120,7 @@ TEST_F(ConfigBlocksTest, FourBeamHeadsTakeTheWholeMatrix) {
     const std::vector<uint8_t> h = MakePlanHeader(f);
     CConfig m;
     CKvConf k;
-    ASSERT_EQ(1, CConfigBlocks::FromQv3rtHeader(m, h.data(), h.size(), k, 1));
+    ASSERT_EQ(1, m.FromQv3rtHeader(h.data(), h.size(), k, 1));
     EXPECT_EQ(4, k.GetHeadNumberOfBeams());
     for (int i = 0; i < 16; ++i) EXPECT_EQ(f.matrix[i], HeadWord(k, 30 + 2 * i)) << i;
 }
@@ -152,7 +155,7 @@ TEST_F(ConfigBlocksTest, RefusedHeadersChangeNeitherObject) {
         const CKvConf kBefore = k;
         const CConfig mBefore = m;
         const double angle = g_beamAngleDeg = 21.0;
-        EXPECT_EQ(0, CConfigBlocks::FromQv3rtHeader(m, h.data(), h.size(), k, 1)) << c.what;
+        EXPECT_EQ(0, m.FromQv3rtHeader(h.data(), h.size(), k, 1)) << c.what;
         EXPECT_TRUE(SameBlocks(kBefore, k)) << c.what;
         EXPECT_TRUE(mBefore == m) << c.what;
         EXPECT_EQ(angle, g_beamAngleDeg) << c.what;
@@ -164,8 +167,8 @@ TEST_F(ConfigBlocksTest, ChecksumIsCheckedOnlyWhenAsked) {
     StoreU16LE(h.data() + 64, static_cast<uint16_t>(LoadU16LE(h.data() + 64) + 1));
     CConfig m;
     CKvConf k;
-    EXPECT_EQ(0, CConfigBlocks::FromQv3rtHeader(m, h.data(), h.size(), k, 1));
-    EXPECT_EQ(1, CConfigBlocks::FromQv3rtHeader(m, h.data(), h.size(), k, 0));
+    EXPECT_EQ(0, m.FromQv3rtHeader(h.data(), h.size(), k, 1));
+    EXPECT_EQ(1, m.FromQv3rtHeader(h.data(), h.size(), k, 0));
 }
 
 TEST_F(ConfigBlocksTest, HeaderThenUserBlockKeepsIntervalsCellsAndCoordinates) {
@@ -183,9 +186,9 @@ TEST_F(ConfigBlocksTest, HeaderThenUserBlockKeepsIntervalsCellsAndCoordinates) {
         const std::vector<uint8_t> h = MakePlanHeader(f);
         CConfig m;
         CKvConf k;
-        ASSERT_EQ(1, CConfigBlocks::FromQv3rtHeader(m, h.data(), h.size(), k, 1));
+        ASSERT_EQ(1, m.FromQv3rtHeader(h.data(), h.size(), k, 1));
         CConfig back;
-        CConfigBlocks::FromUserConfig(back, k, 0);
+        back.FromUserConfig(k, 0);
         EXPECT_EQ(c.measurement, back.measurementInterval);
         EXPECT_EQ(c.average, back.averageInterval);
         EXPECT_EQ(c.cells, back.cells);
@@ -204,9 +207,9 @@ TEST_F(ConfigBlocksTest, DeploymentDaysZeroReadsAndWritesThirty) {
     b.user = MakeUserBlock(u);
     CKvConf k = LoadBlocks(b);
     CConfig m;
-    CConfigBlocks::FromUserConfig(m, k, 0);
+    m.FromUserConfig(k, 0);
     EXPECT_DOUBLE_EQ(30.0, m.deploymentDays);
-    CConfigBlocks::ToUserConfig(m, k);
+    m.ToUserConfig(k);
     EXPECT_EQ(30, LoadU16LE(k.GetUserBlock() + 374));
 }
 
@@ -216,7 +219,7 @@ TEST_F(ConfigBlocksTest, OptionsOfAPreviousFileDoNotLeak) {
     m.immEnabled = m.immDeviceId = m.immTransmitPowerLow = m.immAsciiFormat = 1;
     m.distanceMeasurement = m.advDataFormat = 1;
     CKvConf k = LoadBlocks(MakeClassicBlocks(2));
-    CConfigBlocks::FromUserConfig(m, k, 1);
+    m.FromUserConfig(k, 1);
     EXPECT_EQ(0, m.astOption);
     EXPECT_EQ(0, m.highResolution);
     EXPECT_EQ(0, m.longRangeOption);
@@ -228,7 +231,7 @@ TEST_F(ConfigBlocksTest, OptionsOfAPreviousFileDoNotLeak) {
     CConfig h;
     h.astOption = h.highResolution = h.qv3rtMode = 1;
     const std::vector<uint8_t> header = MakePlanHeader(DefaultPlanHeaderFields());
-    ASSERT_EQ(1, CConfigBlocks::FromQv3rtHeader(h, header.data(), header.size(), k, 1));
+    ASSERT_EQ(1, h.FromQv3rtHeader(header.data(), header.size(), k, 1));
     EXPECT_EQ(0, h.astOption);
     EXPECT_EQ(0, h.highResolution);
     EXPECT_EQ(0, h.qv3rtMode);
@@ -243,16 +246,16 @@ TEST_F(ConfigBlocksTest, EveryFamilyRoundTripsThroughItsUserBlock) {
         const ClassicBlocks b = MakeClassicBlocks(family);
         CKvConf k1 = LoadBlocks(b);
         CConfig first;
-        CConfigBlocks::FromUserConfig(first, k1, 1);
+        first.FromUserConfig(k1, 1);
         ASSERT_EQ(family, first.family);
         CKvConf k2 = LoadBlocks(b);
-        CConfigBlocks::ToUserConfig(first, k2);
+        first.ToUserConfig(k2);
         CConfig second;
-        CConfigBlocks::FromUserConfig(second, k2, 1);
+        second.FromUserConfig(k2, 1);
         CKvConf k3 = LoadBlocks(b);
-        CConfigBlocks::ToUserConfig(second, k3);
+        second.ToUserConfig(k3);
         CConfig third;
-        CConfigBlocks::FromUserConfig(third, k3, 1);
+        third.FromUserConfig(k3, 1);
         EXPECT_TRUE(second == third) << "family " << family;
         EXPECT_EQ(0, std::memcmp(k2.GetUserBlock(), k3.GetUserBlock(), kUserBlockSize))
             << "family " << family;
@@ -265,14 +268,14 @@ TEST_F(ConfigBlocksTest, EveryFamilyRoundTripsThroughItsUserBlock) {
 TEST_F(ConfigBlocksTest, WaveFamilyWritesItsProcessingWordsTwice) {
     CConfig m;
     CKvConf k = LoadBlocks(MakeClassicBlocks(3));
-    CConfigBlocks::FromUserConfig(m, k, 0);
+    m.FromUserConfig(k, 0);
     m.waveStartFrequency = 0.03;
     m.waveEndFrequency = 0.45;
     m.waveFrequencyStep = 0.01;
     m.pressureOffset = -0.25;
     m.compassOffset = 12.5;
     m.waveSmoothing = 32;
-    CConfigBlocks::ToUserConfig(m, k);
+    m.ToUserConfig(k);
     const uint8_t* u = k.GetUserBlock();
     EXPECT_EQ(30, LoadU16LE(u + 386));
     EXPECT_EQ(30, LoadU16LE(u + 390));
@@ -298,7 +301,7 @@ TEST_F(ConfigBlocksTest, HighResolutionProfilerKeepsItsStoredCells) {
     b.user = MakeUserBlock(u);
     CKvConf k = LoadBlocks(b);
     CConfig m;
-    CConfigBlocks::FromUserConfig(m, k, 0);
+    m.FromUserConfig(k, 0);
     EXPECT_EQ(1, m.highResolution);
     EXPECT_EQ(200, m.cells);
 }
@@ -306,10 +309,10 @@ TEST_F(ConfigBlocksTest, HighResolutionProfilerKeepsItsStoredCells) {
 TEST_F(ConfigBlocksTest, ImuTypesMapToTheirWords) {
     const uint16_t words[4] = {0x4ECC, 0x2AD2, 0x2AD3, 0x49C3};
     for (int t = 0; t < 4; ++t) {
-        EXPECT_EQ(words[t], CConfigBlocks::ImuTypeToWord(t));
-        EXPECT_EQ(t, CConfigBlocks::ImuByteToType(words[t] & 0xFF));
+        EXPECT_EQ(words[t], ImuTypeToWord(t));
+        EXPECT_EQ(t, ImuByteToType(words[t] & 0xFF));
     }
-    EXPECT_EQ(-1, CConfigBlocks::ImuByteToType(0x00));
+    EXPECT_EQ(-1, ImuByteToType(0x00));
 }
 
 }  // namespace
@@ -319,7 +322,7 @@ namespace {
 TEST_F(ConfigBlocksTest, VelocimeterScalingWords) {
     CKvConf k = LoadBlocks(MakeClassicBlocks(1));
     CConfig m;
-    CConfigBlocks::FromUserConfig(m, k, 0);
+    m.FromUserConfig(k, 0);
     m.lag1 = 80;
     m.lag2 = 160;
     m.averageInterval = 512;
@@ -332,7 +335,7 @@ TEST_F(ConfigBlocksTest, VelocimeterScalingWords) {
     };
     for (const Case& c : {Case{4, 7500, 1}, Case{2, 750, 0}}) {
         m.velocityRangeIndex = c.velocityIndex;
-        CConfigBlocks::ToUserConfig(m, k);
+        m.ToUserConfig(k);
         const uint8_t* u = k.GetUserBlock();
         EXPECT_EQ(c.tenthMm, k.IsVelocityScalingTenthMm());
         EXPECT_EQ(c.phase, LoadU16LE(u + 436));
@@ -345,7 +348,7 @@ TEST_F(ConfigBlocksTest, VelocimeterScalingWords) {
         EXPECT_EQ(128, LoadU16LE(u + 454));
     }
     m.lag2 = 0;  // no second lag: no ratio, and 454 is not halved
-    CConfigBlocks::ToUserConfig(m, k);
+    m.ToUserConfig(k);
     EXPECT_EQ(0, LoadU16LE(k.GetUserBlock() + 442));
     EXPECT_EQ(256, LoadU16LE(k.GetUserBlock() + 454));
 }
@@ -357,7 +360,7 @@ TEST_F(ConfigBlocksTest, HighResolutionPhaseWords) {
     b.hardware = MakeHardwareBlock(hw);
     CKvConf k = LoadBlocks(b);
     CConfig m;
-    CConfigBlocks::FromUserConfig(m, k, 0);
+    m.FromUserConfig(k, 0);
     ASSERT_EQ(1, m.highResolution);
     m.frequencyHz = 1000000.0;
     m.horizontalVelocityRange = 1.0;  // 1 mm scaling: s = 1000
@@ -365,7 +368,7 @@ TEST_F(ConfigBlocksTest, HighResolutionPhaseWords) {
     m.lag2 = 0;
     m.hrLagMode = 0;
     m.hrProfileRange = 3.5;
-    CConfigBlocks::ToUserConfig(m, k);
+    m.ToUserConfig(k);
     const uint8_t* u = k.GetUserBlock();
     // 1500 / (2 x 1e6) x 500000 / 9 / (2 x 100) x 1000 / 32768 x 65536 = 416.67
     EXPECT_EQ(417, LoadU16LE(u + 468));
