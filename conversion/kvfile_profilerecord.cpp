@@ -23,8 +23,7 @@ CByteReader RecordReader(const uint8_t* record, size_t available) {
     if (!record) return CByteReader();
     // The fields end before the checksum word that closes the frame.
     const int size = GetRecordSizeFromHeader(record, available);
-    const size_t bound =
-        size >= 2 ? std::min(available, static_cast<size_t>(size) - 2) : available;
+    const size_t bound = size >= 2 ? std::min(available, static_cast<size_t>(size) - 2) : available;
     return CByteReader(record, bound);
 }
 

@@ -59,8 +59,7 @@ inline ::testing::AssertionResult AllSentencesChecksummed(const std::string& tex
         start = end + 1;
         ++count;
         const size_t star = line.find('*');
-        if (line.empty() || line[0] != '$' || star == std::string::npos ||
-            star + 3 != line.size())
+        if (line.empty() || line[0] != '$' || star == std::string::npos || star + 3 != line.size())
             return ::testing::AssertionFailure() << "bad frame: " << line;
         unsigned x = 0;
         for (size_t i = 1; i < star; ++i) {

@@ -85,8 +85,9 @@ std::vector<ProfileCase> ProfileCases() {
     std::vector<ProfileCase> cases;
     {
         // Three beams: the first cell points west at 1 m/s (270 degrees).
-        FixtureProfile p = Profile(3, 2, {2009, 6, 1, 12, 34, 56}, {{-1000, 0, 250}, {300, 400, -7}},
-                                   {{10, 20, 30}, {200, 255, 1}});
+        FixtureProfile p =
+            Profile(3, 2, {2009, 6, 1, 12, 34, 56}, {{-1000, 0, 250}, {300, 400, -7}},
+                    {{10, 20, 30}, {200, 255, 1}});
         p.pressure = 65536 + 2345;
         CRecordBuilder r = FixtureProfileRecord(0x21, p);
         ClassicSensors(r, 0x8001, 40000, 123, 15012, -1234, 56, -78, 0x80, -150);
@@ -100,8 +101,7 @@ std::vector<ProfileCase> ProfileCases() {
     }
     {
         // Two beams; word 16 is analog input 2, the fixed sound speed shows.
-        FixtureProfile p =
-            Profile(2, 1, {2010, 12, 31, 23, 59, 58}, {{123, -456}}, {{7, 8}});
+        FixtureProfile p = Profile(2, 1, {2010, 12, 31, 23, 59, 58}, {{123, -456}}, {{7, 8}});
         p.pressure = 65535;
         CRecordBuilder r = FixtureProfileRecord(0x20, p);
         ClassicSensors(r, 0x0001, 7, 99, 33000, 3599, -1, 0, 0x01, 2345);
@@ -126,8 +126,8 @@ std::vector<ProfileCase> ProfileCases() {
         // Beam coordinates: no speed or direction.
         FixtureProfile p =
             Profile(4, 1, {2009, 6, 1, 12, 0, 0}, {{100, 200, 300, 400}}, {{1, 2, 3, 4}});
-        cases.push_back({"FourBeams0x28BeamCoordinates", 0x28, 4, 1, 2, 2, 50.0, 1.0, false, 0,
-                         0.0, false, FixtureProfileRecord(0x28, p).Finish(),
+        cases.push_back({"FourBeams0x28BeamCoordinates", 0x28, 4, 1, 2, 2, 50.0, 1.0, false, 0, 0.0,
+                         false, FixtureProfileRecord(0x28, p).Finish(),
                          "$PVSKI,2,VP1234,4,1,0.45,0.91,2*75\n"
                          "$PVSKS,060109,120000,00,00,0.0,0.0,0.0,0.0,0.0,0.000,0.00,0,0*72\n"
                          "$PVSKC,060109,120000,1,0.10,0.20,0.30,0.40,0.00,0.0,C,1,2,3,4,,,,*12\n"});
@@ -144,8 +144,7 @@ std::vector<ProfileCase> ProfileCases() {
         // The averaged profile keeps its own sensor layout: error byte 12,
         // sound speed word 16, unsigned heading, analog inputs at 30 and 32;
         // its blanking (0.43 m vertical) is rounded to 0.45.
-        FixtureProfile p =
-            Profile(2, 1, {2009, 6, 1, 12, 0, 0}, {{12345, -10000}}, {{90, 91}});
+        FixtureProfile p = Profile(2, 1, {2009, 6, 1, 12, 0, 0}, {{12345, -10000}}, {{90, 91}});
         p.pressure = 2 * 65536;
         p.millis = 250;
         CRecordBuilder r = FixtureAveragedProfileRecord(p);
