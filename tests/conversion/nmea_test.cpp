@@ -13,7 +13,7 @@
 #include "core/recordframe.h"
 #include "core/seawater.h"
 #include "platform/base/format.h"
-#include "tests/conversion/kvfiletestaccess.h"
+#include "tests/conversion/kvfiletesthelpers.h"
 #include "tests/fixtures/profilerecords.h"
 #include "tests/fixtures/recordwriter.h"
 

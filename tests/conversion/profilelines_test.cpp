@@ -13,7 +13,7 @@
 #include "conversion/kvfile.h"
 #include "core/analoginput.h"
 #include "core/seawater.h"
-#include "tests/conversion/kvfiletestaccess.h"
+#include "tests/conversion/kvfiletesthelpers.h"
 #include "tests/fixtures/blockwriter.h"
 #include "tests/fixtures/profilerecords.h"
 #include "tests/fixtures/recordwriter.h"
