@@ -254,6 +254,15 @@ TEST_F(ProfileLinesTest, CellsBeyondTheRecordPrintMissingValues) {
     EXPECT_EQ(std::count(sensorOnly.begin(), sensorOnly.end(), '\n'), 1);
 }
 
+TEST_F(ProfileLinesTest, WorkingCountsAreCappedAtFourBeamsAnd256Cells) {
+    UseClassicProfile();
+    CKvFileTestAccess::SetWorking(File(), 7, 300, 0.001);
+    const std::string dat = Dat();
+    const std::string first = dat.substr(0, dat.find('\n'));
+    EXPECT_EQ(first.substr(first.size() - 6), " 4 256");
+    EXPECT_EQ(std::count(dat.begin(), dat.end(), '\n'), 257);
+}
+
 TEST(CurrentQcSettings, EveryRuleEnabled) {
     CKvConf conf;
     HardwareBlockFields hw = FixtureHardwareFields(3);
