@@ -139,9 +139,10 @@ class CKvFile {
     // ---- Raw text lines of current, sensor, wave, point-velocity and check records ----
     // Each builder reads its record through a bounded reader over the bytes
     // the record holds (sync byte at 0); a field beyond them prints as the
-    // line's missing value (-9 in the field's format, "00000000" for a code),
-    // never as a stale byte of the buffer. Lines end with "\n"; the text file
-    // stores CR LF.
+    // line's missing value,
+    // never as a stale byte of the buffer: -9 in the field's format, "-9" in
+    // place of an eight-character code. Lines end with "\n"; the text file
+    // stores CR LF. record: a reader over exactly the record's bytes.
 
     // Where the per-beam lines of a profile record go.
     enum ProfileBeamFile { kBeamVelocityFile = 0, kBeamAmplitudeFile = 1, kBeamCorrelationFile = 2 };
@@ -309,4 +310,11 @@ class CKvFile {
     float m_probeLatestDistance = 0.0f;
     float m_probeFirstDifference = 0.0f;  // mm from the sampling volume
     float m_probeLatestDifference = 0.0f;
+    // An analog-input column: the count as "%5d", or scaled as "%5.1lf" when
+    // the conversion asks for it and both inputs are set.
+    std::string AnalogColumn(const CAnalogInput* input, int count, double temperature) const;
+    // The single-point velocity line; isBurst: record 0x81 with its counters
+    // and magnetometer.
+    std::string FormatPointLine(const SYSTEMTIME& time, const CByteReader& record, bool isBurst,
+                                int burst, int ensemble);
 };
