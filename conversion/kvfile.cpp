@@ -278,6 +278,10 @@ bool CKvFile::ReadConfiguration(int verifyChecksums) {
     m_hardwareFound = m_headFound = m_userFound = 0;
     m_rawDump = 0;
     m_configEnd = 0;
+    // One reader may serve several files in turn (the plan listing): nothing
+    // of the previous file's blocks or model may stand in for a missing block.
+    m_kvConf.Clear();
+    m_config = CConfig();
     m_kvConf.SetVerifyChecksums(verifyChecksums);
 
     auto allFound = [this] { return m_hardwareFound && m_headFound && m_userFound; };

@@ -105,6 +105,13 @@ class CKvFile {
     double GetVerticalBlanking() const { return m_verticalBlanking; }
     double GetVerticalCellSize() const { return m_verticalCellSize; }
     double GetSamplePeriod() const { return m_samplePeriod; }
+    // Size of the file from its status, read when it was opened.
+    uint64_t GetFileSize() const { return m_fileSize; }
+    // The user block's comment text.
+    std::string GetComments() const { return m_kvConf.GetComments(); }
+    // The samples of one burst as the configuration of the file's family
+    // gives them; 0 when the family records no bursts.
+    int GetBurstSampleCount() const;
 
     CKvConf& GetKvConf() { return m_kvConf; }
     const CKvConf& GetKvConf() const { return m_kvConf; }
@@ -282,6 +289,10 @@ class CKvFile {
     CScourData m_scourData;
     // A whole wave burst: allocated once per object.
     std::unique_ptr<CWaveData> m_waveData;
+
+    // The conversion loop (ConvertToAscii), its output files and written
+    // flags, the probe and system-state log state and the line builders are
+    // members declared with that work, beside the state above.
 
     // ---- Raw text lines: state of the line builders ----
     // Frequency line still to come in front of the first ".was" and ".wcf"
