@@ -328,4 +328,6 @@ class CKvFile {
     // and magnetometer.
     std::string FormatPointLine(const SYSTEMTIME& time, const CByteReader& record, bool isBurst,
                                 int burst, int ensemble);
+    // Tests set the converter state that opening and the conversion loop set.
+    friend struct RawLinesTestAccess;
 };
