@@ -220,10 +220,11 @@ std::string CKvFile::FormatProbeCheckLines(const CByteReader& record, int export
     const int beams = lab ? 4 : LineBeams(m_kvConf.GetNumberOfBeams());
     const size_t start = lab ? 14 : 8;
     const int announced = U16(record, 4);
-    if (beams == 0 || announced <= 0 || record.Size() <= start) return std::string();
-    // No more samples than the amplitudes of every beam inside the record.
+    if (beams == 0 || announced <= 0 || record.Size() < start + 2) return std::string();
+    // No more samples than the amplitudes of every beam before the record's
+    // checksum word.
     const int n = static_cast<int>(
-        std::min<size_t>(static_cast<size_t>(announced), (record.Size() - start) / beams));
+        std::min<size_t>(static_cast<size_t>(announced), (record.Size() - 2 - start) / beams));
     const char* sep = m_columnSeparator;
     CTextLine line;
     for (int i = 0; i < n; ++i) {

@@ -19,11 +19,11 @@ constexpr double kAstSizeMetresPerCount = 0.02390625;
 
 double Cos25() { return std::cos(25.0 * std::numbers::pi / 180.0); }
 
-// How many values of `each` bytes fit from `start` to the end of the record,
-// at most `count`.
+// How many values of `each` bytes fit from `start` to the record's checksum
+// word (its last two bytes), at most `count`.
 int FitCount(const CByteReader& r, int count, size_t start, size_t each) {
-    if (count <= 0 || r.Size() <= start) return 0;
-    const size_t fit = (r.Size() - start) / each;
+    if (count <= 0 || r.Size() < start + 2) return 0;
+    const size_t fit = (r.Size() - 2 - start) / each;
     return static_cast<int>(fit < static_cast<size_t>(count) ? fit : static_cast<size_t>(count));
 }
 
