@@ -315,21 +315,16 @@ std::string CKvFile::FormatProbeDistanceColumns() const {
                               m_probeFirstDifference,   m_probeLatestEstimate[0],
                               m_probeLatestEstimate[1], m_probeLatestEstimate[2],
                               m_probeLatestDistance,    m_probeLatestDifference};
-    CTextLine line;
+    std::string out;
     for (size_t i = 0; i < std::size(values); ++i) {
-        const size_t before = line.Size();
-        line.AppendFixed(values[i], 8, 1);
+        const std::string value = StrFormat("%8.1f", values[i]);
         // The columns carry no separator; a value that fills its whole width
         // gets one blank so that it cannot run into the one before.
-        if (i > 0 && line.Size() - before >= 8 && line.Str()[before] != ' ') {
-            std::string value(line.Str().substr(before));
-            std::string head(line.Str().substr(0, before));
-            line.Clear();
-            line.AppendText(head).AppendChar(' ').AppendText(value);
-        }
+        if (i > 0 && value[0] != ' ') out += ' ';
+        out += value;
     }
-    line.AppendChar('\n');
-    return line.Take();
+    out += '\n';
+    return out;
 }
 
 // ---- Inertial records ----
