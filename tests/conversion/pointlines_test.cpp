@@ -159,6 +159,18 @@ const PointCase kCases[] = {
      },
      "   26     3.05    25   125\n   27     7.33    26   126\n   28    11.33    27   127\n"
      "   29    15.07    28   128\n   30    18.61    29   129\n"},
+    {"ProbeCheckOfTheLaboratoryVelocimeterFourBeamsFrom14AllSamplesOnRequest",
+     [](CKvFile& f) {
+         RawLinesTestAccess::Family(f, 6);
+         CRecordBuilder r(0x07, 120);
+         r.U16(4, 26);
+         for (int b = 0; b < 4; ++b) r.U8(14 + 25 + 26 * b, static_cast<uint8_t>(10 * b + 1));
+         const FixtureBytes bytes = r.Finish();
+         const std::string all = f.FormatProbeCheckLines(Reader(bytes), 0x8000);
+         const std::string shown = f.FormatProbeCheckLines(Reader(bytes), 0);
+         return all.substr(0, all.find('\n') + 1) + shown;
+     },
+     "    1 -99999.00     0     0     0     0\n   26     3.05     1    11    21    31\n"},
     {"VelocimeterLineSnrAgainstHeaderNoise",
      [](CKvFile& f) {
          RawLinesTestAccess::VelocityHeader(f, 40, 41, 42, 43);
