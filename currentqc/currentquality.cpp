@@ -180,13 +180,30 @@ class CCallTransforms {
     int m_state[kKinds] = {};            // 0 not yet set up, or kFailed, kSetUp, kIdentity
 };
 
-// Rounds a float half away from zero and saturates, as RoundSaturate does,
-// without a library call per value: a float plus 0.5 is exact in double, so
-// the truncation of the sum is the rounded value.
-template <class T>
-T RoundFloat(float x) {
+// A double truncated toward zero into an int16, as SaturateCast does (NaN
+// gives 0, values beyond the range clamp to its limits), written as selects
+// so that the loops over all cells stay free of branches and vectorise.
+inline int16_t TruncateInt16(double v) {
+    const double lo = v > -32768.0 ? v : -32768.0;
+    const double clamped = lo < 32767.0 ? lo : 32767.0;
+    return v != v ? int16_t{0} : static_cast<int16_t>(clamped);
+}
+
+// Rounds a float half away from zero into an int16, as RoundSaturate does: a
+// float plus or minus 0.5 is exact in double, so the truncation of the sum is
+// the rounded value.
+inline int16_t RoundInt16(float x) {
     const double v = x;
-    return SaturateCast<T>(v < 0.0 ? v - 0.5 : v + 0.5);
+    return TruncateInt16(v < 0.0 ? v - 0.5 : v + 0.5);
+}
+
+// The same into a byte. The interpolated amplitudes and correlations are
+// weighted sums of bytes with weights of 0 to 1, never negative or NaN; the
+// clamp keeps a sum a rounding above 255 at 255 as the saturation does.
+inline uint8_t RoundUInt8(float x) {
+    const double v = static_cast<double>(x) + 0.5;
+    const double lo = v > 0.0 ? v : 0.0;
+    return static_cast<uint8_t>(lo < 255.0 ? lo : 255.0);
 }
 
 // Vertical component of beam b in an ENU-to-BEAM transform (n x n row-major).
@@ -216,11 +233,22 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
         !transforms.Matrix(CCallTransforms::kTiltedEnuToBeam, tiltedM))
         return;  // no beam geometry to map with
 
-    int16_t workVel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
-    uint8_t workAmp[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
-    uint8_t workCorr[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
-    int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS] = {};
+    // The working copies as floats: a byte or an int16 converts exactly,
+    // and the weighted sums below take them as floats.
+    float workVel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+    float workAmp[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+    float workCorr[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+    // Every entry of the profile's cells from 1 on is written below.
+    int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
     bool outside[QUORVEL_MAX_CELLS] = {};
+    // Per cell of one beam: the source cells and weights, and the sums.
+    struct CSource {
+        float wLo, wHi;
+        int lo, hi;
+    };
+    CSource src[QUORVEL_MAX_CELLS];
+    bool inside[QUORVEL_MAX_CELLS];
+    float sumVel[QUORVEL_MAX_CELLS], sumAmp[QUORVEL_MAX_CELLS], sumCorr[QUORVEL_MAX_CELLS];
 
     CellColumns in, out;
     for (int b = 0; b < beams; ++b)
@@ -228,7 +256,7 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     transforms.ApplyCells(CCallTransforms::kToBeam, in, out, 0, cells);
     for (int b = 0; b < beams; ++b) {
         for (int c = 0; c < cells; ++c) {
-            workVel[b][c] = SaturateCast<int16_t>(out[b][c]);  // toward zero
+            workVel[b][c] = TruncateInt16(out[b][c]);
             workAmp[b][c] = e.amp[b][c];
             workCorr[b][c] = e.corr[b][c];
         }
@@ -238,42 +266,67 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
 
     const double cellSize = info.cellSize;
     const double blanking = info.blanking;
-    double m0[QUORVEL_MAX_BEAMS], m1[QUORVEL_MAX_BEAMS];
+    double pos[QUORVEL_MAX_CELLS];
     for (int b = 0; b < beams; ++b) {
-        m0[b] = VerticalComponent(levelM, beams, b);
-        m1[b] = VerticalComponent(tiltedM, beams, b);
-    }
-    for (int b = 0; b < beams; ++b) {
-        const int16_t* vel = workVel[b];
-        const uint8_t* amp = workAmp[b];
-        const uint8_t* corr = workCorr[b];
+        const double m0 = VerticalComponent(levelM, beams, b);
+        const double m1 = VerticalComponent(tiltedM, beams, b);
+        const double den = m1 * cellSize;
+        // Fractional cell of the tilted beam at the depth of level cell c; a
+        // beam without vertical extent has none (position 0, outside).
+        if (den == 0.0) {
+            for (int c = 1; c < cells; ++c) pos[c] = 0.0;
+        } else {
+            for (int c = 1; c < cells; ++c) {
+                const double z = c * m0 * cellSize + blanking + cellSize;
+                pos[c] = (z - blanking - cellSize) / den;
+            }
+        }
+        // The two source cells and their weights, in a pass of its own that
+        // is free of branches.
         for (int c = 1; c < cells; ++c) {
-            // Fractional cell of the tilted beam at the depth of level cell c.
-            const double z = c * m0[b] * cellSize + blanking + cellSize;
-            const double pos = SafeDivide(z - blanking - cellSize, m1[b] * cellSize);
-            if (!(pos > 0.0 && pos < cells)) {
-                f.cell[c] |= kQcFlagBinMapping;
-                outside[c] = true;
-                continue;
-            }
-            // pos is positive and below 256: truncation is its floor.
-            const int floorPos = static_cast<int>(pos);
-            double lo = floorPos;
-            const double hi = pos > lo ? lo + 1.0 : lo;  // ceil(pos)
-            float wLo = static_cast<float>(hi - pos);
-            const float wHi = static_cast<float>(std::fabs(pos - lo));
-            if (wLo == 0.0f && wHi == 0.0f) {
-                wLo = 1.0f;
-                lo = pos;
-            }
-            const int iLo = static_cast<int>(lo);
+            const double p = pos[c];
+            const bool in = p > 0.0 && p < cells;
+            // Outside, any position inside the profile serves the arithmetic
+            // below; its results are not kept.
+            const double q = in ? p : 0.0;
+            // q is 0 or positive and below 256: truncation is its floor.
+            const double lo = static_cast<int>(q);
+            const double hi = q > lo ? lo + 1.0 : lo;  // ceil(q)
+            const float wHi = static_cast<float>(std::fabs(q - lo));
+            const float wLo = static_cast<float>(hi - q);
+            // A whole position (both weights 0) takes its own cell whole.
+            src[c].wLo = wLo == 0.0f && wHi == 0.0f ? 1.0f : wLo;
+            src[c].wHi = wHi;
+            src[c].lo = static_cast<int>(lo);
             // The upper neighbour of the last cell is the last cell itself.
-            const int iHi = std::min(static_cast<int>(hi), cells - 1);
-            mapped[b][c] = RoundFloat<int16_t>(vel[iLo] * wLo + vel[iHi] * wHi);
-            e.amp[b][c] = RoundFloat<uint8_t>(amp[iLo] * wLo + amp[iHi] * wHi);
-            e.corr[b][c] = RoundFloat<uint8_t>(corr[iLo] * wLo + corr[iHi] * wHi);
+            const int iHi = static_cast<int>(hi);
+            src[c].hi = iHi < cells - 1 ? iHi : cells - 1;
+            inside[c] = in;
+        }
+        // The weighted sums, in float as the records are.
+        const float* vel = workVel[b];
+        const float* amp = workAmp[b];
+        const float* corr = workCorr[b];
+        for (int c = 1; c < cells; ++c) {
+            const CSource& k = src[c];
+            sumVel[c] = vel[k.lo] * k.wLo + vel[k.hi] * k.wHi;
+            sumAmp[c] = amp[k.lo] * k.wLo + amp[k.hi] * k.wHi;
+            sumCorr[c] = corr[k.lo] * k.wLo + corr[k.hi] * k.wHi;
+        }
+        int16_t* mappedVel = mapped[b];
+        uint8_t* ampOut = e.amp[b];
+        uint8_t* corrOut = e.corr[b];
+        for (int c = 1; c < cells; ++c) {
+            mappedVel[c] = RoundInt16(sumVel[c]);
+            const uint8_t a = RoundUInt8(sumAmp[c]);
+            const uint8_t k = RoundUInt8(sumCorr[c]);
+            ampOut[c] = inside[c] ? a : ampOut[c];
+            corrOut[c] = inside[c] ? k : corrOut[c];
+            outside[c] |= !inside[c];
         }
     }
+    for (int c = 1; c < cells; ++c)
+        if (outside[c]) f.cell[c] |= kQcFlagBinMapping;
 
     for (int b = 0; b < beams; ++b)
         for (int c = 1; c < cells; ++c) in[b][c] = mapped[b][c];
@@ -339,7 +392,7 @@ void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags&
         for (int c = 0; c < cells; ++c) in[b][c] = r.vel[b][c];
     transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, cells);
     for (int b = 0; b < n; ++b)
-        for (int c = 0; c < cells; ++c) beam[b][c] = SaturateCast<int16_t>(beam[b][c]);
+        for (int c = 0; c < cells; ++c) beam[b][c] = TruncateInt16(beam[b][c]);
     transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, cells);
     CellColumns& enu = in;  // the inputs are no longer needed
     if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, cells);
