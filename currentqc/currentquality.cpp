@@ -13,11 +13,14 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kTwoPiF = 6.2831855f;
 
-// Mean of n int16 values, summed as float (n >= 1).
+// Mean of n int16 values, summed as float (1 <= n <= 256). Every partial sum
+// is a whole number of magnitude at most 256 x 32768 = 2^23, which a float
+// holds exactly, so each float addition is exact and the float sum is the
+// integer sum: summed as integers, it needs no chain of float additions.
 float Mean(const int16_t* v, int n) {
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i) sum += static_cast<float>(v[i]);
-    return sum / static_cast<float>(n);
+    int32_t sum = 0;
+    for (int i = 0; i < n; ++i) sum += v[i];
+    return static_cast<float>(sum) / static_cast<float>(n);
 }
 
 // Sample standard deviation about the values' mean m; 0 when fewer than two
@@ -217,7 +220,7 @@ double VerticalComponent(const double* m, int beams, int b) {
 void ApplyBeamMasks(const QcInfo& info, const QcFlags& f, QcResult& r) {
     for (int b = 0; b < info.beams; ++b)
         for (int c = 0; c < info.cells; ++c)
-            if (f.beam[b][c] != 0) r.vel[b][c] = kQcMasked;
+            r.vel[b][c] = f.beam[b][c] != 0 ? kQcMasked : r.vel[b][c];
 }
 
 void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, QcFlags& f,
@@ -430,8 +433,7 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     if (s.surfaceTestOn == 1) {
         if (s.surfaceMethod == 0) {
             const float limit = s.depthFactor * e.depth;
-            for (int c = 0; c < cells; ++c)
-                if (dist[c] > limit) f.cell[c] |= kQcFlagSurfaceDepth;
+            for (int c = 0; c < cells; ++c) f.cell[c] |= dist[c] > limit ? kQcFlagSurfaceDepth : 0u;
         } else if (s.surfaceMethod == 1) {
             const float threshold = 7.0f / dBPerCount;
             int16_t peaks[QUORVEL_MAX_BEAMS] = {};
@@ -468,20 +470,23 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
                 e.noise[b] = 30;
             else if (fr == 470000.0f || fr == 1900000.0f)
                 e.noise[b] = 50;
-            for (int c = 0; c < cells; ++c)
-                if (e.amp[b][c] <= e.noise[b]) e.noise[b] = e.amp[b][c];
+            uint8_t noise = e.noise[b];
+            for (int c = 0; c < cells; ++c) noise = std::min(noise, e.amp[b][c]);
+            e.noise[b] = noise;
         }
     }
 
-    // SNR.
-    for (int c = 0; c < cells; ++c) {
-        for (int b = 0; b < beams; ++b) {
-            const float snr = static_cast<float>(e.amp[b][c] - e.noise[b]) * dBPerCount;
+    // SNR. The tests below set their flag bits through masks, so that their
+    // loops over the cells carry no branches.
+    for (int b = 0; b < beams; ++b) {
+        const uint32_t flag = s.snrTestOn == 1 && used[b] ? kQcFlagLowSnr : 0u;
+        const int noise = e.noise[b];
+        for (int c = 0; c < cells; ++c) {
+            const float snr = static_cast<float>(e.amp[b][c] - noise) * dBPerCount;
             r.snr[b][c] = snr;
-            if (s.snrTestOn == 1 && used[b] && s.snrThreshold > snr) {
-                f.beam[b][c] |= kQcFlagLowSnr;
-                f.cell[c] |= kQcFlagLowSnr;
-            }
+            const uint32_t bit = s.snrThreshold > snr ? flag : 0u;
+            f.beam[b][c] |= bit;
+            f.cell[c] |= bit;
         }
     }
 
@@ -493,11 +498,11 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
             for (int c = 2; c <= cells - 4; ++c) {
                 const int gNext = e.amp[b][c] - e.amp[b][c + 1];
                 const int gPrev = e.amp[b][c] - e.amp[b][c - 1];
-                if (gNext > 0 && gPrev > 0 &&
-                    static_cast<float>(gNext + gPrev) * 0.5f > threshold) {
-                    f.beam[b][c] |= kQcFlagSpike;
-                    f.cell[c] |= kQcFlagSpike;
-                }
+                const bool spike =
+                    gNext > 0 && gPrev > 0 && static_cast<float>(gNext + gPrev) * 0.5f > threshold;
+                const uint32_t bit = spike ? kQcFlagSpike : 0u;
+                f.beam[b][c] |= bit;
+                f.cell[c] |= bit;
             }
         }
     }
@@ -507,23 +512,37 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
         for (int b = 0; b < beams; ++b) {
             if (!used[b]) continue;
             for (int c = 0; c < cells; ++c) {
-                if (e.corr[b][c] < s.corrThreshold) {
-                    f.beam[b][c] |= kQcFlagCorrelation;
-                    f.cell[c] |= kQcFlagCorrelation;
-                }
+                const uint32_t bit = e.corr[b][c] < s.corrThreshold ? kQcFlagCorrelation : 0u;
+                f.beam[b][c] |= bit;
+                f.cell[c] |= bit;
             }
         }
     }
 
     // Velocity outliers: beyond mean + k standard deviations of the profile.
     if (s.outlierTestOn == 1 && cells > 0) {
+        // The sums of squares of all four rows side by side: each row's sum
+        // keeps its own order, and the four chains of float additions
+        // overlap. Rows of unused beams are summed and not read.
+        float m[QUORVEL_MAX_BEAMS] = {};
+        for (int b = 0; b < beams; ++b) m[b] = Mean(e.vel[b], cells);
+        float squares[QUORVEL_MAX_BEAMS] = {};
+        for (int c = 0; c < cells; ++c) {
+            for (int b = 0; b < QUORVEL_MAX_BEAMS; ++b) {
+                const float d = static_cast<float>(e.vel[b][c]) - m[b];
+                squares[b] += d * d;
+            }
+        }
         for (int b = 0; b < beams; ++b) {
             if (!used[b]) continue;
-            const float m = Mean(e.vel[b], cells);
-            const float sd = SampleStdDev(e.vel[b], cells, m);
-            const float limit = sd * s.outlierFactor + std::fabs(m);
-            for (int c = 0; c < cells; ++c)
-                if (std::fabs(static_cast<float>(e.vel[b][c])) > limit) f.cell[c] |= kQcFlagOutlier;
+            // As SampleStdDev: 0 when a single cell leaves it undefined.
+            const float sd =
+                cells < 2 ? 0.0f : std::sqrt(squares[b] / static_cast<float>(cells - 1));
+            const float limit = sd * s.outlierFactor + std::fabs(m[b]);
+            for (int c = 0; c < cells; ++c) {
+                const bool outlier = std::fabs(static_cast<float>(e.vel[b][c])) > limit;
+                f.cell[c] |= outlier ? kQcFlagOutlier : 0u;
+            }
         }
     }
 
