@@ -81,13 +81,18 @@ class CCoordTrans {
     // Rebuilds M for the stored systems; catches every exception and keeps
     // its text. M changes only when the whole rebuild succeeds.
     bool BuildTransform(double heading, double pitch, double roll);
-    void SetTransform(const math::matrix& m);
+    // M = the n x n row-major m.
+    void SetTransform(const double* m);
+    // The 3 x 3 rotation r widened to the set-up's n x n (row-major), as
+    // ExpandToFourBeams widens R.
+    void WidenRotation(const double* r, double* out) const;
+    // Columns 1 to n - 1 of the n x n r negated when the orientation flag is
+    // set, as NegateRotationColumns negates those of R.
+    void NegateColumns(double* r) const;
 
-    math::matrix m_heading;    // H, 3 x 3
-    math::matrix m_tilt;       // P, 3 x 3
+    // The heading, tilt and widened rotation of each attitude, and the
+    // inverse worked out from them, live on the stack of BuildTransform.
     math::matrix m_rotation;   // R = H x P, widened to n x n
-    math::matrix m_inverse;    // work matrix, n x n
-    math::matrix m_fourBeam;   // W, 4 x 4
     math::matrix m_transform;  // M, source to target, n x n
     int32_t m_beams = 3;
     int32_t m_source = kCoordBeam;
