@@ -167,9 +167,11 @@ class CCallTransforms {
                        : kFailed;
         }
         CCoordTrans& t = m_transforms[kind].emplace();
+        // Without ENU the set-up's own build is the transform: giving the
+        // attitude would repeat the same arithmetic.
         const bool ok =
             t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12, m_orientation, m_info.beams) &&
-            t.SetAttitude(req.heading, req.pitch, req.roll) &&
+            (!usesAttitude || t.SetAttitude(req.heading, req.pitch, req.roll)) &&
             t.GetTransformMatrix(m_matrices[kind], m_info.beams);
         return ok ? kSetUp : kFailed;
     }
@@ -245,11 +247,8 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
     bool outside[QUORVEL_MAX_CELLS] = {};
     // Per cell of one beam: the source cells and weights, and the sums.
-    struct CSource {
-        float wLo, wHi;
-        int lo, hi;
-    };
-    CSource src[QUORVEL_MAX_CELLS];
+    float wLoOf[QUORVEL_MAX_CELLS], wHiOf[QUORVEL_MAX_CELLS];
+    int loOf[QUORVEL_MAX_CELLS], hiOf[QUORVEL_MAX_CELLS];
     bool inside[QUORVEL_MAX_CELLS];
     float sumVel[QUORVEL_MAX_CELLS], sumAmp[QUORVEL_MAX_CELLS], sumCorr[QUORVEL_MAX_CELLS];
 
@@ -298,12 +297,12 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
             const float wHi = static_cast<float>(std::fabs(q - lo));
             const float wLo = static_cast<float>(hi - q);
             // A whole position (both weights 0) takes its own cell whole.
-            src[c].wLo = wLo == 0.0f && wHi == 0.0f ? 1.0f : wLo;
-            src[c].wHi = wHi;
-            src[c].lo = static_cast<int>(lo);
+            wLoOf[c] = wLo == 0.0f && wHi == 0.0f ? 1.0f : wLo;
+            wHiOf[c] = wHi;
+            loOf[c] = static_cast<int>(lo);
             // The upper neighbour of the last cell is the last cell itself.
             const int iHi = static_cast<int>(hi);
-            src[c].hi = iHi < cells - 1 ? iHi : cells - 1;
+            hiOf[c] = iHi < cells - 1 ? iHi : cells - 1;
             inside[c] = in;
         }
         // The weighted sums, in float as the records are.
@@ -311,10 +310,11 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
         const float* amp = workAmp[b];
         const float* corr = workCorr[b];
         for (int c = 1; c < cells; ++c) {
-            const CSource& k = src[c];
-            sumVel[c] = vel[k.lo] * k.wLo + vel[k.hi] * k.wHi;
-            sumAmp[c] = amp[k.lo] * k.wLo + amp[k.hi] * k.wHi;
-            sumCorr[c] = corr[k.lo] * k.wLo + corr[k.hi] * k.wHi;
+            const int lo = loOf[c], hi = hiOf[c];
+            const float wLo = wLoOf[c], wHi = wHiOf[c];
+            sumVel[c] = vel[lo] * wLo + vel[hi] * wHi;
+            sumAmp[c] = amp[lo] * wLo + amp[hi] * wHi;
+            sumCorr[c] = corr[lo] * wLo + corr[hi] * wHi;
         }
         int16_t* mappedVel = mapped[b];
         uint8_t* ampOut = e.amp[b];
