@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/coordtrans.h"
 #include "platform/base/saturate.h"
@@ -211,6 +216,147 @@ inline uint8_t RoundUInt8(float x) {
     return static_cast<uint8_t>(lo < 255.0 ? lo : 255.0);
 }
 
+// Loops over the cells of one beam, two cells at a time in SSE2 where it is
+// there. Each lane does the same IEEE operations as the scalar helpers above
+// (the vector compare, minimum, maximum, conversion and arithmetic
+// instructions round and order exactly as their scalar forms), and no NaN
+// reaches an operation whose result it could decide, so both give the same
+// bits; the scalar helpers finish the odd cell and serve other machines.
+
+// out[c] = TruncateInt16(in[c]) for c in [first, last), as a T.
+template <class T>
+void TruncateCells(const double* in, T* out, int first, int last) {
+    int c = first;
+#if defined(__SSE2__)
+    const __m128d lowest = _mm_set1_pd(-32768.0), highest = _mm_set1_pd(32767.0);
+    for (; c + 2 <= last; c += 2) {
+        const __m128d v = _mm_loadu_pd(in + c);
+        // max(v, lowest) is v > lowest ? v : lowest, also for NaN.
+        const __m128d clamped = _mm_min_pd(_mm_max_pd(v, lowest), highest);
+        const __m128d whole = _mm_andnot_pd(_mm_cmpunord_pd(v, v), clamped);
+        const __m128i i32 = _mm_cvttpd_epi32(whole);
+        if constexpr (std::is_same_v<T, double>) {
+            _mm_storeu_pd(out + c, _mm_cvtepi32_pd(i32));
+        } else {
+            static_assert(std::is_same_v<T, float>);
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + c), _mm_cvtepi32_ps(i32));
+        }
+    }
+#endif
+    for (; c < last; ++c) out[c] = static_cast<T>(TruncateInt16(in[c]));
+}
+
+// Source cells and weights of bin mapping for the fractional positions
+// pos[c], c in [first, last), in a profile of `cells` cells: the scalar body
+// is the reference, the vector one does the same per lane.
+struct CSourceCells {
+    float wLo[QUORVEL_MAX_CELLS], wHi[QUORVEL_MAX_CELLS];
+    int32_t lo[QUORVEL_MAX_CELLS], hi[QUORVEL_MAX_CELLS];
+    bool inside[QUORVEL_MAX_CELLS];
+};
+
+void SourceCellsScalar(const double* pos, int c, int cells, CSourceCells& s) {
+    const double p = pos[c];
+    const bool in = p > 0.0 && p < cells;
+    // Outside, any position inside the profile serves the arithmetic below;
+    // its results are not kept.
+    const double q = in ? p : 0.0;
+    // q is 0 or positive and below 256: truncation is its floor.
+    const double lo = static_cast<int>(q);
+    const double hi = q > lo ? lo + 1.0 : lo;  // ceil(q)
+    const float wHi = static_cast<float>(std::fabs(q - lo));
+    const float wLo = static_cast<float>(hi - q);
+    // A whole position (both weights 0) takes its own cell whole.
+    s.wLo[c] = wLo == 0.0f && wHi == 0.0f ? 1.0f : wLo;
+    s.wHi[c] = wHi;
+    s.lo[c] = static_cast<int>(lo);
+    // The upper neighbour of the last cell is the last cell itself.
+    const int iHi = static_cast<int>(hi);
+    s.hi[c] = iHi < cells - 1 ? iHi : cells - 1;
+    s.inside[c] = in;
+}
+
+void SourceCells(const double* pos, int first, int last, int cells, CSourceCells& s) {
+    int c = first;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const __m128d count = _mm_set1_pd(cells);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m128i lastCell = _mm_set1_epi32(cells - 1);
+    for (; c + 2 <= last; c += 2) {
+        const __m128d p = _mm_loadu_pd(pos + c);
+        // Ordered compares: a NaN position is outside.
+        const __m128d in = _mm_and_pd(_mm_cmpgt_pd(p, zero), _mm_cmplt_pd(p, count));
+        const __m128d q = _mm_and_pd(in, p);  // in ? p : +0
+        const __m128i loI = _mm_cvttpd_epi32(q);
+        const __m128d lo = _mm_cvtepi32_pd(loI);
+        const __m128d above = _mm_cmpgt_pd(q, lo);
+        const __m128d hi =
+            _mm_or_pd(_mm_and_pd(above, _mm_add_pd(lo, one)), _mm_andnot_pd(above, lo));
+        const __m128 wHi = _mm_cvtpd_ps(_mm_and_pd(_mm_sub_pd(q, lo), magnitude));
+        const __m128 wLoRaw = _mm_cvtpd_ps(_mm_sub_pd(hi, q));
+        const __m128 whole =
+            _mm_and_ps(_mm_cmpeq_ps(wLoRaw, _mm_setzero_ps()), _mm_cmpeq_ps(wHi, _mm_setzero_ps()));
+        const __m128 wLo =
+            _mm_or_ps(_mm_and_ps(whole, _mm_set1_ps(1.0f)), _mm_andnot_ps(whole, wLoRaw));
+        const __m128i hiI = _mm_cvttpd_epi32(hi);
+        const __m128i below = _mm_cmplt_epi32(hiI, lastCell);
+        const __m128i hiC =
+            _mm_or_si128(_mm_and_si128(below, hiI), _mm_andnot_si128(below, lastCell));
+        _mm_storel_pi(reinterpret_cast<__m64*>(s.wLo + c), wLo);
+        _mm_storel_pi(reinterpret_cast<__m64*>(s.wHi + c), wHi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s.lo + c), loI);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s.hi + c), hiC);
+        const int mask = _mm_movemask_pd(in);
+        s.inside[c] = (mask & 1) != 0;
+        s.inside[c + 1] = (mask & 2) != 0;
+    }
+#endif
+    for (; c < last; ++c) SourceCellsScalar(pos, c, cells, s);
+}
+
+// vel[c] = RoundInt16(sumVel[c]), amp[c] = RoundUInt8(sumAmp[c]) and
+// corr[c] = RoundUInt8(sumCorr[c]) for c in [first, last).
+void RoundCells(const float* sumVel, const float* sumAmp, const float* sumCorr, int first, int last,
+                int16_t* vel, uint8_t* amp, uint8_t* corr) {
+    int c = first;
+#if defined(__SSE2__)
+    const __m128d half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+    const __m128d lowest = _mm_set1_pd(-32768.0), highest = _mm_set1_pd(32767.0);
+    const __m128d byteMax = _mm_set1_pd(255.0);
+    auto loadPair = [](const float* x) {
+        return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x))));
+    };
+    for (; c + 2 <= last; c += 2) {
+        // Velocities: half away from zero, then truncated and saturated.
+        const __m128d v = loadPair(sumVel + c);
+        const __m128d negative = _mm_cmplt_pd(v, zero);
+        const __m128d r = _mm_or_pd(_mm_and_pd(negative, _mm_sub_pd(v, half)),
+                                    _mm_andnot_pd(negative, _mm_add_pd(v, half)));
+        const __m128d clamped = _mm_min_pd(_mm_max_pd(r, lowest), highest);
+        const __m128d whole = _mm_andnot_pd(_mm_cmpunord_pd(r, r), clamped);
+        const __m128i vi = _mm_cvttpd_epi32(whole);
+        vel[c] = static_cast<int16_t>(_mm_cvtsi128_si32(vi));
+        vel[c + 1] = static_cast<int16_t>(_mm_cvtsi128_si32(_mm_srli_si128(vi, 4)));
+        // Bytes: never negative, so plus a half, then clamped to 0..255
+        // (max(x, 0) is x > 0 ? x : 0, also for NaN).
+        const __m128d a = _mm_add_pd(loadPair(sumAmp + c), half);
+        const __m128i ai = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(a, zero), byteMax));
+        amp[c] = static_cast<uint8_t>(_mm_cvtsi128_si32(ai));
+        amp[c + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(ai, 4)));
+        const __m128d k = _mm_add_pd(loadPair(sumCorr + c), half);
+        const __m128i ki = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(k, zero), byteMax));
+        corr[c] = static_cast<uint8_t>(_mm_cvtsi128_si32(ki));
+        corr[c + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(ki, 4)));
+    }
+#endif
+    for (; c < last; ++c) {
+        vel[c] = RoundInt16(sumVel[c]);
+        amp[c] = RoundUInt8(sumAmp[c]);
+        corr[c] = RoundUInt8(sumCorr[c]);
+    }
+}
+
 // Vertical component of beam b in an ENU-to-BEAM transform (n x n row-major).
 double VerticalComponent(const double* m, int beams, int b) {
     double v = m[b * beams + 2];
@@ -246,19 +392,19 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     // Every entry of the profile's cells from 1 on is written below.
     int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
     bool outside[QUORVEL_MAX_CELLS] = {};
-    // Per cell of one beam: the source cells and weights, and the sums.
-    float wLoOf[QUORVEL_MAX_CELLS], wHiOf[QUORVEL_MAX_CELLS];
-    int loOf[QUORVEL_MAX_CELLS], hiOf[QUORVEL_MAX_CELLS];
-    bool inside[QUORVEL_MAX_CELLS];
+    // Per cell of one beam: the source cells and weights, the sums and the
+    // rounded results.
+    CSourceCells src;
     float sumVel[QUORVEL_MAX_CELLS], sumAmp[QUORVEL_MAX_CELLS], sumCorr[QUORVEL_MAX_CELLS];
+    uint8_t newAmp[QUORVEL_MAX_CELLS], newCorr[QUORVEL_MAX_CELLS];
 
     CellColumns in, out;
     for (int b = 0; b < beams; ++b)
         for (int c = 0; c < cells; ++c) in[b][c] = e.vel[b][c];
     transforms.ApplyCells(CCallTransforms::kToBeam, in, out, 0, cells);
     for (int b = 0; b < beams; ++b) {
+        TruncateCells(out[b], workVel[b], 0, cells);
         for (int c = 0; c < cells; ++c) {
-            workVel[b][c] = TruncateInt16(out[b][c]);
             workAmp[b][c] = e.amp[b][c];
             workCorr[b][c] = e.corr[b][c];
         }
@@ -283,49 +429,27 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
                 pos[c] = (z - blanking - cellSize) / den;
             }
         }
-        // The two source cells and their weights, in a pass of its own that
-        // is free of branches.
-        for (int c = 1; c < cells; ++c) {
-            const double p = pos[c];
-            const bool in = p > 0.0 && p < cells;
-            // Outside, any position inside the profile serves the arithmetic
-            // below; its results are not kept.
-            const double q = in ? p : 0.0;
-            // q is 0 or positive and below 256: truncation is its floor.
-            const double lo = static_cast<int>(q);
-            const double hi = q > lo ? lo + 1.0 : lo;  // ceil(q)
-            const float wHi = static_cast<float>(std::fabs(q - lo));
-            const float wLo = static_cast<float>(hi - q);
-            // A whole position (both weights 0) takes its own cell whole.
-            wLoOf[c] = wLo == 0.0f && wHi == 0.0f ? 1.0f : wLo;
-            wHiOf[c] = wHi;
-            loOf[c] = static_cast<int>(lo);
-            // The upper neighbour of the last cell is the last cell itself.
-            const int iHi = static_cast<int>(hi);
-            hiOf[c] = iHi < cells - 1 ? iHi : cells - 1;
-            inside[c] = in;
-        }
+        SourceCells(pos, 1, cells, cells, src);
         // The weighted sums, in float as the records are.
         const float* vel = workVel[b];
         const float* amp = workAmp[b];
         const float* corr = workCorr[b];
         for (int c = 1; c < cells; ++c) {
-            const int lo = loOf[c], hi = hiOf[c];
-            const float wLo = wLoOf[c], wHi = wHiOf[c];
+            const int lo = src.lo[c], hi = src.hi[c];
+            const float wLo = src.wLo[c], wHi = src.wHi[c];
             sumVel[c] = vel[lo] * wLo + vel[hi] * wHi;
             sumAmp[c] = amp[lo] * wLo + amp[hi] * wHi;
             sumCorr[c] = corr[lo] * wLo + corr[hi] * wHi;
         }
-        int16_t* mappedVel = mapped[b];
+        // Cells without a source keep their amplitudes and correlations.
+        RoundCells(sumVel, sumAmp, sumCorr, 1, cells, mapped[b], newAmp, newCorr);
         uint8_t* ampOut = e.amp[b];
         uint8_t* corrOut = e.corr[b];
         for (int c = 1; c < cells; ++c) {
-            mappedVel[c] = RoundInt16(sumVel[c]);
-            const uint8_t a = RoundUInt8(sumAmp[c]);
-            const uint8_t k = RoundUInt8(sumCorr[c]);
-            ampOut[c] = inside[c] ? a : ampOut[c];
-            corrOut[c] = inside[c] ? k : corrOut[c];
-            outside[c] |= !inside[c];
+            const bool inside = src.inside[c];
+            ampOut[c] = inside ? newAmp[c] : ampOut[c];
+            corrOut[c] = inside ? newCorr[c] : corrOut[c];
+            outside[c] |= !inside;
         }
     }
     for (int c = 1; c < cells; ++c)
@@ -394,8 +518,7 @@ void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags&
     for (int b = 0; b < n; ++b)
         for (int c = 0; c < cells; ++c) in[b][c] = r.vel[b][c];
     transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, cells);
-    for (int b = 0; b < n; ++b)
-        for (int c = 0; c < cells; ++c) beam[b][c] = TruncateInt16(beam[b][c]);
+    for (int b = 0; b < n; ++b) TruncateCells(beam[b], beam[b], 0, cells);
     transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, cells);
     CellColumns& enu = in;  // the inputs are no longer needed
     if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, cells);
