@@ -105,6 +105,22 @@ class CCallTransforms {
             return;
         }
         const double* m = m_matrices[m_owner[kind]];
+        // With a finite matrix and the finite velocities here, no addition
+        // below meets two NaNs, so the order of its operands, which the
+        // compiler picks, decides no bit: all outputs of a cell are then
+        // summed at once. A matrix of an impossible attitude (a NaN heading)
+        // carries NaNs of both signs: it keeps the loops whose instruction
+        // forms decide which one comes out.
+        bool finite = true;
+        for (int i = 0; i < n * n; ++i) finite = finite && std::isfinite(m[i]);
+        if (finite && n == 4) {
+            ApplyMatrix<4>(m, in, out, first, last);
+            return;
+        }
+        if (finite && n == 3) {
+            ApplyMatrix<3>(m, in, out, first, last);
+            return;
+        }
         for (int j = 0; j < n; ++j) {
             double* o = out[j];
             for (int c = first; c < last; ++c) o[c] = 0.0;
@@ -134,6 +150,24 @@ class CCallTransforms {
     }
 
   private:
+    // out[.][c] = m x in[.][c] for an N x N m, all N outputs of a cell at
+    // once; each still summed from 0 over k in increasing order.
+    template <int N>
+    static void ApplyMatrix(const double* m, const CellColumns& in, CellColumns& out, int first,
+                            int last) {
+        double mm[N * N];
+        for (int i = 0; i < N * N; ++i) mm[i] = m[i];
+        for (int c = first; c < last; ++c) {
+            double x[N];
+            for (int k = 0; k < N; ++k) x[k] = in[k][c];
+            for (int j = 0; j < N; ++j) {
+                double sum = 0.0;
+                for (int k = 0; k < N; ++k) sum += mm[j * N + k] * x[k];
+                out[j][c] = sum;
+            }
+        }
+    }
+
     struct Request {
         int32_t from, to;
         double heading, pitch, roll;
