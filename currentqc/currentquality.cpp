@@ -655,8 +655,9 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
             for (int c = 2; c <= cells - 4; ++c) {
                 const int gNext = e.amp[b][c] - e.amp[b][c + 1];
                 const int gPrev = e.amp[b][c] - e.amp[b][c - 1];
-                const bool spike =
-                    gNext > 0 && gPrev > 0 && static_cast<float>(gNext + gPrev) * 0.5f > threshold;
+                // Every term is worked out, so that the test is a select.
+                const float mean = static_cast<float>(gNext + gPrev) * 0.5f;
+                const bool spike = (gNext > 0) & (gPrev > 0) & (mean > threshold);
                 const uint32_t bit = spike ? kQcFlagSpike : 0u;
                 f.beam[b][c] |= bit;
                 f.cell[c] |= bit;
@@ -738,16 +739,21 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
         } else {
             earthSpeedAndDirection(c);
         }
-        for (int b = 0; b < beams; ++b) {
-            if (f.beam[b][c] != 0) {
-                r.vel[b][c] = kQcMasked;
-                r.speed[c] = r.direction[c] = kQcMasked;
-            } else {
-                r.vel[b][c] = e.vel[b][c];
-            }
-        }
         r.distance[c] = dist[c];
         r.quality[c] = f.cell[c] != 0 ? kQcQualityFlagged : kQcQualityGood;
+    }
+    // Masked beams, beam by beam; a cell with a masked beam has no speed or
+    // direction either.
+    uint32_t anyBeam[QUORVEL_MAX_CELLS] = {};
+    for (int b = 0; b < beams; ++b) {
+        for (int c = 0; c < cells; ++c) {
+            const bool masked = f.beam[b][c] != 0;
+            r.vel[b][c] = masked ? kQcMasked : static_cast<float>(e.vel[b][c]);
+            anyBeam[c] |= f.beam[b][c];
+        }
+    }
+    for (int c = 0; c < cells; ++c) {
+        if (anyBeam[c] != 0) r.speed[c] = r.direction[c] = kQcMasked;
     }
 
     if (s.binMapping == 1 && cells > 0) {
