@@ -359,7 +359,7 @@ void RoundCells(const float* sumVel, const float* sumAmp, const float* sumCorr, 
     const __m128d lowest = _mm_set1_pd(-32768.0), highest = _mm_set1_pd(32767.0);
     const __m128d byteMax = _mm_set1_pd(255.0);
     auto loadPair = [](const float* x) {
-        return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x))));
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
     };
     for (; c + 2 <= last; c += 2) {
         // Velocities: half away from zero, then truncated and saturated.
