@@ -27,6 +27,11 @@ CCoordTrans::~CCoordTrans() = default;
 
 bool CCoordTrans::Setup(int32_t source, int32_t target, const double* beamMatrix,
                         uint8_t orientation, int32_t n) {
+    return SetupCore(source, target, beamMatrix, orientation, n, true);
+}
+
+bool CCoordTrans::SetupCore(int32_t source, int32_t target, const double* beamMatrix,
+                            uint8_t orientation, int32_t n, bool buildAtZero) {
     // Whatever happens below, only a complete set-up makes the object usable.
     m_ready = false;
     if (!ValidBeams(n) || !ValidSystem(source) || !ValidSystem(target) || beamMatrix == nullptr)
@@ -52,7 +57,7 @@ bool CCoordTrans::Setup(int32_t source, int32_t target, const double* beamMatrix
         m_orientedBeamMatrix.Assign(un, un, oriented);
         m_orientation = orientation;
         m_isFourBeam = n == 4 ? 1 : 0;
-        if (!BuildTransform(0.0, 0.0, 0.0)) return false;
+        if (buildAtZero && !BuildTransform(0.0, 0.0, 0.0)) return false;
         m_ready = true;
         return true;
     } catch (const std::exception& e) {
@@ -70,6 +75,23 @@ bool CCoordTrans::SetupQ12(int32_t source, int32_t target, const int16_t* beamMa
     double matrix[16];
     for (int32_t i = 0; i < n * n; ++i) matrix[i] = beamMatrixQ12[i] / 4096.0;
     return Setup(source, target, matrix, orientation, n);
+}
+
+bool CCoordTrans::SetupQ12AtAttitude(int32_t source, int32_t target, const int16_t* beamMatrixQ12,
+                                     uint8_t orientation, int32_t n, double heading, double pitch,
+                                     double roll) {
+    if (!ValidBeams(n) || beamMatrixQ12 == nullptr) {
+        m_ready = false;
+        return false;
+    }
+    double matrix[16];
+    for (int32_t i = 0; i < n * n; ++i) matrix[i] = beamMatrixQ12[i] / 4096.0;
+    // Only the inverses of ENU to XYZ, ENU to BEAM and XYZ to BEAM can fail
+    // (a singular matrix); every other build is products and copies.
+    const bool inverts = (source == kCoordEnu && target != kCoordEnu) ||
+                         (source == kCoordXyz && target == kCoordBeam);
+    return SetupCore(source, target, matrix, orientation, n, inverts) &&
+           SetAttitude(heading, pitch, roll);
 }
 
 bool CCoordTrans::SetupFromBeamAngles(int32_t source, int32_t target, const double* geometry,

@@ -208,10 +208,12 @@ class CCallTransforms {
         CCoordTrans& t = m_transforms[kind].emplace();
         // Without ENU the set-up's own build is the transform: giving the
         // attitude would repeat the same arithmetic.
-        const bool ok =
-            t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12, m_orientation, m_info.beams) &&
-            (!usesAttitude || t.SetAttitude(req.heading, req.pitch, req.roll)) &&
-            t.GetTransformMatrix(m_matrices[kind], m_info.beams);
+        const bool ok = (usesAttitude ? t.SetupQ12AtAttitude(req.from, req.to, m_info.beamMatrixQ12,
+                                                             m_orientation, m_info.beams,
+                                                             req.heading, req.pitch, req.roll)
+                                      : t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12,
+                                                   m_orientation, m_info.beams)) &&
+                        t.GetTransformMatrix(m_matrices[kind], m_info.beams);
         return ok ? kSetUp : kFailed;
     }
 
