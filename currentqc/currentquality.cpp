@@ -427,7 +427,8 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     float workCorr[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
     // Every entry of the profile's cells from 1 on is written below.
     int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
-    bool outside[QUORVEL_MAX_CELLS] = {};
+    // 0x20 for a cell whose source lies outside the profile in some beam.
+    uint32_t outside[QUORVEL_MAX_CELLS] = {};
     // Per cell of one beam: the source cells and weights, the sums and the
     // rounded results.
     CSourceCells src;
@@ -485,11 +486,10 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
             const bool inside = src.inside[c];
             ampOut[c] = inside ? newAmp[c] : ampOut[c];
             corrOut[c] = inside ? newCorr[c] : corrOut[c];
-            outside[c] |= !inside;
+            outside[c] |= inside ? 0u : kQcFlagBinMapping;
         }
     }
-    for (int c = 1; c < cells; ++c)
-        if (outside[c]) f.cell[c] |= kQcFlagBinMapping;
+    for (int c = 1; c < cells; ++c) f.cell[c] |= outside[c];
 
     for (int b = 0; b < beams; ++b)
         for (int c = 1; c < cells; ++c) in[b][c] = mapped[b][c];
@@ -497,7 +497,8 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     for (int b = 0; b < beams; ++b) {
         for (int c = 1; c < cells; ++c) {
             // A cell without a source position has nothing valid to write.
-            r.vel[b][c] = outside[c] ? kQcMasked : static_cast<float>(out[b][c]);
+            const float v = static_cast<float>(out[b][c]);
+            r.vel[b][c] = outside[c] != 0 ? kQcMasked : v;
         }
     }
 }
