@@ -13,28 +13,25 @@ constexpr const char* kQ12OutOfRange = "Beam matrix value outside the Q12 range"
 bool ValidBeams(int32_t n) { return n == 3 || n == 4; }
 bool ValidSystem(int32_t code) { return code >= kCoordEnu && code <= kCoordBeam; }
 
-math::matrix Identity(uint64_t n) {
-    math::matrix m(n, n);
-    m.SetIdentity();
-    return m;
+// The n x n unit matrix, row-major.
+void SetUnit(double* m, uint64_t n) {
+    for (uint64_t i = 0; i < n * n; ++i) m[i] = i % (n + 1) == 0 ? 1.0 : 0.0;
 }
 
 }  // namespace
 
 CCoordTrans::CCoordTrans()
-    : m_heading(3, 3),
-      m_tilt(3, 3),
-      m_rotation(3, 3),
-      m_inverse(3, 3),
-      m_fourBeam(4, 4),
-      m_transform(3, 3),
-      m_beamMatrix(3, 3),
-      m_orientedBeamMatrix(3, 3) {}
+    : m_rotation(3, 3), m_transform(3, 3), m_beamMatrix(3, 3), m_orientedBeamMatrix(3, 3) {}
 
 CCoordTrans::~CCoordTrans() = default;
 
 bool CCoordTrans::Setup(int32_t source, int32_t target, const double* beamMatrix,
                         uint8_t orientation, int32_t n) {
+    return SetupCore(source, target, beamMatrix, orientation, n, true);
+}
+
+bool CCoordTrans::SetupCore(int32_t source, int32_t target, const double* beamMatrix,
+                            uint8_t orientation, int32_t n, bool buildAtZero) {
     // Whatever happens below, only a complete set-up makes the object usable.
     m_ready = false;
     if (!ValidBeams(n) || !ValidSystem(source) || !ValidSystem(target) || beamMatrix == nullptr)
@@ -44,24 +41,23 @@ bool CCoordTrans::Setup(int32_t source, int32_t target, const double* beamMatrix
         m_beams = n;
         m_source = source;
         m_target = target;
-        m_heading = math::matrix(3, 3);
-        m_tilt = math::matrix(3, 3);
-        SetTransform(Identity(un));
-        m_beamMatrix = math::matrix(un, un);
-        m_orientedBeamMatrix = math::matrix(un, un);
+        double unit[16];
+        SetUnit(unit, un);
+        SetTransform(unit);
         m_rotation = math::matrix(un, un);
-        m_inverse = math::matrix(un, un);
+        double oriented[16];
         for (uint64_t i = 0; i < un; ++i) {
             for (uint64_t j = 0; j < un; ++j) {
                 const double v = beamMatrix[i * un + j];
-                m_beamMatrix.At(i, j) = v;
                 // The down-looking instrument: Y and Z (and the second Z) change sign.
-                m_orientedBeamMatrix.At(i, j) = i == 0 ? v : -v;
+                oriented[i * un + j] = i == 0 ? v : -v;
             }
         }
+        m_beamMatrix.Assign(un, un, beamMatrix);
+        m_orientedBeamMatrix.Assign(un, un, oriented);
         m_orientation = orientation;
         m_isFourBeam = n == 4 ? 1 : 0;
-        if (!BuildTransform(0.0, 0.0, 0.0)) return false;
+        if (buildAtZero && !BuildTransform(0.0, 0.0, 0.0)) return false;
         m_ready = true;
         return true;
     } catch (const std::exception& e) {
@@ -81,6 +77,23 @@ bool CCoordTrans::SetupQ12(int32_t source, int32_t target, const int16_t* beamMa
     return Setup(source, target, matrix, orientation, n);
 }
 
+bool CCoordTrans::SetupQ12AtAttitude(int32_t source, int32_t target, const int16_t* beamMatrixQ12,
+                                     uint8_t orientation, int32_t n, double heading, double pitch,
+                                     double roll) {
+    if (!ValidBeams(n) || beamMatrixQ12 == nullptr) {
+        m_ready = false;
+        return false;
+    }
+    double matrix[16];
+    for (int32_t i = 0; i < n * n; ++i) matrix[i] = beamMatrixQ12[i] / 4096.0;
+    // Only the inverses of ENU to XYZ, ENU to BEAM and XYZ to BEAM can fail
+    // (a singular matrix); every other build is products and copies.
+    const bool inverts = (source == kCoordEnu && target != kCoordEnu) ||
+                         (source == kCoordXyz && target == kCoordBeam);
+    return SetupCore(source, target, matrix, orientation, n, inverts) &&
+           SetAttitude(heading, pitch, roll);
+}
+
 bool CCoordTrans::SetupFromBeamAngles(int32_t source, int32_t target, const double* geometry,
                                       uint8_t orientation, int32_t n) {
     double matrix[16];
@@ -98,8 +111,13 @@ bool CCoordTrans::SetAttitude(double heading, double pitch, double roll) {
 
 bool CCoordTrans::BuildTransform(double heading, double pitch, double roll) {
     try {
+        // Worked on the stack in plain row-major arrays through the matrix
+        // type's own product and inverse, so that the attitude of every
+        // ensemble costs no matrix objects.
         const uint64_t n = static_cast<uint64_t>(m_beams);
-        if (m_source == kCoordEnu || m_target == kCoordEnu) {
+        double rotation[16] = {};  // R, n x n
+        const bool earth = m_source == kCoordEnu || m_target == kCoordEnu;
+        if (earth) {
             double hc = 0.0;
             double hs = -1.0;  // exact values for -90 degrees, heading 0
             if (heading != 0.0) {
@@ -107,65 +125,79 @@ bool CCoordTrans::BuildTransform(double heading, double pitch, double roll) {
                 hc = std::cos(a);
                 hs = std::sin(a);
             }
-            m_heading = math::matrix(3, 3);
-            m_heading.At(0, 0) = hc;
-            m_heading.At(0, 1) = hs;
-            m_heading.At(1, 0) = -hs;
-            m_heading.At(1, 1) = hc;
-            m_heading.At(2, 2) = 1.0;
+            const double h[9] = {hc, hs, 0.0, -hs, hc, 0.0, 0.0, 0.0, 1.0};
 
             const double p = pitch / kDegPerRad;
             const double r = roll / kDegPerRad;
             const double cp = std::cos(p), sp = std::sin(p), cr = std::cos(r), sr = std::sin(r);
-            m_tilt = math::matrix(3, 3);
-            m_tilt.At(0, 0) = cp;
-            m_tilt.At(0, 1) = -sr * sp;
-            m_tilt.At(0, 2) = -cr * sp;
-            m_tilt.At(1, 1) = cr;
-            m_tilt.At(1, 2) = -sr;
-            m_tilt.At(2, 0) = sp;
-            m_tilt.At(2, 1) = sr * cp;
-            m_tilt.At(2, 2) = cr * cp;
+            const double t[9] = {cp, -sr * sp, -cr * sp, 0.0, cr, -sr, sp, sr * cp, cr * cp};
 
-            m_rotation = math::matrix::Multiply(m_heading, m_tilt);
-            ExpandToFourBeams();
+            double r3[9];
+            math::matrix::MultiplyArrays(h, t, r3, 3, 3, 3);
+            WidenRotation(r3, rotation);
         }
 
-        const math::matrix& oriented = m_orientation ? m_orientedBeamMatrix : m_beamMatrix;
-        math::matrix m = Identity(n);
+        const double* oriented = (m_orientation ? m_orientedBeamMatrix : m_beamMatrix).Elements();
+        const double* beam = m_beamMatrix.Elements();
+        double m[16];
+        SetUnit(m, n);
+        bool inverted = true;
+        double work[16];
         switch (m_source) {
             case kCoordEnu:
                 if (m_target == kCoordXyz) {
-                    NegateRotationColumns();
-                    m_rotation.Inverse(m_inverse);
-                    m = m_inverse;
+                    NegateColumns(rotation);
+                    for (uint64_t i = 0; i < n * n; ++i) work[i] = rotation[i];
+                    inverted = math::matrix::InvertArrays(work, m, n);
                 } else if (m_target == kCoordBeam) {
-                    math::matrix::Multiply(m_rotation, oriented).Inverse(m_inverse);
-                    m = m_inverse;
+                    math::matrix::MultiplyArrays(rotation, oriented, work, n, n, n);
+                    inverted = math::matrix::InvertArrays(work, m, n);
                 }
                 break;
             case kCoordXyz:
                 if (m_target == kCoordEnu) {
-                    NegateRotationColumns();
-                    m = m_rotation;
+                    NegateColumns(rotation);
+                    for (uint64_t i = 0; i < n * n; ++i) m[i] = rotation[i];
                 } else if (m_target == kCoordBeam) {
-                    m_beamMatrix.Inverse(m_inverse);
-                    m = m_inverse;
+                    for (uint64_t i = 0; i < n * n; ++i) work[i] = beam[i];
+                    inverted = math::matrix::InvertArrays(work, m, n);
                 }
                 break;
             default:  // BEAM; Setup refuses any other code
                 if (m_target == kCoordEnu)
-                    m = math::matrix::Multiply(m_rotation, oriented);
+                    math::matrix::MultiplyArrays(rotation, oriented, m, n, n, n);
                 else if (m_target == kCoordXyz)
-                    m = m_beamMatrix;
+                    for (uint64_t i = 0; i < n * n; ++i) m[i] = beam[i];
                 break;
         }
+        // R as the public widening and negation see it.
+        if (earth) m_rotation.Assign(n, n, rotation);
+        if (!inverted) throw math::matrix_error(math::matrix_error::kSingular);
         SetTransform(m);
         return true;
     } catch (const std::exception& e) {
         m_lastError = e.what();
         return false;
     }
+}
+
+void CCoordTrans::WidenRotation(const double* r, double* out) const {
+    if (!m_isFourBeam) {
+        for (int i = 0; i < 9; ++i) out[i] = r[i];
+        return;
+    }
+    // Two vertical components Z1 and Z2: each horizontal output takes half of
+    // each, each vertical output keeps its own.
+    const double w[16] = {r[0], r[1], r[2] / 2.0, r[2] / 2.0, r[3], r[4], r[5] / 2.0, r[5] / 2.0,
+                          r[6], r[7], r[8],       0.0,        r[6], r[7], 0.0,        r[8]};
+    for (int i = 0; i < 16; ++i) out[i] = w[i];
+}
+
+void CCoordTrans::NegateColumns(double* r) const {
+    if (!m_orientation) return;
+    const int32_t n = m_beams;
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 1; j < n; ++j) r[i * n + j] = -r[i * n + j];
 }
 
 void CCoordTrans::NegateRotationColumns() {
@@ -195,15 +227,14 @@ void CCoordTrans::ExpandToFourBeams() {
     }
     w.At(2, 2) = r.GetAt(2, 2);
     w.At(3, 3) = r.GetAt(2, 2);
-    m_fourBeam = w;
     m_rotation = w;
 }
 
-void CCoordTrans::SetTransform(const math::matrix& m) {
-    m_transform = m;
-    const uint64_t n = m.Rows();
+void CCoordTrans::SetTransform(const double* m) {
+    const uint64_t n = static_cast<uint64_t>(m_beams);
+    m_transform.Assign(n, n, m);
     for (uint64_t i = 0; i < n; ++i)
-        for (uint64_t j = 0; j < n; ++j) m_columns[j * n + i] = m.GetAt(i, j);
+        for (uint64_t j = 0; j < n; ++j) m_columns[j * n + i] = m[i * n + j];
 }
 
 bool CCoordTrans::CalcBeamMatrix(const double* geometry, double* beamMatrix, int32_t n) {

@@ -28,6 +28,14 @@ class CCoordTrans {
     // The same with the matrix in Q12 fixed point (4096 = 1.0).
     bool SetupQ12(int32_t source, int32_t target, const int16_t* beamMatrixQ12, uint8_t orientation,
                   int32_t n);
+    // SetupQ12 followed by SetAttitude, with the same result, transform and
+    // error text. The set-up's own build at zero attitude is left out where
+    // nothing in it can fail (the pairs that need no inverse), since the
+    // attitude's build replaces its transform; per ensemble that is one
+    // build less.
+    bool SetupQ12AtAttitude(int32_t source, int32_t target, const int16_t* beamMatrixQ12,
+                            uint8_t orientation, int32_t n, double heading, double pitch,
+                            double roll);
     // Heading, pitch and roll in degrees; rebuilds the transform. On failure
     // the transform of the last successful call stays in force.
     bool SetAttitude(double heading, double pitch, double roll);
@@ -81,13 +89,21 @@ class CCoordTrans {
     // Rebuilds M for the stored systems; catches every exception and keeps
     // its text. M changes only when the whole rebuild succeeds.
     bool BuildTransform(double heading, double pitch, double roll);
-    void SetTransform(const math::matrix& m);
+    // Setup; the build at zero attitude only when buildAtZero is set.
+    bool SetupCore(int32_t source, int32_t target, const double* beamMatrix, uint8_t orientation,
+                   int32_t n, bool buildAtZero);
+    // M = the n x n row-major m.
+    void SetTransform(const double* m);
+    // The 3 x 3 rotation r widened to the set-up's n x n (row-major), as
+    // ExpandToFourBeams widens R.
+    void WidenRotation(const double* r, double* out) const;
+    // Columns 1 to n - 1 of the n x n r negated when the orientation flag is
+    // set, as NegateRotationColumns negates those of R.
+    void NegateColumns(double* r) const;
 
-    math::matrix m_heading;    // H, 3 x 3
-    math::matrix m_tilt;       // P, 3 x 3
+    // The heading, tilt and widened rotation of each attitude, and the
+    // inverse worked out from them, live on the stack of BuildTransform.
     math::matrix m_rotation;   // R = H x P, widened to n x n
-    math::matrix m_inverse;    // work matrix, n x n
-    math::matrix m_fourBeam;   // W, 4 x 4
     math::matrix m_transform;  // M, source to target, n x n
     int32_t m_beams = 3;
     int32_t m_source = kCoordBeam;

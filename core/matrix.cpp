@@ -11,21 +11,22 @@ matrix::matrix(uint64_t rows, uint64_t columns) : m_rows(rows), m_columns(column
     if (rows * columns > kInlineElements) m_heap.assign(rows * columns, 0.0);
 }
 
+void matrix::MultiplyArrays(const double* a, const double* b, double* product, uint64_t rows,
+                            uint64_t inner, uint64_t columns) {
+    for (uint64_t i = 0; i < rows; ++i) {
+        for (uint64_t j = 0; j < columns; ++j) {
+            // Summed from 0 in increasing k: the transforms depend on the order.
+            double sum = 0.0;
+            for (uint64_t k = 0; k < inner; ++k) sum += a[i * inner + k] * b[k * columns + j];
+            product[i * columns + j] = sum;
+        }
+    }
+}
+
 void matrix::MultiplyBy(const matrix& other) {
     if (other.m_rows != m_columns) throw matrix_error(matrix_error::kInconsistentSizes);
     matrix product(m_rows, other.m_columns);
-    const double* a = Data();
-    const double* b = other.Data();
-    double* p = product.Data();
-    for (uint64_t i = 0; i < m_rows; ++i) {
-        for (uint64_t j = 0; j < other.m_columns; ++j) {
-            // Summed from 0 in increasing k: the transforms depend on the order.
-            double sum = 0.0;
-            for (uint64_t k = 0; k < m_columns; ++k)
-                sum += a[i * m_columns + k] * b[k * other.m_columns + j];
-            p[i * other.m_columns + j] = sum;
-        }
-    }
+    MultiplyArrays(Data(), other.Data(), product.Data(), m_rows, m_columns, other.m_columns);
     *this = std::move(product);
 }
 
@@ -58,17 +59,12 @@ int64_t matrix::FindPivotRow(const double* a, uint64_t n, uint64_t column) {
     return best;
 }
 
-void matrix::Inverse(matrix& result) const {
-    if (m_rows != m_columns) throw matrix_error(matrix_error::kNonSquare);
-    const uint64_t n = m_rows;
-    matrix work(*this);
-    matrix r(n, n);
-    double* a = work.Data();
-    double* rd = r.Data();
+bool matrix::InvertArrays(double* a, double* rd, uint64_t n) {
+    for (uint64_t i = 0; i < n * n; ++i) rd[i] = 0.0;
     for (uint64_t i = 0; i < n; ++i) rd[i * n + i] = 1.0;
     for (uint64_t i = 0; i < n; ++i) {
         int64_t p = FindPivotRow(a, n, i);
-        if (p < 0) throw matrix_error(matrix_error::kSingular);
+        if (p < 0) return false;
         const uint64_t pr = static_cast<uint64_t>(p);
         if (pr != i) {
             for (uint64_t k = 0; k < n; ++k) {
@@ -90,7 +86,22 @@ void matrix::Inverse(matrix& result) const {
             }
         }
     }
+    return true;
+}
+
+void matrix::Inverse(matrix& result) const {
+    if (m_rows != m_columns) throw matrix_error(matrix_error::kNonSquare);
+    const uint64_t n = m_rows;
+    matrix work(*this);
+    matrix r(n, n);
+    if (!InvertArrays(work.Data(), r.Data(), n)) throw matrix_error(matrix_error::kSingular);
     result = std::move(r);
+}
+
+void matrix::Assign(uint64_t rows, uint64_t columns, const double* values) {
+    if (rows != m_rows || columns != m_columns) *this = matrix(rows, columns);
+    double* d = Data();
+    for (uint64_t i = 0; i < rows * columns; ++i) d[i] = values[i];
 }
 
 void matrix::Resize(uint64_t rows, uint64_t columns) {

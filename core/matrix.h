@@ -61,6 +61,22 @@ class matrix {
     void SetIdentity();
     // Storage is never shared, so every matrix already holds a private copy.
     void Clone() {}
+    // New size (when it differs) and all elements from values, row-major.
+    void Assign(uint64_t rows, uint64_t columns, const double* values);
+    // Row-major elements, rows x columns of them.
+    const double* Elements() const { return Data(); }
+
+    // The product and the inverse on plain row-major arrays, for callers that
+    // keep small matrices on the stack; MultiplyBy and Inverse compute
+    // through these, so both give the same bits.
+    // product (rows x columns) = a (rows x inner) x b (inner x columns), each
+    // element summed from 0 in increasing k; product must not be a or b.
+    static void MultiplyArrays(const double* a, const double* b, double* product, uint64_t rows,
+                               uint64_t inner, uint64_t columns);
+    // inverse = the inverse of the n x n matrix in work, whose elements the
+    // elimination destroys. False, with inverse undefined, when a column has
+    // no non-zero pivot.
+    static bool InvertArrays(double* work, double* inverse, uint64_t n);
 
   private:
     // Row at or below `column` with the largest non-zero magnitude in that

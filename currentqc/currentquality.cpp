@@ -4,6 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/coordtrans.h"
 #include "platform/base/saturate.h"
@@ -13,11 +18,14 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kTwoPiF = 6.2831855f;
 
-// Mean of n int16 values, summed as float (n >= 1).
+// Mean of n int16 values, summed as float (1 <= n <= 256). Every partial sum
+// is a whole number of magnitude at most 256 x 32768 = 2^23, which a float
+// holds exactly, so each float addition is exact and the float sum is the
+// integer sum: summed as integers, it needs no chain of float additions.
 float Mean(const int16_t* v, int n) {
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i) sum += static_cast<float>(v[i]);
-    return sum / static_cast<float>(n);
+    int32_t sum = 0;
+    for (int i = 0; i < n; ++i) sum += v[i];
+    return static_cast<float>(sum) / static_cast<float>(n);
 }
 
 // Sample standard deviation about the values' mean m; 0 when fewer than two
@@ -97,6 +105,22 @@ class CCallTransforms {
             return;
         }
         const double* m = m_matrices[m_owner[kind]];
+        // With a finite matrix and the finite velocities here, no addition
+        // below meets two NaNs, so the order of its operands, which the
+        // compiler picks, decides no bit: all outputs of a cell are then
+        // summed at once. A matrix of an impossible attitude (a NaN heading)
+        // carries NaNs of both signs: it keeps the loops whose instruction
+        // forms decide which one comes out.
+        bool finite = true;
+        for (int i = 0; i < n * n; ++i) finite = finite && std::isfinite(m[i]);
+        if (finite && n == 4) {
+            ApplyMatrix<4>(m, in, out, first, last);
+            return;
+        }
+        if (finite && n == 3) {
+            ApplyMatrix<3>(m, in, out, first, last);
+            return;
+        }
         for (int j = 0; j < n; ++j) {
             double* o = out[j];
             for (int c = first; c < last; ++c) o[c] = 0.0;
@@ -126,6 +150,24 @@ class CCallTransforms {
     }
 
   private:
+    // out[.][c] = m x in[.][c] for an N x N m, all N outputs of a cell at
+    // once; each still summed from 0 over k in increasing order.
+    template <int N>
+    static void ApplyMatrix(const double* m, const CellColumns& in, CellColumns& out, int first,
+                            int last) {
+        double mm[N * N];
+        for (int i = 0; i < N * N; ++i) mm[i] = m[i];
+        for (int c = first; c < last; ++c) {
+            double x[N];
+            for (int k = 0; k < N; ++k) x[k] = in[k][c];
+            for (int j = 0; j < N; ++j) {
+                double sum = 0.0;
+                for (int k = 0; k < N; ++k) sum += mm[j * N + k] * x[k];
+                out[j][c] = sum;
+            }
+        }
+    }
+
     struct Request {
         int32_t from, to;
         double heading, pitch, roll;
@@ -164,10 +206,14 @@ class CCallTransforms {
                        : kFailed;
         }
         CCoordTrans& t = m_transforms[kind].emplace();
-        const bool ok =
-            t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12, m_orientation, m_info.beams) &&
-            t.SetAttitude(req.heading, req.pitch, req.roll) &&
-            t.GetTransformMatrix(m_matrices[kind], m_info.beams);
+        // Without ENU the set-up's own build is the transform: giving the
+        // attitude would repeat the same arithmetic.
+        const bool ok = (usesAttitude ? t.SetupQ12AtAttitude(req.from, req.to, m_info.beamMatrixQ12,
+                                                             m_orientation, m_info.beams,
+                                                             req.heading, req.pitch, req.roll)
+                                      : t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12,
+                                                   m_orientation, m_info.beams)) &&
+                        t.GetTransformMatrix(m_matrices[kind], m_info.beams);
         return ok ? kSetUp : kFailed;
     }
 
@@ -180,13 +226,171 @@ class CCallTransforms {
     int m_state[kKinds] = {};            // 0 not yet set up, or kFailed, kSetUp, kIdentity
 };
 
-// Rounds a float half away from zero and saturates, as RoundSaturate does,
-// without a library call per value: a float plus 0.5 is exact in double, so
-// the truncation of the sum is the rounded value.
-template <class T>
-T RoundFloat(float x) {
+// A double truncated toward zero into an int16, as SaturateCast does (NaN
+// gives 0, values beyond the range clamp to its limits), written as selects
+// so that the loops over all cells stay free of branches and vectorise.
+inline int16_t TruncateInt16(double v) {
+    const double lo = v > -32768.0 ? v : -32768.0;
+    const double clamped = lo < 32767.0 ? lo : 32767.0;
+    return v != v ? int16_t{0} : static_cast<int16_t>(clamped);
+}
+
+// Rounds a float half away from zero into an int16, as RoundSaturate does: a
+// float plus or minus 0.5 is exact in double, so the truncation of the sum is
+// the rounded value.
+inline int16_t RoundInt16(float x) {
     const double v = x;
-    return SaturateCast<T>(v < 0.0 ? v - 0.5 : v + 0.5);
+    return TruncateInt16(v < 0.0 ? v - 0.5 : v + 0.5);
+}
+
+// The same into a byte. The interpolated amplitudes and correlations are
+// weighted sums of bytes with weights of 0 to 1, never negative or NaN; the
+// clamp keeps a sum a rounding above 255 at 255 as the saturation does.
+inline uint8_t RoundUInt8(float x) {
+    const double v = static_cast<double>(x) + 0.5;
+    const double lo = v > 0.0 ? v : 0.0;
+    return static_cast<uint8_t>(lo < 255.0 ? lo : 255.0);
+}
+
+// Loops over the cells of one beam, two cells at a time in SSE2 where it is
+// there. Each lane does the same IEEE operations as the scalar helpers above
+// (the vector compare, minimum, maximum, conversion and arithmetic
+// instructions round and order exactly as their scalar forms), and no NaN
+// reaches an operation whose result it could decide, so both give the same
+// bits; the scalar helpers finish the odd cell and serve other machines.
+
+// out[c] = TruncateInt16(in[c]) for c in [first, last), as a T.
+template <class T>
+void TruncateCells(const double* in, T* out, int first, int last) {
+    int c = first;
+#if defined(__SSE2__)
+    const __m128d lowest = _mm_set1_pd(-32768.0), highest = _mm_set1_pd(32767.0);
+    for (; c + 2 <= last; c += 2) {
+        const __m128d v = _mm_loadu_pd(in + c);
+        // max(v, lowest) is v > lowest ? v : lowest, also for NaN.
+        const __m128d clamped = _mm_min_pd(_mm_max_pd(v, lowest), highest);
+        const __m128d whole = _mm_andnot_pd(_mm_cmpunord_pd(v, v), clamped);
+        const __m128i i32 = _mm_cvttpd_epi32(whole);
+        if constexpr (std::is_same_v<T, double>) {
+            _mm_storeu_pd(out + c, _mm_cvtepi32_pd(i32));
+        } else {
+            static_assert(std::is_same_v<T, float>);
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + c), _mm_cvtepi32_ps(i32));
+        }
+    }
+#endif
+    for (; c < last; ++c) out[c] = static_cast<T>(TruncateInt16(in[c]));
+}
+
+// Source cells and weights of bin mapping for the fractional positions
+// pos[c], c in [first, last), in a profile of `cells` cells: the scalar body
+// is the reference, the vector one does the same per lane.
+struct CSourceCells {
+    float wLo[QUORVEL_MAX_CELLS], wHi[QUORVEL_MAX_CELLS];
+    int32_t lo[QUORVEL_MAX_CELLS], hi[QUORVEL_MAX_CELLS];
+    bool inside[QUORVEL_MAX_CELLS];
+};
+
+void SourceCellsScalar(const double* pos, int c, int cells, CSourceCells& s) {
+    const double p = pos[c];
+    const bool in = p > 0.0 && p < cells;
+    // Outside, any position inside the profile serves the arithmetic below;
+    // its results are not kept.
+    const double q = in ? p : 0.0;
+    // q is 0 or positive and below 256: truncation is its floor.
+    const double lo = static_cast<int>(q);
+    const double hi = q > lo ? lo + 1.0 : lo;  // ceil(q)
+    const float wHi = static_cast<float>(std::fabs(q - lo));
+    const float wLo = static_cast<float>(hi - q);
+    // A whole position (both weights 0) takes its own cell whole.
+    s.wLo[c] = wLo == 0.0f && wHi == 0.0f ? 1.0f : wLo;
+    s.wHi[c] = wHi;
+    s.lo[c] = static_cast<int>(lo);
+    // The upper neighbour of the last cell is the last cell itself.
+    const int iHi = static_cast<int>(hi);
+    s.hi[c] = iHi < cells - 1 ? iHi : cells - 1;
+    s.inside[c] = in;
+}
+
+void SourceCells(const double* pos, int first, int last, int cells, CSourceCells& s) {
+    int c = first;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const __m128d count = _mm_set1_pd(cells);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+    const __m128i lastCell = _mm_set1_epi32(cells - 1);
+    for (; c + 2 <= last; c += 2) {
+        const __m128d p = _mm_loadu_pd(pos + c);
+        // Ordered compares: a NaN position is outside.
+        const __m128d in = _mm_and_pd(_mm_cmpgt_pd(p, zero), _mm_cmplt_pd(p, count));
+        const __m128d q = _mm_and_pd(in, p);  // in ? p : +0
+        const __m128i loI = _mm_cvttpd_epi32(q);
+        const __m128d lo = _mm_cvtepi32_pd(loI);
+        const __m128d above = _mm_cmpgt_pd(q, lo);
+        const __m128d hi =
+            _mm_or_pd(_mm_and_pd(above, _mm_add_pd(lo, one)), _mm_andnot_pd(above, lo));
+        const __m128 wHi = _mm_cvtpd_ps(_mm_and_pd(_mm_sub_pd(q, lo), magnitude));
+        const __m128 wLoRaw = _mm_cvtpd_ps(_mm_sub_pd(hi, q));
+        const __m128 whole =
+            _mm_and_ps(_mm_cmpeq_ps(wLoRaw, _mm_setzero_ps()), _mm_cmpeq_ps(wHi, _mm_setzero_ps()));
+        const __m128 wLo =
+            _mm_or_ps(_mm_and_ps(whole, _mm_set1_ps(1.0f)), _mm_andnot_ps(whole, wLoRaw));
+        const __m128i hiI = _mm_cvttpd_epi32(hi);
+        const __m128i below = _mm_cmplt_epi32(hiI, lastCell);
+        const __m128i hiC =
+            _mm_or_si128(_mm_and_si128(below, hiI), _mm_andnot_si128(below, lastCell));
+        _mm_storel_pi(reinterpret_cast<__m64*>(s.wLo + c), wLo);
+        _mm_storel_pi(reinterpret_cast<__m64*>(s.wHi + c), wHi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s.lo + c), loI);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s.hi + c), hiC);
+        const int mask = _mm_movemask_pd(in);
+        s.inside[c] = (mask & 1) != 0;
+        s.inside[c + 1] = (mask & 2) != 0;
+    }
+#endif
+    for (; c < last; ++c) SourceCellsScalar(pos, c, cells, s);
+}
+
+// vel[c] = RoundInt16(sumVel[c]), amp[c] = RoundUInt8(sumAmp[c]) and
+// corr[c] = RoundUInt8(sumCorr[c]) for c in [first, last).
+void RoundCells(const float* sumVel, const float* sumAmp, const float* sumCorr, int first, int last,
+                int16_t* vel, uint8_t* amp, uint8_t* corr) {
+    int c = first;
+#if defined(__SSE2__)
+    const __m128d half = _mm_set1_pd(0.5), zero = _mm_setzero_pd();
+    const __m128d lowest = _mm_set1_pd(-32768.0), highest = _mm_set1_pd(32767.0);
+    const __m128d byteMax = _mm_set1_pd(255.0);
+    auto loadPair = [](const float* x) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(x))));
+    };
+    for (; c + 2 <= last; c += 2) {
+        // Velocities: half away from zero, then truncated and saturated.
+        const __m128d v = loadPair(sumVel + c);
+        const __m128d negative = _mm_cmplt_pd(v, zero);
+        const __m128d r = _mm_or_pd(_mm_and_pd(negative, _mm_sub_pd(v, half)),
+                                    _mm_andnot_pd(negative, _mm_add_pd(v, half)));
+        const __m128d clamped = _mm_min_pd(_mm_max_pd(r, lowest), highest);
+        const __m128d whole = _mm_andnot_pd(_mm_cmpunord_pd(r, r), clamped);
+        const __m128i vi = _mm_cvttpd_epi32(whole);
+        vel[c] = static_cast<int16_t>(_mm_cvtsi128_si32(vi));
+        vel[c + 1] = static_cast<int16_t>(_mm_cvtsi128_si32(_mm_srli_si128(vi, 4)));
+        // Bytes: never negative, so plus a half, then clamped to 0..255
+        // (max(x, 0) is x > 0 ? x : 0, also for NaN).
+        const __m128d a = _mm_add_pd(loadPair(sumAmp + c), half);
+        const __m128i ai = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(a, zero), byteMax));
+        amp[c] = static_cast<uint8_t>(_mm_cvtsi128_si32(ai));
+        amp[c + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(ai, 4)));
+        const __m128d k = _mm_add_pd(loadPair(sumCorr + c), half);
+        const __m128i ki = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(k, zero), byteMax));
+        corr[c] = static_cast<uint8_t>(_mm_cvtsi128_si32(ki));
+        corr[c + 1] = static_cast<uint8_t>(_mm_cvtsi128_si32(_mm_srli_si128(ki, 4)));
+    }
+#endif
+    for (; c < last; ++c) {
+        vel[c] = RoundInt16(sumVel[c]);
+        amp[c] = RoundUInt8(sumAmp[c]);
+        corr[c] = RoundUInt8(sumCorr[c]);
+    }
 }
 
 // Vertical component of beam b in an ENU-to-BEAM transform (n x n row-major).
@@ -200,7 +404,7 @@ double VerticalComponent(const double* m, int beams, int b) {
 void ApplyBeamMasks(const QcInfo& info, const QcFlags& f, QcResult& r) {
     for (int b = 0; b < info.beams; ++b)
         for (int c = 0; c < info.cells; ++c)
-            if (f.beam[b][c] != 0) r.vel[b][c] = kQcMasked;
+            r.vel[b][c] = f.beam[b][c] != 0 ? kQcMasked : r.vel[b][c];
 }
 
 void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, QcFlags& f,
@@ -216,19 +420,28 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
         !transforms.Matrix(CCallTransforms::kTiltedEnuToBeam, tiltedM))
         return;  // no beam geometry to map with
 
-    int16_t workVel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
-    uint8_t workAmp[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
-    uint8_t workCorr[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
-    int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS] = {};
-    bool outside[QUORVEL_MAX_CELLS] = {};
+    // The working copies as floats: a byte or an int16 converts exactly,
+    // and the weighted sums below take them as floats.
+    float workVel[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+    float workAmp[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+    float workCorr[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+    // Every entry of the profile's cells from 1 on is written below.
+    int16_t mapped[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+    // 0x20 for a cell whose source lies outside the profile in some beam.
+    uint32_t outside[QUORVEL_MAX_CELLS] = {};
+    // Per cell of one beam: the source cells and weights, the sums and the
+    // rounded results.
+    CSourceCells src;
+    float sumVel[QUORVEL_MAX_CELLS], sumAmp[QUORVEL_MAX_CELLS], sumCorr[QUORVEL_MAX_CELLS];
+    uint8_t newAmp[QUORVEL_MAX_CELLS], newCorr[QUORVEL_MAX_CELLS];
 
     CellColumns in, out;
     for (int b = 0; b < beams; ++b)
         for (int c = 0; c < cells; ++c) in[b][c] = e.vel[b][c];
     transforms.ApplyCells(CCallTransforms::kToBeam, in, out, 0, cells);
     for (int b = 0; b < beams; ++b) {
+        TruncateCells(out[b], workVel[b], 0, cells);
         for (int c = 0; c < cells; ++c) {
-            workVel[b][c] = SaturateCast<int16_t>(out[b][c]);  // toward zero
             workAmp[b][c] = e.amp[b][c];
             workCorr[b][c] = e.corr[b][c];
         }
@@ -238,42 +451,45 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
 
     const double cellSize = info.cellSize;
     const double blanking = info.blanking;
-    double m0[QUORVEL_MAX_BEAMS], m1[QUORVEL_MAX_BEAMS];
+    double pos[QUORVEL_MAX_CELLS];
     for (int b = 0; b < beams; ++b) {
-        m0[b] = VerticalComponent(levelM, beams, b);
-        m1[b] = VerticalComponent(tiltedM, beams, b);
-    }
-    for (int b = 0; b < beams; ++b) {
-        const int16_t* vel = workVel[b];
-        const uint8_t* amp = workAmp[b];
-        const uint8_t* corr = workCorr[b];
+        const double m0 = VerticalComponent(levelM, beams, b);
+        const double m1 = VerticalComponent(tiltedM, beams, b);
+        const double den = m1 * cellSize;
+        // Fractional cell of the tilted beam at the depth of level cell c; a
+        // beam without vertical extent has none (position 0, outside).
+        if (den == 0.0) {
+            for (int c = 1; c < cells; ++c) pos[c] = 0.0;
+        } else {
+            for (int c = 1; c < cells; ++c) {
+                const double z = c * m0 * cellSize + blanking + cellSize;
+                pos[c] = (z - blanking - cellSize) / den;
+            }
+        }
+        SourceCells(pos, 1, cells, cells, src);
+        // The weighted sums, in float as the records are.
+        const float* vel = workVel[b];
+        const float* amp = workAmp[b];
+        const float* corr = workCorr[b];
         for (int c = 1; c < cells; ++c) {
-            // Fractional cell of the tilted beam at the depth of level cell c.
-            const double z = c * m0[b] * cellSize + blanking + cellSize;
-            const double pos = SafeDivide(z - blanking - cellSize, m1[b] * cellSize);
-            if (!(pos > 0.0 && pos < cells)) {
-                f.cell[c] |= kQcFlagBinMapping;
-                outside[c] = true;
-                continue;
-            }
-            // pos is positive and below 256: truncation is its floor.
-            const int floorPos = static_cast<int>(pos);
-            double lo = floorPos;
-            const double hi = pos > lo ? lo + 1.0 : lo;  // ceil(pos)
-            float wLo = static_cast<float>(hi - pos);
-            const float wHi = static_cast<float>(std::fabs(pos - lo));
-            if (wLo == 0.0f && wHi == 0.0f) {
-                wLo = 1.0f;
-                lo = pos;
-            }
-            const int iLo = static_cast<int>(lo);
-            // The upper neighbour of the last cell is the last cell itself.
-            const int iHi = std::min(static_cast<int>(hi), cells - 1);
-            mapped[b][c] = RoundFloat<int16_t>(vel[iLo] * wLo + vel[iHi] * wHi);
-            e.amp[b][c] = RoundFloat<uint8_t>(amp[iLo] * wLo + amp[iHi] * wHi);
-            e.corr[b][c] = RoundFloat<uint8_t>(corr[iLo] * wLo + corr[iHi] * wHi);
+            const int lo = src.lo[c], hi = src.hi[c];
+            const float wLo = src.wLo[c], wHi = src.wHi[c];
+            sumVel[c] = vel[lo] * wLo + vel[hi] * wHi;
+            sumAmp[c] = amp[lo] * wLo + amp[hi] * wHi;
+            sumCorr[c] = corr[lo] * wLo + corr[hi] * wHi;
+        }
+        // Cells without a source keep their amplitudes and correlations.
+        RoundCells(sumVel, sumAmp, sumCorr, 1, cells, mapped[b], newAmp, newCorr);
+        uint8_t* ampOut = e.amp[b];
+        uint8_t* corrOut = e.corr[b];
+        for (int c = 1; c < cells; ++c) {
+            const bool inside = src.inside[c];
+            ampOut[c] = inside ? newAmp[c] : ampOut[c];
+            corrOut[c] = inside ? newCorr[c] : corrOut[c];
+            outside[c] |= inside ? 0u : kQcFlagBinMapping;
         }
     }
+    for (int c = 1; c < cells; ++c) f.cell[c] |= outside[c];
 
     for (int b = 0; b < beams; ++b)
         for (int c = 1; c < cells; ++c) in[b][c] = mapped[b][c];
@@ -281,7 +497,8 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     for (int b = 0; b < beams; ++b) {
         for (int c = 1; c < cells; ++c) {
             // A cell without a source position has nothing valid to write.
-            r.vel[b][c] = outside[c] ? kQcMasked : static_cast<float>(out[b][c]);
+            const float v = static_cast<float>(out[b][c]);
+            r.vel[b][c] = outside[c] != 0 ? kQcMasked : v;
         }
     }
 }
@@ -338,8 +555,7 @@ void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags&
     for (int b = 0; b < n; ++b)
         for (int c = 0; c < cells; ++c) in[b][c] = r.vel[b][c];
     transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, cells);
-    for (int b = 0; b < n; ++b)
-        for (int c = 0; c < cells; ++c) beam[b][c] = SaturateCast<int16_t>(beam[b][c]);
+    for (int b = 0; b < n; ++b) TruncateCells(beam[b], beam[b], 0, cells);
     transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, cells);
     CellColumns& enu = in;  // the inputs are no longer needed
     if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, cells);
@@ -377,8 +593,7 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     if (s.surfaceTestOn == 1) {
         if (s.surfaceMethod == 0) {
             const float limit = s.depthFactor * e.depth;
-            for (int c = 0; c < cells; ++c)
-                if (dist[c] > limit) f.cell[c] |= kQcFlagSurfaceDepth;
+            for (int c = 0; c < cells; ++c) f.cell[c] |= dist[c] > limit ? kQcFlagSurfaceDepth : 0u;
         } else if (s.surfaceMethod == 1) {
             const float threshold = 7.0f / dBPerCount;
             int16_t peaks[QUORVEL_MAX_BEAMS] = {};
@@ -415,20 +630,23 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
                 e.noise[b] = 30;
             else if (fr == 470000.0f || fr == 1900000.0f)
                 e.noise[b] = 50;
-            for (int c = 0; c < cells; ++c)
-                if (e.amp[b][c] <= e.noise[b]) e.noise[b] = e.amp[b][c];
+            uint8_t noise = e.noise[b];
+            for (int c = 0; c < cells; ++c) noise = std::min(noise, e.amp[b][c]);
+            e.noise[b] = noise;
         }
     }
 
-    // SNR.
-    for (int c = 0; c < cells; ++c) {
-        for (int b = 0; b < beams; ++b) {
-            const float snr = static_cast<float>(e.amp[b][c] - e.noise[b]) * dBPerCount;
+    // SNR. The tests below set their flag bits through masks, so that their
+    // loops over the cells carry no branches.
+    for (int b = 0; b < beams; ++b) {
+        const uint32_t flag = s.snrTestOn == 1 && used[b] ? kQcFlagLowSnr : 0u;
+        const int noise = e.noise[b];
+        for (int c = 0; c < cells; ++c) {
+            const float snr = static_cast<float>(e.amp[b][c] - noise) * dBPerCount;
             r.snr[b][c] = snr;
-            if (s.snrTestOn == 1 && used[b] && s.snrThreshold > snr) {
-                f.beam[b][c] |= kQcFlagLowSnr;
-                f.cell[c] |= kQcFlagLowSnr;
-            }
+            const uint32_t bit = s.snrThreshold > snr ? flag : 0u;
+            f.beam[b][c] |= bit;
+            f.cell[c] |= bit;
         }
     }
 
@@ -440,11 +658,12 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
             for (int c = 2; c <= cells - 4; ++c) {
                 const int gNext = e.amp[b][c] - e.amp[b][c + 1];
                 const int gPrev = e.amp[b][c] - e.amp[b][c - 1];
-                if (gNext > 0 && gPrev > 0 &&
-                    static_cast<float>(gNext + gPrev) * 0.5f > threshold) {
-                    f.beam[b][c] |= kQcFlagSpike;
-                    f.cell[c] |= kQcFlagSpike;
-                }
+                // Every term is worked out, so that the test is a select.
+                const float mean = static_cast<float>(gNext + gPrev) * 0.5f;
+                const bool spike = (gNext > 0) & (gPrev > 0) & (mean > threshold);
+                const uint32_t bit = spike ? kQcFlagSpike : 0u;
+                f.beam[b][c] |= bit;
+                f.cell[c] |= bit;
             }
         }
     }
@@ -454,23 +673,37 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
         for (int b = 0; b < beams; ++b) {
             if (!used[b]) continue;
             for (int c = 0; c < cells; ++c) {
-                if (e.corr[b][c] < s.corrThreshold) {
-                    f.beam[b][c] |= kQcFlagCorrelation;
-                    f.cell[c] |= kQcFlagCorrelation;
-                }
+                const uint32_t bit = e.corr[b][c] < s.corrThreshold ? kQcFlagCorrelation : 0u;
+                f.beam[b][c] |= bit;
+                f.cell[c] |= bit;
             }
         }
     }
 
     // Velocity outliers: beyond mean + k standard deviations of the profile.
     if (s.outlierTestOn == 1 && cells > 0) {
+        // The sums of squares of all four rows side by side: each row's sum
+        // keeps its own order, and the four chains of float additions
+        // overlap. Rows of unused beams are summed and not read.
+        float m[QUORVEL_MAX_BEAMS] = {};
+        for (int b = 0; b < beams; ++b) m[b] = Mean(e.vel[b], cells);
+        float squares[QUORVEL_MAX_BEAMS] = {};
+        for (int c = 0; c < cells; ++c) {
+            for (int b = 0; b < QUORVEL_MAX_BEAMS; ++b) {
+                const float d = static_cast<float>(e.vel[b][c]) - m[b];
+                squares[b] += d * d;
+            }
+        }
         for (int b = 0; b < beams; ++b) {
             if (!used[b]) continue;
-            const float m = Mean(e.vel[b], cells);
-            const float sd = SampleStdDev(e.vel[b], cells, m);
-            const float limit = sd * s.outlierFactor + std::fabs(m);
-            for (int c = 0; c < cells; ++c)
-                if (std::fabs(static_cast<float>(e.vel[b][c])) > limit) f.cell[c] |= kQcFlagOutlier;
+            // As SampleStdDev: 0 when a single cell leaves it undefined.
+            const float sd =
+                cells < 2 ? 0.0f : std::sqrt(squares[b] / static_cast<float>(cells - 1));
+            const float limit = sd * s.outlierFactor + std::fabs(m[b]);
+            for (int c = 0; c < cells; ++c) {
+                const bool outlier = std::fabs(static_cast<float>(e.vel[b][c])) > limit;
+                f.cell[c] |= outlier ? kQcFlagOutlier : 0u;
+            }
         }
     }
 
@@ -509,16 +742,21 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
         } else {
             earthSpeedAndDirection(c);
         }
-        for (int b = 0; b < beams; ++b) {
-            if (f.beam[b][c] != 0) {
-                r.vel[b][c] = kQcMasked;
-                r.speed[c] = r.direction[c] = kQcMasked;
-            } else {
-                r.vel[b][c] = e.vel[b][c];
-            }
-        }
         r.distance[c] = dist[c];
         r.quality[c] = f.cell[c] != 0 ? kQcQualityFlagged : kQcQualityGood;
+    }
+    // Masked beams, beam by beam; a cell with a masked beam has no speed or
+    // direction either.
+    uint32_t anyBeam[QUORVEL_MAX_CELLS] = {};
+    for (int b = 0; b < beams; ++b) {
+        for (int c = 0; c < cells; ++c) {
+            const bool masked = f.beam[b][c] != 0;
+            r.vel[b][c] = masked ? kQcMasked : static_cast<float>(e.vel[b][c]);
+            anyBeam[c] |= f.beam[b][c];
+        }
+    }
+    for (int c = 0; c < cells; ++c) {
+        if (anyBeam[c] != 0) r.speed[c] = r.direction[c] = kQcMasked;
     }
 
     if (s.binMapping == 1 && cells > 0) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -241,4 +242,44 @@ TEST(CoordTrans, BadGeometryAndBadSetupsFailWithoutThrowing) {
     EXPECT_FALSE(w.Setup(kCoordXyz, kCoordBeam, zero, 0, 3));
     EXPECT_EQ(w.GetLastError(), "Inversion of a singular matrix");
     EXPECT_FALSE(w.Transform(in, out));
+}
+
+// The set-up at an attitude gives the same success, transform bits and error
+// text as a set-up followed by the attitude, for every pair of systems, both
+// beam counts and orientations, a singular beam matrix and a NaN heading.
+TEST(CoordTrans, SetupAtAttitudeEqualsSetupThenAttitude) {
+    const int16_t three[9] = {6860, -3430, -3430, 0, -5941, 5941, 1518, 1518, 1518};
+    const int16_t four[16] = {4846, 0, -4846, 0, 0, 4846, 0, -4846,
+                              2260, 0, 2260,  0, 0, 2260, 0, 2260};
+    const int16_t singular[16] = {4096, 4096, 0, 0, 4096, 4096, 0, 0, 0, 0, 4096, 0, 0, 0, 0, 4096};
+    struct Attitude {
+        double heading, pitch, roll;
+    };
+    const Attitude attitudes[] = {{123.4, 3.2, -2.1}, {0.0, 0.0, 0.0}, {NAN, 1.0, 2.0}};
+    for (const int16_t* matrix : {three, four, singular}) {
+        const int32_t n = matrix == three ? 3 : 4;
+        for (int32_t from = kCoordEnu; from <= kCoordBeam; ++from) {
+            for (int32_t to = kCoordEnu; to <= kCoordBeam; ++to) {
+                for (uint8_t orientation : {0, 1}) {
+                    for (const Attitude& a : attitudes) {
+                        CCoordTrans twoSteps, oneStep;
+                        const bool ok = twoSteps.SetupQ12(from, to, matrix, orientation, n) &&
+                                        twoSteps.SetAttitude(a.heading, a.pitch, a.roll);
+                        const bool okAt = oneStep.SetupQ12AtAttitude(from, to, matrix, orientation,
+                                                                     n, a.heading, a.pitch, a.roll);
+                        const std::string what = std::to_string(from) + "->" + std::to_string(to) +
+                                                 " n" + std::to_string(n) + " o" +
+                                                 std::to_string(orientation);
+                        ASSERT_EQ(ok, okAt) << what;
+                        EXPECT_EQ(twoSteps.GetLastError(), oneStep.GetLastError()) << what;
+                        if (!ok) continue;
+                        double m1[16], m2[16];
+                        ASSERT_TRUE(twoSteps.GetTransformMatrix(m1, n));
+                        ASSERT_TRUE(oneStep.GetTransformMatrix(m2, n));
+                        EXPECT_EQ(0, std::memcmp(m1, m2, sizeof(double) * n * n)) << what;
+                    }
+                }
+            }
+        }
+    }
 }
