@@ -15,11 +15,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/analoginput.h"
 #include "core/config.h"
+#include "core/coordtrans.h"
 #include "core/currentdata.h"
 #include "core/insdata.h"
 #include "core/kvconf.h"
@@ -28,6 +32,7 @@
 #include "core/systemtime.h"
 #include "core/wavedata.h"
 #include "platform/base/fileerror.h"
+#include "platform/base/textfile.h"
 
 class CKvFile {
   public:
@@ -132,6 +137,170 @@ class CKvFile {
     // The name without the folder.
     std::string GetFileName() const;
 
+    // ---- Raw text export: the file set, the conversion loop and the record handling ----
+
+    // The files of the raw text export set, one slot each. The numbered
+    // series hold four slots, one per beam: a record's beams beyond the
+    // fourth get no file.
+    enum EOutput {
+        kOutHdr,
+        kOutDat,
+        kOutEnuDat,
+        kOutPck,
+        kOutVhd,
+        kOutV1,
+        kOutHr2 = kOutV1 + 4,
+        kOutA1,
+        kOutC1 = kOutA1 + 4,
+        kOutSen = kOutC1 + 4,
+        kOutStg,
+        kOutCsv,
+        kOutNmea,
+        kOutDia,
+        kOutRa1,
+        kOutWad = kOutRa1 + 4,
+        kOutWhd,
+        kOutLev,
+        kOutWap,
+        kOutOrg,
+        kOutWbd,
+        kOutWas,
+        kOutWcf,
+        kOutAdv,
+        kOutSsl,
+        kOutCount
+    };
+    static constexpr int kMaxBeamFiles = 4;
+
+    // Export flags, the raw bits of the export choice word.
+    static constexpr int32_t kExportHeader = 0x1;
+    static constexpr int32_t kExportVelocity = 0x2;
+    static constexpr int32_t kExportAmplitude = 0x4;
+    static constexpr int32_t kExportSensor = 0x8;
+    static constexpr int32_t kExportDiagnostics = 0x10;
+    static constexpr int32_t kExportRange = 0x20;
+    static constexpr int32_t kExportWave = 0x40;
+    static constexpr int32_t kExportWaveRecord = 0x80;
+    static constexpr int32_t kExportLevel = 0x100;
+    static constexpr int32_t kExportBinaryVelocity = 0x200;
+    static constexpr int32_t kExportWaveExtra = 0x400;
+    static constexpr int32_t kExportCorrelation = 0x800;
+    static constexpr int32_t kExportProfileTable = 0x1000;
+    static constexpr int32_t kExportProfileCsv = 0x2000;
+    static constexpr int32_t kExportSystemState = 0x4000;
+    static constexpr int32_t kExportHeaderOnlyIgnored = 0x8000;
+    static constexpr int32_t kExportNmea = 0x10000;
+
+    using ConvertProgress = std::function<void(int percent)>;
+
+    // Converts the open file from startPosition to its end into the raw text
+    // export set beside outputBase (its extension removed). The window is in
+    // and out: on return it holds the first and last converted measurement
+    // times (status invalid when none). False at once when no file is open or
+    // flags is 0; false after a reported failure; true otherwise.
+    bool ConvertToAscii(const std::string& outputBase, uint64_t startPosition,
+                        COleDateTime* windowStart, COleDateTime* windowEnd, int flags, int split,
+                        int verifyChecksums, int timedSamples, int fillMissingProfiles,
+                        int sampleBySample, int timeChecksOff, int analogInputOption,
+                        int extraSensorColumns, const char* csvDelimiter,
+                        const ConvertProgress& progress);
+
+    // The flags without bit 0x8000 are exactly the header choice.
+    static bool IsHeaderOnly(int flags);
+    // Marks every output closed and clears the written markers.
+    void ResetOutputFiles();
+    // Opens the outputs that the record id needs under the flags and that are
+    // not yet open. False with "<path>\rUnable to open file." in error.
+    bool OpenOutputFiles(int recordId, int flags, int beams, const std::string& basePath,
+                         std::string& error, bool append = false);
+    void CloseOutputFiles(bool closeHeaderFile);
+    bool IsOutputOpen(int slot) const;
+    // Writes text to an open output ('\n' becomes CR LF) and marks it
+    // written; nothing when it is not open. A velocity line left open for
+    // its inertial columns is ended first, unless keepLineOpen.
+    void WriteOutput(int slot, std::string_view text, bool keepLineOpen = false);
+    bool IsOutputWritten(int slot) const;
+    // The suffix of a slot (".v1", ".ssl", ...).
+    static std::string OutputSuffix(int slot);
+
+    // The system-state log (".ssl").
+    bool OpenSystemStateLog(const std::string& basePath);
+    bool LogSystemState(const uint8_t* record, size_t size, const COleDateTime& startTime);
+    // One averaged current ensemble from the current and sensor data.
+    void WriteEnsembleLines(int flags, int burst, int sample);
+    // The byte position that the window end stands for; the file size when
+    // the window is off or the file's record times span nothing.
+    uint64_t EstimateEndPosition(const COleDateTime& start, const COleDateTime& end) const;
+
+    // The probe state of the velocimeters.
+    void ResetProbeState();
+    void SetProbeSoundSpeed(double speed) { m_probe.soundSpeed = speed; }
+    void UpdateProbeDistance(const uint8_t* record, size_t size);
+    void ConvertProbeDistances();
+
+    // "*", two upper-case hexadecimal digits of the XOR of every character
+    // after the first, and "\n".
+    static std::string AppendNmeaChecksum(const char* sentence);
+    // The size rule of one candidate record header (4 bytes). The size it
+    // settles is returned also when the rule fails.
+    bool CheckRecordSize(const uint8_t* header, int& size);
+    // Verdict -1 skip, 0 convert, 1 stop (after the window).
+    void CheckRecordTime(COleDateTime& recordTime, const SYSTEMTIME& clock,
+                         const COleDateTime& windowStart, const COleDateTime& windowEnd,
+                         int& verdict);
+    void CheckRecordClockTime(CSystemTime& recordTime, const CSystemTime& clock,
+                              const CSystemTime& windowStart, const CSystemTime& windowEnd,
+                              int& verdict, bool ignoreMilliseconds);
+    void WriteEndSummary();
+    void OfferTruncatedCopy();
+
+    // Conversion-local state of the per-record handling.
+    struct SConversionState {
+        int32_t flags = 0;
+        int32_t split = 0;
+        int32_t fillMissingProfiles = 0;
+        int32_t sampleBySample = 0;
+        int32_t verifyChecksums = 0;
+        std::string baseName;
+        std::string currentOutputBase;
+        int32_t setNumber = 0;
+        int32_t burst = 0;
+        int32_t sample = 0;
+        int32_t wrap = 0;
+        int32_t waveSteps = 0;
+        int32_t fileMark = 0;
+        SYSTEMTIME latestClock{};
+        CSystemTime waveBurstTime;
+        uint8_t keptVelocity[24] = {};
+        uint8_t keptSystem[28] = {};
+        bool haveKeptVelocity = false;
+        bool haveKeptSystem = false;
+        double temperature = 0.0;
+        uint64_t datLengthBeforeLine = 0;
+        uint64_t enuLengthAfterLine = 0;
+        uint8_t orientation = 0;
+        std::vector<uint8_t> previousProfile;
+        COleDateTime previousProfileTime;
+        bool previousProfileValid = false;
+        bool firstHighResolution = true;
+        COleDateTime highResolutionBurstStart;
+        uint16_t previousMilliseconds = 0;
+        bool waveHeaderSeen = false;
+        bool vhdLinePending = false;
+        // The position of the last 0x2B record read again, so that a record
+        // is read again at most once.
+        int64_t rereadPosition = -1;
+        COleDateTime windowStart;
+        COleDateTime windowEnd;
+    };
+    enum EHandling { kGoOn, kStop, kReadAgain };
+    // The per-record step: the record (size bytes from its sync byte) at
+    // position p. Throws CFileError (generic) for an output that cannot be
+    // opened or a failing transformation.
+    EHandling HandleRecord(SConversionState& state, const uint8_t* record, int size, uint64_t p,
+                           bool genuine);
+
+
   private:
     void OpenFile(const std::string& path);
     void ShowMessageIfOn(const std::string& text);
@@ -200,4 +369,67 @@ class CKvFile {
     CScourData m_scourData;
     // A whole wave burst: allocated once per object.
     std::unique_ptr<CWaveData> m_waveData;
+
+    // ---- Raw text export state ----
+    void ThrowGeneric(const std::string& message);
+    void OpenOutput(int slot, const std::string& path, bool append);
+    void EndOpenVelocityLine();
+    void EndOfRecords(SConversionState& state);
+    bool RunRecordLoop(SConversionState& state, uint64_t startPosition,
+                       const ConvertProgress& progress);
+    void HandleProfile(SConversionState& state, const uint8_t* record, int size, int& result);
+    void HandleAveragedProfile(SConversionState& state, const uint8_t* record, int size, uint64_t p,
+                               int& result);
+    void HandleWave(SConversionState& state, const uint8_t* record, int size, bool genuine,
+                    int& result);
+    int WindowCheck(SConversionState& state, const SYSTEMTIME& clock);
+
+    std::unique_ptr<CTextFileWriter[]> m_outputs;
+    bool m_outputWritten[kOutCount] = {};
+    bool m_velocityLineOpen = false;
+    bool m_advHeaderWritten = false;
+    std::string m_failureMessage;
+    int32_t m_exportFlags = 0;
+    int32_t m_enuFlag = 0;
+    int32_t m_levCount = 0;
+    int32_t m_insLineCount = 0;
+    int32_t m_titlePending[2] = {1, 1};
+    int32_t m_waveSamplesOfBurst = 0;
+    int32_t m_fileType = 0;
+    // The system-state log.
+    struct SLogState {
+        bool started = false;
+        bool errorsFound = false;
+        int wakeUp = 0;
+        uint16_t previousError = 0;
+        uint8_t previousStatus = 0;
+        uint8_t firstStatus = 0;
+        CSystemTime lastTime;
+        uint16_t lastMilliseconds = 0;
+        uint16_t lastError = 0;
+        uint8_t lastStatus = 0;
+    } m_log;
+    // The probe state of the velocimeters: 68 bytes of values.
+    struct SProbeState {
+        bool valid = true;
+        double soundSpeed = 1500.0;
+        float combined = 0.0f;
+        float estimates[4] = {};
+        float firstDistance = 0.0f;
+        float firstDifference = 0.0f;
+        float firstEstimates[4] = {};
+        float latestDistance = 0.0f;
+        float latestDifference = 0.0f;
+        float latestEstimates[4] = {};
+    } m_probe;
+    // The time states of the two time checks.
+    COleDateTime m_firstMeasurement;
+    COleDateTime m_lastMeasurement;
+    COleDateTime m_previousRecordTime;
+    CSystemTime m_firstClock;
+    CSystemTime m_lastClock;
+    CSystemTime m_previousClock;
+    bool m_clockTracked = false;
+    uint64_t m_inputPosition = 0;  // the position after the record being handled
+    CCoordTrans m_coordTrans;
 };
