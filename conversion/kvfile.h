@@ -13,6 +13,7 @@
 // shown only while the show-messages flag is set.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "core/sensordata.h"
 #include "core/systemtime.h"
 #include "core/wavedata.h"
+#include "platform/base/bytes.h"
 #include "platform/base/fileerror.h"
 #include "platform/base/textfile.h"
 
@@ -300,6 +302,82 @@ class CKvFile {
     EHandling HandleRecord(SConversionState& state, const uint8_t* record, int size, uint64_t p,
                            bool genuine);
 
+    // ---- Raw text lines of current, sensor, wave, point-velocity and check records ----
+    // Each builder reads its record through a bounded reader over the bytes
+    // the record holds (sync byte at 0); a field beyond them prints as the
+    // line's missing value (-9 in the field's format, "00000000" for a code),
+    // never as a stale byte of the buffer. Lines end with "\n"; the text file
+    // stores CR LF.
+
+    // Where the per-beam lines of a profile record go.
+    enum ProfileBeamFile { kBeamVelocityFile = 0, kBeamAmplitudeFile = 1, kBeamCorrelationFile = 2 };
+    using ProfileBeamLineSink =
+        std::function<void(ProfileBeamFile file, int beam, std::string_view line)>;
+    // Counts one measurement and hands the per-beam velocity (flag 0x2),
+    // amplitude (0x4) and correlation (0x800, ids 0x2A and 0x2B) lines of one
+    // profile record to the sink, beams 0 to 3. The ".sen" line of flag 0x8
+    // is the caller's, written before this.
+    void WriteProfileBeamLines(const CByteReader& record, int exportFlags, int burst, int sample,
+                               const ProfileBeamLineSink& sink);
+    std::string FormatMeterDatLine(const SYSTEMTIME& time, const CByteReader& record) const;
+    std::string FormatStageSensorLine(const SYSTEMTIME& time, const CByteReader& record) const;
+    std::string FormatLevelBurstHeader(const SYSTEMTIME& time, const CByteReader& record) const;
+    std::string FormatHr2Line(const SYSTEMTIME& time, const CByteReader& record) const;
+
+    // Wave records. velocities: the sample velocities in m/s, already in the
+    // deployment's coordinates where the caller transforms them.
+    std::string FormatWaveHeaderLine(const SYSTEMTIME& time, const CByteReader& record, int burst,
+                                     int exportFlags) const;
+    std::string FormatWaveHeaderLineQv3rt(const SYSTEMTIME& time, const CByteReader& record,
+                                          int burst) const;
+    std::string FormatWaveSampleLine(const CByteReader& record,
+                                     const std::array<double, 4>& velocities, int burst,
+                                     int ensemble) const;
+    std::string FormatWaveSuvSampleLine(const CByteReader& record,
+                                        const std::array<double, 4>& velocities, int burst,
+                                        int ensemble) const;
+    std::string FormatTimedWaveSampleLine(const SYSTEMTIME& sampleTime, const CByteReader& record,
+                                          const std::array<double, 4>& velocities) const;
+    std::string FormatTimedWaveSuvSampleLine(const SYSTEMTIME& sampleTime,
+                                             const CByteReader& record,
+                                             const std::array<double, 4>& velocities) const;
+    std::string FormatWaveProfileDatLines(const CByteReader& record, int burst,
+                                          int ensemble) const;
+    std::string FormatWaveParameterLine(const CByteReader& record) const;
+    std::string FormatWaveParameterLineShort(const CByteReader& record) const;
+    std::string FormatWaveBandLine(const CByteReader& record) const;
+    // The frequency line goes in front of the first record of the conversion.
+    std::string FormatEnergySpectrumLines(const CByteReader& record);
+    std::string FormatFourierLines(const CByteReader& record);
+    std::string FormatFrequencyLine(const CByteReader& record) const;
+
+    // Point-velocity, sensor and check records.
+    std::string FormatPointVelocityLine(const SYSTEMTIME& time, const CByteReader& record);
+    std::string FormatPointVelocityBurstLine(const SYSTEMTIME& time, const CByteReader& record,
+                                             int burst, int ensemble);
+    std::string FormatSensorRecordLine(const CByteReader& record) const;
+    std::string FormatShortSensorRecordLine(const CByteReader& record) const;
+    std::string FormatProbeCheckLines(const CByteReader& record, int exportFlags) const;
+    // genuine: false when the checksum failed and the loop substituted the
+    // record; temperature (degrees C) for the analog scaling.
+    std::string FormatVelocimeterLine(const CByteReader& record, int burst, int ensemble,
+                                      bool genuine, double temperature, bool endOfLine) const;
+    std::string FormatVelocimeterSensorLine(const SYSTEMTIME& time, const CByteReader& record,
+                                            bool genuine) const;
+    std::string FormatVelocimeterBurstLine(const SYSTEMTIME& time, const CByteReader& record,
+                                           int burst, bool endOfLine) const;
+    std::string FormatProbeDistanceColumns() const;
+    std::string FormatImuColumns(const CByteReader& record, bool endOfLine);
+    std::string FormatImuAttitudeColumns(double heading, double pitch, double roll) const;
+    std::string FormatLabVelocimeterLine(const CByteReader& record, int sampleIndex,
+                                         int fileMark) const;
+    std::string FormatRangeCheckLine(const SYSTEMTIME& time, const CByteReader& record, int cells,
+                                     int beam) const;
+    std::string FormatStageCheckLine(const CByteReader& record) const;
+    std::string FormatStageCheckAstLine(const CByteReader& record, int burst, int ensemble) const;
+    // Start of a conversion: title lines pending, 4 Hz milliseconds and the
+    // extended IMU message counter from the start.
+    void ResetRawLineState();
 
   private:
     void OpenFile(const std::string& path);
@@ -432,4 +510,31 @@ class CKvFile {
     bool m_clockTracked = false;
     uint64_t m_inputPosition = 0;  // the position after the record being handled
     CCoordTrans m_coordTrans;
+    // ---- Raw text lines: state of the line builders ----
+    // Frequency line still to come in front of the first ".was" and ".wcf"
+    // record.
+    uint8_t m_energyTitlePending = 1;
+    uint8_t m_fourierTitlePending = 1;
+    // The 24-column wave-parameter line; nothing sets it.
+    int32_t m_shortWaveParameters = 0;
+    // The ".dat" lines of a velocimeter with an IMU in east, north and up.
+    bool m_enuOutput = false;
+    // 4 Hz sampling: the second of the last point-velocity record and the
+    // milliseconds within it.
+    int m_pointLastSecond = -1;
+    int m_pointMilliseconds = 0;
+    // IMU message counter extended to 16 bits; -1 before the first message.
+    int m_imuLastCounter = -1;
+    int m_imuCounterHigh = 0;
+    // Probe state that the record loop keeps from the probe checks.
+    bool m_probeValid = false;
+    double m_probeSoundSpeed = 1500.0;  // m/s
+    float m_probeEstimate = 0.0f;       // sample index
+    float m_probeBeamEstimate[4] = {};
+    float m_probeFirstEstimate[4] = {};
+    float m_probeLatestEstimate[4] = {};
+    float m_probeFirstDistance = 0.0f;  // mm
+    float m_probeLatestDistance = 0.0f;
+    float m_probeFirstDifference = 0.0f;  // mm from the sampling volume
+    float m_probeLatestDifference = 0.0f;
 };
