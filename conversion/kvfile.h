@@ -242,7 +242,7 @@ class CKvFile {
 
     // "*", two upper-case hexadecimal digits of the XOR of every character
     // after the first, and "\n".
-    static std::string AppendNmeaChecksum(const char* sentence);
+    static std::string AppendNmeaChecksum(const std::string& sentence);
     // The size rule of one candidate record header (4 bytes). The size it
     // settles is returned also when the rule fails.
     bool CheckRecordSize(const uint8_t* header, int& size);
@@ -378,6 +378,50 @@ class CKvFile {
     // Start of a conversion: title lines pending, 4 Hz milliseconds and the
     // extended IMU message counter from the start.
     void ResetRawLineState();
+    // ---- NMEA-style sentences ----
+
+    // Each builder takes a classic record (`available` bytes readable from
+    // its sync byte; nothing past its size word is read) and returns the
+    // finished sentences, each ending in "*HH\n". A field the record does
+    // not hold prints as -9 in the field's own format.
+
+    // "$PVSKI", "$PVSKS", then one "$PVSKC" per cell, of a current-profile
+    // record 0x20, 0x21, 0x24, 0x28, 0x29 or 0x2A; "" for any other id.
+    std::string FormatProfileNmeaSentences(const uint8_t* record, size_t available) const;
+    // "$PVSKW" of a wave parameter record 0x60.
+    std::string FormatWaveParameterNmeaSentence(const uint8_t* record, size_t available) const;
+    // "$PVSKB" of a wave band record 0x61.
+    std::string FormatWaveBandNmeaSentence(const uint8_t* record, size_t available) const;
+    // "$PVSKE" of an energy spectrum record 0x62.
+    std::string FormatEnergySpectrumNmeaSentence(const uint8_t* record, size_t available) const;
+    // "$PVSKF" A1, B1, A2 and B2 of a Fourier coefficient record 0x63.
+    std::string FormatFourierNmeaSentences(const uint8_t* record, size_t available) const;
+    // "$PVSKI" from the converter's working state alone (ping records).
+    std::string FormatInfoNmeaSentence() const;
+
+    // ---- Profile text lines, csv lines and settings texts ----
+
+    // time: the calendar parts of the record clock. The sensor columns of a
+    // profile record, without a line feed.
+    std::string FormatProfileSensorColumns(const SYSTEMTIME& time, const uint8_t* record,
+                                           size_t available, int burstNumber,
+                                           int ensembleCounter) const;
+    // The ".dat" block: the sensor line with beams and cells, then one line
+    // per cell.
+    std::string FormatProfileDatLines(const SYSTEMTIME& time, const uint8_t* record,
+                                      size_t available, int burstNumber, int ensembleCounter) const;
+    // The ".csv" line, with the column-title line in front while the ".csv"
+    // written flag is clear.
+    std::string FormatProfileCsvLine(const SYSTEMTIME& time, const uint8_t* record,
+                                     size_t available) const;
+    // The current quality-control settings of a configuration.
+    static std::string FormatCurrentQcSettings(const CKvConf& conf);
+    // The seven-line text of a laboratory velocimeter burst header 0x50.
+    static std::string FormatBurstHeaderText(const uint8_t* record, size_t available);
+    // The ".csv" written flag: cleared at the start of each conversion and
+    // set once the first ".csv" line (with its titles) is written.
+    bool IsCsvWritten() const { return m_csvWritten != 0; }
+    void SetCsvWritten(bool written) { m_csvWritten = written ? 1 : 0; }
 
   private:
     void OpenFile(const std::string& path);
@@ -537,4 +581,8 @@ class CKvFile {
     float m_probeLatestDistance = 0.0f;
     float m_probeFirstDifference = 0.0f;  // mm from the sampling volume
     float m_probeLatestDifference = 0.0f;
+    // ---- State of the profile text lines ----
+    int32_t m_csvWritten = 0;
+    // Tests set the working state that opening a file would leave.
+    friend struct CKvFileTestAccess;
 };

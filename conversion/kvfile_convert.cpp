@@ -46,13 +46,8 @@ void CKvFile::ThrowGeneric(const std::string& message) {
     throw CFileError(CFileError::Generic, 0, m_path);
 }
 
-std::string CKvFile::AppendNmeaChecksum(const char* sentence) {
-    uint8_t sum = 0;
-    if (sentence && sentence[0])
-        for (const char* c = sentence + 1; *c; ++c) sum ^= static_cast<uint8_t>(*c);
-    std::string out = sentence ? sentence : "";
-    StrAppendFormat(out, "*%2.2X\n", sum);
-    return out;
+std::string CKvFile::AppendNmeaChecksum(const std::string& sentence) {
+    return ::AppendNmeaChecksum(sentence);
 }
 
 // ---- The size rule ----
