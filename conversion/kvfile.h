@@ -499,6 +499,8 @@ class CKvFile {
     void EndOfRecords(SConversionState& state);
     bool RunRecordLoop(SConversionState& state, uint64_t startPosition,
                        const ConvertProgress& progress);
+    void WriteProfileLines(SConversionState& state, const uint8_t* record, int size, int beamBurst,
+                           int sample);
     void HandleProfile(SConversionState& state, const uint8_t* record, int size, int& result);
     void HandleAveragedProfile(SConversionState& state, const uint8_t* record, int size, uint64_t p,
                                int& result);

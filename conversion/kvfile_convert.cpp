@@ -60,26 +60,41 @@ bool CKvFile::CheckRecordSize(const uint8_t* header, int& size) {
     if (s <= 0) return false;
     const bool user = m_userFound != 0;
     switch (id) {
-        case 0x00: return s == 512;
-        case 0x01: case 0x70: case 0x80: case 0x81:
+        case 0x00:
+            return s == 512;
+        case 0x01:
+        case 0x70:
+        case 0x80:
+        case 0x81:
             if (!user) {
                 m_beams = GetNumberOfBeamsFromRecord(id, s);
                 return true;
             }
             return s == CalcRecordSize(id, m_beams, m_cells);
-        case 0x02: return s == 16 || s == 32;
-        case 0x04: return s == 224;
-        case 0x05: return s == 48;
-        case 0x06: return s == 36;
+        case 0x02:
+            return s == 16 || s == 32;
+        case 0x04:
+            return s == 224;
+        case 0x05:
+            return s == 48;
+        case 0x06:
+            return s == 36;
         // The probe check and the event mark carry no size of their own; a
         // record too short for what their handling reads is no record.
-        case 0x07: return s >= kMinProbeCheckSize;
-        case 0x0F: return s >= kMinEventMarkSize;
-        case 0x08: case 0x09: case 0x10:
+        case 0x07:
+            return s >= kMinProbeCheckSize;
+        case 0x0F:
+            return s >= kMinEventMarkSize;
+        case 0x08:
+        case 0x09:
+        case 0x10:
             if (!user) m_beams = GetNumberOfBeamsFromRecord(id, s);
             return true;
-        case 0x11: return s == 28;
-        case 0x12: case 0x50: return s == 42;
+        case 0x11:
+            return s == 28;
+        case 0x12:
+        case 0x50:
+            return s == 42;
         case 0x20:
             if (!user) {
                 m_beams = 3;
@@ -87,27 +102,51 @@ bool CKvFile::CheckRecordSize(const uint8_t* header, int& size) {
                 return true;
             }
             return s == CalcRecordSize(0x20, m_beams, m_cells);
-        case 0x21: case 0x22: case 0x23: case 0x24: case 0x25: case 0x26:
-        case 0x28: case 0x29: case 0x2A: case 0x2B: case 0x40:
+        case 0x21:
+        case 0x22:
+        case 0x23:
+        case 0x24:
+        case 0x25:
+        case 0x26:
+        case 0x28:
+        case 0x29:
+        case 0x2A:
+        case 0x2B:
+        case 0x40:
             if (!user) {
                 m_beams = GetNumberOfBeamsFromRecord(id, s);
                 m_cells = GetNumberOfCellsFromRecord(id, s, m_beams);
                 return true;
             }
             return s == CalcRecordSize(id, m_beams, m_cells);
-        case 0x30: case 0x36: return s == 24;
-        case 0x31: return s == 60;
-        case 0x35: case 0x60: case 0x61: case 0x62: case 0x63:
-        case 0x65: case 0x66: case 0x67: case 0x68:
+        case 0x30:
+        case 0x36:
+            return s == 24;
+        case 0x31:
+            return s == 60;
+        case 0x35:
+        case 0x60:
+        case 0x61:
+        case 0x62:
+        case 0x63:
+        case 0x65:
+        case 0x66:
+        case 0x67:
+        case 0x68:
             return s == CalcRecordSize(id, 0, m_waveSamples);
-        case 0x39: return s == CalcRecordSize(0x39, m_beams, m_cells);
-        case 0x41: return s <= CalcRecordSize(0x41, m_beams, 256);
-        case 0x42: return s <= CalcRecordSize(0x42, m_beams, 2048);
+        case 0x39:
+            return s == CalcRecordSize(0x39, m_beams, m_cells);
+        case 0x41:
+            return s <= CalcRecordSize(0x41, m_beams, 256);
+        case 0x42:
+            return s <= CalcRecordSize(0x42, m_beams, 2048);
         case 0x51:
             if (!user) m_beams = GetNumberOfBeamsFromRecord(0x51, s);
             return true;
-        case 0x71: return s == 50 || s == 72 || s == 86;
-        default: return false;
+        case 0x71:
+            return s == 50 || s == 72 || s == 86;
+        default:
+            return false;
     }
 }
 
@@ -265,6 +304,7 @@ bool CKvFile::ConvertToAscii(const std::string& outputBase, uint64_t startPositi
         std::fill(std::begin(m_velocityHeader), std::end(m_velocityHeader), int16_t{45});
         ResetProbeState();
         ResetOutputFiles();
+        ResetRawLineState();
         m_firstTimeDiscrepancy = 0;
 
         const size_t dot = outputBase.find_last_of('.');
@@ -304,6 +344,7 @@ bool CKvFile::ConvertToAscii(const std::string& outputBase, uint64_t startPositi
             SetupRecordClasses();
             m_scourData.Init(m_config.cells, m_config.beams, false);
             m_enuFlag = (m_config.imuEnabled && m_config.imuDataType == 3) ? 1 : 0;
+            m_enuOutput = m_enuFlag != 0;
             m_levCount = 0;
             m_measurementCount = 0;
             m_checksumErrorCount = 0;
@@ -320,8 +361,10 @@ bool CKvFile::ConvertToAscii(const std::string& outputBase, uint64_t startPositi
             }
             result = RunRecordLoop(state, startPosition, progress);
         }
-        if (windowStart) *windowStart = m_clockTracked ? m_firstClock.ToOleDateTime() : m_firstMeasurement;
-        if (windowEnd) *windowEnd = m_clockTracked ? m_lastClock.ToOleDateTime() : m_lastMeasurement;
+        if (windowStart)
+            *windowStart = m_clockTracked ? m_firstClock.ToOleDateTime() : m_firstMeasurement;
+        if (windowEnd)
+            *windowEnd = m_clockTracked ? m_lastClock.ToOleDateTime() : m_lastMeasurement;
     } catch (const CFileError& e) {
         std::string message;
         switch (e.GetCause()) {
@@ -384,8 +427,8 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
 
     for (;;) {
         if (progress && denominator > 0) {
-            const int percent = static_cast<int>(static_cast<double>(p) * 100.0 /
-                                                 static_cast<double>(denominator));
+            const int percent =
+                static_cast<int>(static_cast<double>(p) * 100.0 / static_cast<double>(denominator));
             if (percent > lastPercent) {
                 lastPercent = percent;
                 progress(percent);

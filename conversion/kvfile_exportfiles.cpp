@@ -61,18 +61,18 @@ struct SuffixRow {
     int count;
 };
 const SuffixRow kSuffixes[] = {
-    {CKvFile::kOutHdr, ".hdr", 1}, {CKvFile::kOutDat, ".dat", 1},
+    {CKvFile::kOutHdr, ".hdr", 1},        {CKvFile::kOutDat, ".dat", 1},
     {CKvFile::kOutEnuDat, "_ENU.dat", 1}, {CKvFile::kOutPck, ".pck", 1},
-    {CKvFile::kOutVhd, ".vhd", 1},   {CKvFile::kOutV1, ".v", 4},
-    {CKvFile::kOutHr2, ".hr2", 1},   {CKvFile::kOutA1, ".a", 4},
-    {CKvFile::kOutC1, ".c", 4},      {CKvFile::kOutSen, ".sen", 1},
-    {CKvFile::kOutStg, ".stg", 1},   {CKvFile::kOutCsv, ".csv", 1},
-    {CKvFile::kOutNmea, ".nmea", 1}, {CKvFile::kOutDia, ".dia", 1},
-    {CKvFile::kOutRa1, ".ra", 4},    {CKvFile::kOutWad, ".wad", 1},
-    {CKvFile::kOutWhd, ".whd", 1},   {CKvFile::kOutLev, ".lev", 1},
-    {CKvFile::kOutWap, ".wap", 1},   {CKvFile::kOutOrg, ".org", 1},
-    {CKvFile::kOutWbd, ".wbd", 1},   {CKvFile::kOutWas, ".was", 1},
-    {CKvFile::kOutWcf, ".wcf", 1},   {CKvFile::kOutAdv, ".adv", 1},
+    {CKvFile::kOutVhd, ".vhd", 1},        {CKvFile::kOutV1, ".v", 4},
+    {CKvFile::kOutHr2, ".hr2", 1},        {CKvFile::kOutA1, ".a", 4},
+    {CKvFile::kOutC1, ".c", 4},           {CKvFile::kOutSen, ".sen", 1},
+    {CKvFile::kOutStg, ".stg", 1},        {CKvFile::kOutCsv, ".csv", 1},
+    {CKvFile::kOutNmea, ".nmea", 1},      {CKvFile::kOutDia, ".dia", 1},
+    {CKvFile::kOutRa1, ".ra", 4},         {CKvFile::kOutWad, ".wad", 1},
+    {CKvFile::kOutWhd, ".whd", 1},        {CKvFile::kOutLev, ".lev", 1},
+    {CKvFile::kOutWap, ".wap", 1},        {CKvFile::kOutOrg, ".org", 1},
+    {CKvFile::kOutWbd, ".wbd", 1},        {CKvFile::kOutWas, ".was", 1},
+    {CKvFile::kOutWcf, ".wcf", 1},        {CKvFile::kOutAdv, ".adv", 1},
     {CKvFile::kOutSsl, ".ssl", 1},
 };
 
@@ -83,8 +83,8 @@ constexpr const char* kLevelError = "    Error      ";
 
 // Error bits 0 to 4 of the error word, each an Error line.
 constexpr const char* kErrorBitTexts[] = {
-    "Compass failure\n", "Measurement failure\n", "Sensor failure\n", "Tag bit error\n",
-    "Flash failure\n",
+    "Compass failure\n", "Measurement failure\n", "Sensor failure\n",
+    "Tag bit error\n",   "Flash failure\n",
 };
 
 // Battery below this (0.1 V units) is reported.
@@ -92,7 +92,9 @@ constexpr uint16_t kBatteryLow = 80;
 
 }  // namespace
 
-bool CKvFile::IsHeaderOnly(int flags) { return (flags & ~kExportHeaderOnlyIgnored) == kExportHeader; }
+bool CKvFile::IsHeaderOnly(int flags) {
+    return (flags & ~kExportHeaderOnlyIgnored) == kExportHeader;
+}
 
 std::string CKvFile::OutputSuffix(int slot) {
     for (const SuffixRow& row : kSuffixes) {
@@ -116,6 +118,7 @@ void CKvFile::ResetOutputFiles() {
     }
     m_velocityLineOpen = false;
     m_advHeaderWritten = false;
+    SetCsvWritten(false);
 }
 
 bool CKvFile::IsOutputOpen(int slot) const {
@@ -165,8 +168,12 @@ bool CKvFile::OpenOutputFiles(int recordId, int flags, int beams, const std::str
             const std::string path = basePath + OutputSuffix(slot);
             try {
                 OpenOutput(slot, path, append);
-                if (slot == kOutCsv)
+                if (slot == kOutCsv) {
+                    // The title line comes with the opening; the line
+                    // builders then add none of their own.
                     m_outputs[slot].Write(m_currentData.FormatCsvHeader(m_csvDelimiter.c_str()));
+                    SetCsvWritten(true);
+                }
             } catch (const CFileError&) {
                 error = path + "\rUnable to open file.";
                 ok = false;
@@ -230,7 +237,15 @@ bool CKvFile::LogSystemState(const uint8_t* record, size_t size, const COleDateT
     uint16_t ms = 0;
     const bool withMs = id == 42 || id == 43;
     switch (id) {
-        case 1: case 32: case 33: case 36: case 40: case 41: case 112: case 128: case 129:
+        case 1:
+        case 32:
+        case 33:
+        case 36:
+        case 40:
+        case 41:
+        case 112:
+        case 128:
+        case 129:
             error = LoadU16LE(record + 10);
             status = record[25];
             battery = LoadU16LE(record + 14);
@@ -240,7 +255,8 @@ bool CKvFile::LogSystemState(const uint8_t* record, size_t size, const COleDateT
             status = record[23];
             battery = LoadU16LE(record + 10);
             break;
-        case 42: case 43:
+        case 42:
+        case 43:
             error = LoadU16LE(record + 12);
             status = record[25];
             battery = LoadU16LE(record + 14);
@@ -291,10 +307,18 @@ bool CKvFile::LogSystemState(const uint8_t* record, size_t size, const COleDateT
     const int wakeUp = (status >> 4) & 0x03;
     const bool reported = !first && wakeUp != m_log.wakeUp;
     switch (wakeUp) {
-        case 0: line(kLevelError, "Wakeup state: Bad Power\n", true); break;
-        case 1: line(kLevelWarning, "Wakeup state: Power On\n", false); break;
-        case 2: if (reported) line(kLevelWarning, "Wakeup state: Break\n", true); break;
-        default: if (reported) line(kLevelInfo, "Wakeup state: RTC Alarm\n", true); break;
+        case 0:
+            line(kLevelError, "Wakeup state: Bad Power\n", true);
+            break;
+        case 1:
+            line(kLevelWarning, "Wakeup state: Power On\n", false);
+            break;
+        case 2:
+            if (reported) line(kLevelWarning, "Wakeup state: Break\n", true);
+            break;
+        default:
+            if (reported) line(kLevelInfo, "Wakeup state: RTC Alarm\n", true);
+            break;
     }
     if (battery < kBatteryLow && m_family != kFamilyLongRangeProfiler)
         line(kLevelWarning, "Battery depleted (may cause irregular sampling)\n", false);
@@ -346,9 +370,7 @@ void CKvFile::WriteEnsembleLines(int flags, int burst, int sample) {
         WriteOutput(kOutCsv, text);
     }
     if ((flags & kExportNmea) && IsOutputOpen(kOutNmea)) {
-        std::string text;
-        // GAP(nmea): the "$PVSKI" sentence (FormatInfoNmeaSentence) goes first
-        // once the sentence builders are merged.
+        std::string text = FormatInfoNmeaSentence();
         text += m_sensorData.FormatNmeaSentence(in1, in2);
         text += m_currentData.FormatNmeaSentences();
         WriteOutput(kOutNmea, text);

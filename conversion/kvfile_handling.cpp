@@ -87,7 +87,10 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
                 ++state.setNumber;
             }
             break;
-        case 0x01: case 0x70: case 0x81: case 0x80: {
+        case 0x01:
+        case 0x70:
+        case 0x81:
+        case 0x80: {
             const bool diagnostics = id == 0x80;
             if (!(flags & (diagnostics ? kExportDiagnostics : kExportVelocity))) break;
             m_family = kFamilyPointCurrentMeter;
@@ -152,9 +155,8 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
                     if (state.wrap > 255) state.wrap = 0;
                 }
                 state.sample = state.wrap * 256 + c;
-                const bool laterStart =
-                    state.windowStart.GetStatus() == COleDateTime::valid &&
-                    state.windowStart.m_dt > m_firstRecordTime;
+                const bool laterStart = state.windowStart.GetStatus() == COleDateTime::valid &&
+                                        state.windowStart.m_dt > m_firstRecordTime;
                 if (laterStart) {
                     if (IsZeroTime(state.latestClock)) break;
                     const int verdict = WindowCheck(state, state.latestClock);
@@ -251,16 +253,27 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
             // GAP(rawlines): FormatLabVelocimeterLine(record, sample, file mark) to ".dat".
             break;
         }
-        case 0x20: case 0x21: case 0x24: case 0x28: case 0x29: case 0x2A:
+        case 0x20:
+        case 0x21:
+        case 0x24:
+        case 0x28:
+        case 0x29:
+        case 0x2A:
             HandleProfile(state, record, size, result);
             break;
         case 0x2B:
             HandleAveragedProfile(state, record, size, p, result);
             break;
-        case 0x31: case 0x30: case 0x36: case 0x39:
+        case 0x31:
+        case 0x30:
+        case 0x36:
+        case 0x39:
             HandleWave(state, record, size, genuine, result);
             break;
-        case 0x60: case 0x61: case 0x62: case 0x63:
+        case 0x60:
+        case 0x61:
+        case 0x62:
+        case 0x63:
             open(id, m_beams, state.baseName);
             // GAP(rawlines): FormatWaveParameterLine, FormatWaveBandLine,
             // FormatEnergySpectrumLines, FormatFourierLines with flag 0x40;
@@ -318,8 +331,37 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
     return static_cast<EHandling>(result);
 }
 
-void CKvFile::HandleProfile(SConversionState& state, const uint8_t* record, int size,
-                            int& result) {
+void CKvFile::WriteProfileLines(SConversionState& state, const uint8_t* record, int size,
+                                int beamBurst, int sample) {
+    const size_t avail = static_cast<size_t>(size);
+    const CByteReader r(record, avail);
+    const SYSTEMTIME clock = RecordClock(record, size);
+    const int flags = state.flags;
+    // The averaged profile between two records is numbered 0, 0 in its
+    // per-beam lines, as the filled-in line of a missing profile.
+    const int beamSample = beamBurst < 0 ? 0 : sample;
+    if (beamBurst < 0) beamBurst = 0;
+    if (flags & kExportSensor)
+        WriteOutput(kOutSen,
+                    FormatProfileSensorColumns(clock, record, avail, state.burst, sample) + "\n");
+    WriteProfileBeamLines(r, flags, beamBurst, beamSample,
+                          [this](ProfileBeamFile file, int beam, std::string_view line) {
+                              if (beam < 0 || beam >= kMaxBeamFiles) return;
+                              const int base = file == kBeamVelocityFile    ? kOutV1
+                                               : file == kBeamAmplitudeFile ? kOutA1
+                                                                            : kOutC1;
+                              WriteOutput(base + beam, line);
+                          });
+    if (flags & kExportProfileTable)
+        WriteOutput(kOutDat, FormatProfileDatLines(clock, record, avail, state.burst, sample));
+    if (flags & kExportProfileCsv) {
+        WriteOutput(kOutCsv, FormatProfileCsvLine(clock, record, avail));
+        SetCsvWritten(true);
+    }
+    if (flags & kExportNmea) WriteOutput(kOutNmea, FormatProfileNmeaSentences(record, avail));
+}
+
+void CKvFile::HandleProfile(SConversionState& state, const uint8_t* record, int size, int& result) {
     const uint8_t id = record[1];
     // A profile without beams has no arrays to write.
     if (m_beams <= 0) return;
@@ -347,9 +389,9 @@ void CKvFile::HandleProfile(SConversionState& state, const uint8_t* record, int 
     if (verdict < 0) return;
 
     const double interval = m_config.measurementInterval;
-    const bool havePrevious =
-        state.previousProfileValid && state.previousProfileTime.GetStatus() == COleDateTime::valid &&
-        time.GetStatus() == COleDateTime::valid;
+    const bool havePrevious = state.previousProfileValid &&
+                              state.previousProfileTime.GetStatus() == COleDateTime::valid &&
+                              time.GetStatus() == COleDateTime::valid;
     const double gap =
         havePrevious ? std::round((time.m_dt - state.previousProfileTime.m_dt) * 86400.0) : 0.0;
     if (state.fillMissingProfiles && havePrevious && interval < gap && gap < 3.0 * interval) {
@@ -358,8 +400,7 @@ void CKvFile::HandleProfile(SConversionState& state, const uint8_t* record, int 
         if (state.previousProfile.size() == static_cast<size_t>(size) &&
             state.previousProfile[1] == id &&
             AverageProfileRecords(state.previousProfile.data(), record, m_beams, m_cells) >= 0) {
-            // GAP(rawlines): WriteProfileBeamLines(previous, flags, 0, 0);
-            // FormatProfileDatLines, FormatProfileCsvLine, FormatProfileNmeaSentences.
+            WriteProfileLines(state, state.previousProfile.data(), size, -1, state.sample);
         }
     }
 
@@ -391,17 +432,13 @@ void CKvFile::HandleProfile(SConversionState& state, const uint8_t* record, int 
         }
         state.sample += step;
         state.previousMilliseconds = ms;
-        // GAP(rawlines): FormatHr2Line to ".hr2".
+        if (IsOutputOpen(kOutHr2))
+            WriteOutput(kOutHr2, FormatHr2Line(state.latestClock, CByteReader(record, size)));
     }
 
     m_currentData.AddRecord(&state.latestClock, record, static_cast<size_t>(size), false);
     m_sensorData.AddRecord(&state.latestClock, record, static_cast<size_t>(size));
-    // GAP(rawlines): WriteProfileBeamLines(record, flags, burst, sample) writes
-    // the per-beam and ".sen" lines and counts the measurement; until it is
-    // merged the measurement is counted here.
-    ++m_measurementCount;
-    // GAP(rawlines/nmea): FormatProfileDatLines to ".dat", FormatProfileCsvLine
-    // to ".csv", FormatProfileNmeaSentences to ".nmea".
+    WriteProfileLines(state, record, size, state.burst, state.sample);
 
     if (size >= 26) state.orientation = record[25] & 1;
     state.previousProfile.assign(record, record + size);
@@ -422,7 +459,8 @@ void CKvFile::HandleAveragedProfile(SConversionState& state, const uint8_t* reco
     int verdict = 0;
     CSystemTime start;
     CSystemTime end;
-    if (state.windowStart.GetStatus() == COleDateTime::valid) start = CSystemTime(state.windowStart);
+    if (state.windowStart.GetStatus() == COleDateTime::valid)
+        start = CSystemTime(state.windowStart);
     if (state.windowEnd.GetStatus() == COleDateTime::valid) end = CSystemTime(state.windowEnd);
     CheckRecordClockTime(time, clock, start, end, verdict, true);
     if (verdict == 1) {
@@ -483,8 +521,10 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
         if (m_family == kFamilyProfiler && size >= 24) {
             int16_t matrix[16] = {};
             const uint8_t* head = m_kvConf.GetHeadBlock();
-            for (int i = 0; i < 9; ++i) matrix[i] = static_cast<int16_t>(LoadU16LE(head + 30 + 2 * i));
-            if (!m_coordTrans.SetupQ12(0, m_config.coordinateSystem, matrix, state.orientation, 3) ||
+            for (int i = 0; i < 9; ++i)
+                matrix[i] = static_cast<int16_t>(LoadU16LE(head + 30 + 2 * i));
+            if (!m_coordTrans.SetupQ12(0, m_config.coordinateSystem, matrix, state.orientation,
+                                       3) ||
                 !m_coordTrans.SetAttitude(LoadU16LE(record + 18) * 0.1,
                                           static_cast<int16_t>(LoadU16LE(record + 20)) * 0.1,
                                           static_cast<int16_t>(LoadU16LE(record + 22)) * 0.1))
@@ -502,8 +542,9 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
 
     // Wave samples 0x30, 0x36, 0x39.
     if (!(flags & (kExportWave | kExportWaveRecord)) || !state.waveHeaderSeen) return;
-    state.currentOutputBase =
-        state.split ? StrFormat("%s%3.3d", state.baseName.c_str(), state.setNumber) : state.baseName;
+    state.currentOutputBase = state.split
+                                  ? StrFormat("%s%3.3d", state.baseName.c_str(), state.setNumber)
+                                  : state.baseName;
     if (!OpenOutputFiles(id, flags, m_beams, state.currentOutputBase, error)) ThrowGeneric(error);
     if (size < 18) return;
     double values[4];
@@ -514,9 +555,7 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
         if (!m_coordTrans.Transform(values, out)) ThrowGeneric(m_coordTrans.GetLastError());
         std::copy(out, out + 3, values);
     }
-    auto nextSample = [&] {
-        state.sample = state.sample >= 65536 ? 1 : state.sample + 1;
-    };
+    auto nextSample = [&] { state.sample = state.sample >= 65536 ? 1 : state.sample + 1; };
     if (m_timedSamples && !IsZeroTime(state.latestClock)) {
         const int code = m_kvConf.GetWaveSamplingRateCode();
         const int stepMs = code == 1 ? 500 : code == 2 ? 1333 : 1000;
