@@ -444,7 +444,7 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
         }
         // The plan file's copy of the configuration text record has its own
         // framing: it is passed over whole, not scanned as data.
-        if (at[1] == CQv3rtData::kStringRecordId && CQv3rtData::IsRecordValid(at, n - p)) {
+        if (at[1] == CQv3rtData::kHeaderSize && CQv3rtData::IsRecordValid(at, n - p)) {
             const size_t length = CQv3rtData::GetRecordLength(at, n - p);
             if (length > 0) {
                 p += length;

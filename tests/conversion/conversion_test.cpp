@@ -7,6 +7,7 @@
 
 #include "conversion/fileconverter.h"
 #include "conversion/kvfile.h"
+#include "core/recordframe.h"
 #include "platform/base/userprompt.h"
 #include "tests/fixtures/blockwriter.h"
 #include "tests/fixtures/fixtures.h"
@@ -216,6 +217,8 @@ TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
         f.minute = 30 + i;
         f.ensemble = 1;
         f.seed = i;
+        f.beams = 4;
+        f.cells = spec.plan[0].avgCells;
         w.Ping(kRawAverageId, f);
     }
     const std::string raw = dir.File("rec.qv3rt");
@@ -234,7 +237,8 @@ TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
         const int flags = 0x2 | 0x4 | 0x8 | 0x2000 | 0x10000;
         EXPECT_TRUE(Convert(f, base, flags).ok);
         const int beams = f.GetNumberOfBeams();
-        ASSERT_GE(beams, 3);
+        EXPECT_EQ(f.GetSyncLossCount(), 0);
+        ASSERT_EQ(beams, 4);
         const std::string stem = dir.File(e.path().stem().string() + "_out");
         for (int b = 1; b <= beams; ++b) {
             EXPECT_EQ(Lines(stem + ".v" + std::to_string(b)).size(), size_t(kPings)) << b;
@@ -253,6 +257,14 @@ TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
             std::snprintf(hex, sizeof hex, "%02X", sum);
             EXPECT_EQ(s.substr(star + 1), hex);
         }
+        // Velocity and amplitude alone: exactly the eight per-beam files.
+        CScratchDir only;
+        CKvFile g;
+        std::string again = path;
+        ASSERT_TRUE(g.OpenDataFile(again, 0, 1, 0, 0));
+        EXPECT_TRUE(Convert(g, only.File("v.txt"), 0x2 | 0x4).ok);
+        EXPECT_EQ(Names(only.Path()), (std::vector<std::string>{"v.a1", "v.a2", "v.a3", "v.a4",
+                                                                "v.v1", "v.v2", "v.v3", "v.v4"}));
         ++converted;
     }
     EXPECT_GE(converted, 1);
