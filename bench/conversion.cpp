@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t kFileBytes = 520ull << 20;
+// MAREVISK_BENCH_MB sets a smaller size for profiling runs.
+const uint64_t kFileBytes =
+    (std::getenv("MAREVISK_BENCH_MB") ? std::strtoull(std::getenv("MAREVISK_BENCH_MB"), nullptr, 10)
+                                      : 520ull)
+    << 20;
 constexpr int kFlags = 0x2 | 0x4 | 0x8 | 0x1000 | 0x2000 | 0x10000;
 
 fs::path g_dir;
@@ -129,12 +134,12 @@ void BM_ConvertToAscii(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g_length));
-    state.counters["text_MB/s"] = benchmark::Counter(
-        static_cast<double>(written) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["text_MB/s"] =
+        benchmark::Counter(static_cast<double>(written) / 1e6, benchmark::Counter::kIsRate);
     state.counters["input_MB/s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * g_length) / 1e6, benchmark::Counter::kIsRate);
-    state.counters["text_MB"] = static_cast<double>(written) / 1e6 /
-                                static_cast<double>(state.iterations());
+    state.counters["text_MB"] =
+        static_cast<double>(written) / 1e6 / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
     const int flags = (data[0] | (data[1] << 8)) | ((data[2] & 1) ? 0x10000 : 0);
     const char* extensions[] = {".hbf", ".klp", ".zdc", ".frd", ".pln", ".hmq"};
-    const std::string path =
-        (dir / (std::string("in") + extensions[(data[2] >> 1) % 6])).string();
+    const std::string path = (dir / (std::string("in") + extensions[(data[2] >> 1) % 6])).string();
 
     std::vector<uint8_t> file;
     AppendBlock(file, 0x05, 48);
