@@ -128,4 +128,27 @@ class CFileConverter {
     // int16[planBeams][cells], amplitude and correlation uint8 each, from
     // source beams firstBeam on; beams and arrays the source lacks stay zero.
     static void CopyBeamArrays(const SQv3rtPing& ping, int planBeams, int firstBeam, uint8_t* out);
+
+    // ---- Plan file listing and name tests ----
+    // Names are compared by the file's own name and extension, without regard
+    // to case; folders are listed and compared literally, never searched with
+    // a pattern made of user text.
+
+    // Appends one entry per plan file named after the base path (folder and
+    // name without extension or plan suffix) plus "_" and two characters and
+    // any extension, of non-zero size, not a processed file and with a plan
+    // file name, in name order. Each file is probed with one CKvFile for its
+    // times, beams and samples; a file that does not open is left out.
+    // Always false: callers ignore the result.
+    static bool CollectPlanFiles(const std::string& basePath, std::vector<CDataFile>* list);
+    // True when at least one such plan file of the raw file exists.
+    static bool PlanFilesExist(const std::string& rawPath);
+    // The extension is ".qv3rt".
+    static bool IsQv3rtFile(const std::string& path);
+    // Turns a ".klb" extension into ".klp" in the caller's string, then true
+    // when the name ends in one of the nine plan suffixes with the extension
+    // ".klp".
+    static bool IsPlanFileName(std::string& path);
+    // The extension is ".klb".
+    static bool IsProcessedFileName(const std::string& path);
 };

@@ -197,7 +197,8 @@ bool CKvFile::OpenDataFile(std::string& path, unsigned openFlags, int verifyChec
 
         bool repaired = false;
         const bool missing = !m_hardwareFound || !m_headFound || !m_userFound;
-        if (offerRepair && (missing || m_rawDump)) {
+        // The offer is a message box too: with messages off it is not made.
+        if (offerRepair && m_showMessages && (missing || m_rawDump)) {
             std::string text = m_report;
             for (const char* line : kRepairOffer) text += line;
             if (ShowMessage(text, PromptButtons::OkCancel, PromptIcon::Question) ==
@@ -240,8 +241,9 @@ void CKvFile::FinishOpen() {
     if (m_kvConf.DetectFamily() != m_family) ShowMessageIfOn(GetFileName() + kFamilyMismatch);
 
     if (m_family == kFamilySmallCurrentMeter) {
-        // Small current meters record three cells, except the single-cell
-        // heads whose serial reads "?V..." but not "S3..." style.
+        // Small current meters record three cells; a head whose serial has
+        // "V" third records one, unless the serial starts with "S" or has "3"
+        // second.
         const std::string serial = m_kvConf.GetHeadSerialNumber();
         const bool singleCell =
             serial.size() >= 3 && serial[2] == 'V' && serial[1] != '3' && serial[0] != 'S';
@@ -273,11 +275,20 @@ void CKvFile::FinishOpen() {
 // ---- The two scans ----
 
 bool CKvFile::ReadConfiguration(int verifyChecksums) {
-    const size_t n = ReadChunk(0);
+    size_t n = 0;
+    try {
+        n = ReadChunk(0);
+    } catch (const CFileError&) {
+        // An unreadable head of the file holds no block.
+    }
     const uint8_t* buf = m_buffer.get();
     m_hardwareFound = m_headFound = m_userFound = 0;
     m_rawDump = 0;
     m_configEnd = 0;
+    // One reader may serve several files in turn (the plan listing): nothing
+    // of the previous file's blocks or model may stand in for a missing block.
+    m_kvConf.Clear();
+    m_config = CConfig();
     m_kvConf.SetVerifyChecksums(verifyChecksums);
 
     auto allFound = [this] { return m_hardwareFound && m_headFound && m_userFound; };
@@ -343,25 +354,29 @@ bool CKvFile::FindRecordTimes() {
     m_firstRecordTime = 0.0;
     m_lastRecordTime = 0.0;
 
-    // Forward from the start, chunk after chunk.
+    // Forward from the start, chunk after chunk; a read that fails ends the
+    // search with what was found.
     bool found = false;
-    for (uint64_t pos = 0; pos < m_fileSize && !found;) {
-        const size_t n = ReadChunk(pos);
-        if (n == 0) break;
-        for (size_t p = 0; p + 1 < n; ++p) {
-            if (buf[p] != kRecordSync || !IsTimeRecordId(buf[p + 1], true)) continue;
-            if (!IsValidRecord(buf + p, n - p)) continue;
-            const uint8_t* rec = buf + p;
-            m_firstRecordTime = BcdClockToDate(rec + kRecordClockOffset);
-            if (IsProfileRecord(rec, n - p)) {
-                const int size = GetRecordSizeFromHeader(rec, n - p);
-                m_cells = GetNumberOfCellsFromRecord(rec[1], size, m_beams);
-                if (m_userFound && m_cells != m_kvConf.GetNumberOfCells()) m_userFound = 0;
+    try {
+        for (uint64_t pos = 0; pos < m_fileSize && !found;) {
+            const size_t n = ReadChunk(pos);
+            if (n == 0) break;
+            for (size_t p = 0; p + 1 < n; ++p) {
+                if (buf[p] != kRecordSync || !IsTimeRecordId(buf[p + 1], true)) continue;
+                if (!IsValidRecord(buf + p, n - p)) continue;
+                const uint8_t* rec = buf + p;
+                m_firstRecordTime = BcdClockToDate(rec + kRecordClockOffset);
+                if (IsProfileRecord(rec, n - p)) {
+                    const int size = GetRecordSizeFromHeader(rec, n - p);
+                    m_cells = GetNumberOfCellsFromRecord(rec[1], size, m_beams);
+                    if (m_userFound && m_cells != m_kvConf.GetNumberOfCells()) m_userFound = 0;
+                }
+                found = true;
+                break;
             }
-            found = true;
-            break;
+            pos += n;
         }
-        pos += n;
+    } catch (const CFileError&) {
     }
 
     // Backward from the end; records that straddle two chunks are not seen.

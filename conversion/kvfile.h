@@ -108,6 +108,13 @@ class CKvFile {
     double GetVerticalBlanking() const { return m_verticalBlanking; }
     double GetVerticalCellSize() const { return m_verticalCellSize; }
     double GetSamplePeriod() const { return m_samplePeriod; }
+    // Size of the file from its status, read when it was opened.
+    uint64_t GetFileSize() const { return m_fileSize; }
+    // The user block's comment text.
+    std::string GetComments() const { return m_kvConf.GetComments(); }
+    // The samples of one burst as the configuration of the file's family
+    // gives them; 0 when the family records no bursts.
+    int GetBurstSampleCount() const;
 
     CKvConf& GetKvConf() { return m_kvConf; }
     const CKvConf& GetKvConf() const { return m_kvConf; }
@@ -587,4 +594,7 @@ class CKvFile {
     int32_t m_csvWritten = 0;
     // Tests set the working state that opening a file would leave.
     friend struct CKvFileTestAccess;
+    // The conversion loop (ConvertToAscii), its output files and written
+    // flags, the probe and system-state log state and the line builders are
+    // members declared with that work, beside the state above.
 };

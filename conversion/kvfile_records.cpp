@@ -141,6 +141,20 @@ void CKvFile::SetupRecordClasses() {
         m_samplePeriod = SafeDivide(1.0, m_config.samplingRateHz);
 }
 
+int CKvFile::GetBurstSampleCount() const {
+    switch (m_family) {
+        case kFamilyPointCurrentMeter:
+            return m_kvConf.IsDiagnosticsEnabled() ? m_kvConf.GetDiagnosticsSamples() : 0;
+        case kFamilyVelocimeter:
+            return m_kvConf.GetSamplesPerBurst();
+        case kFamilyProfiler:
+        case kFamilyWave:
+            return m_kvConf.IsWaveMeasurementEnabled() ? m_kvConf.GetWaveNumberOfSamples() : 0;
+        default:
+            return 0;
+    }
+}
+
 int CKvFile::AverageProfileRecords(uint8_t* record1, const uint8_t* record2, int beams, int cells) {
     if (!record1 || !record2 || beams < 1 || beams > kRecordMaxBeams || cells < 1 ||
         cells > kRecordMaxCells)
