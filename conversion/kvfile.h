@@ -312,9 +312,10 @@ class CKvFile {
     // ---- Raw text lines of current, sensor, wave, point-velocity and check records ----
     // Each builder reads its record through a bounded reader over the bytes
     // the record holds (sync byte at 0); a field beyond them prints as the
-    // line's missing value (-9 in the field's format, "00000000" for a code),
-    // never as a stale byte of the buffer. Lines end with "\n"; the text file
-    // stores CR LF.
+    // line's missing value,
+    // never as a stale byte of the buffer: -9 in the field's format, "-9" in
+    // place of an eight-character code. Lines end with "\n"; the text file
+    // stores CR LF. record: a reader over exactly the record's bytes.
 
     // Where the per-beam lines of a profile record go.
     enum ProfileBeamFile { kBeamVelocityFile = 0, kBeamAmplitudeFile = 1, kBeamCorrelationFile = 2 };
@@ -597,4 +598,13 @@ class CKvFile {
     // The conversion loop (ConvertToAscii), its output files and written
     // flags, the probe and system-state log state and the line builders are
     // members declared with that work, beside the state above.
+    // An analog-input column: the count as "%5d", or scaled as "%5.1lf" when
+    // the conversion asks for it and both inputs are set.
+    std::string AnalogColumn(const CAnalogInput* input, int count, double temperature) const;
+    // The single-point velocity line; isBurst: record 0x81 with its counters
+    // and magnetometer.
+    std::string FormatPointLine(const SYSTEMTIME& time, const CByteReader& record, bool isBurst,
+                                int burst, int ensemble);
+    // Tests set the converter state that opening and the conversion loop set.
+    friend struct RawLinesTestAccess;
 };
