@@ -595,9 +595,6 @@ class CKvFile {
     int32_t m_csvWritten = 0;
     // Tests set the working state that opening a file would leave.
     friend struct CKvFileTestAccess;
-    // The conversion loop (ConvertToAscii), its output files and written
-    // flags, the probe and system-state log state and the line builders are
-    // members declared with that work, beside the state above.
     // An analog-input column: the count as "%5d", or scaled as "%5.1lf" when
     // the conversion asks for it and both inputs are set.
     std::string AnalogColumn(const CAnalogInput* input, int count, double temperature) const;

@@ -61,10 +61,10 @@ OptDouble Frequency(const CByteReader& r, size_t off) {
     return static_cast<double>(static_cast<float>(*v) / 1000.0f);
 }
 
-// Values of a spectrum record that fit between `start` and the checksum
-// word, at most `count`.
+// Values of a spectrum record that fit between `start` and the end of its
+// fields, at most `count`.
 long long FittingCount(const CByteReader& r, size_t start, size_t perValue, long long count) {
-    const size_t end = r.Size() >= 2 ? r.Size() - 2 : 0;
+    const size_t end = r.Size();
     const long long fit = end > start ? static_cast<long long>((end - start) / perValue) : 0;
     return std::clamp(count, 0LL, fit);
 }

@@ -204,13 +204,16 @@ std::string CKvFile::FormatProfileDatLines(const SYSTEMTIME& time, const uint8_t
     const char* sp = m_columnSeparator;
     std::string out =
         FormatProfileSensorColumns(time, record, available, burstNumber, ensembleCounter);
-    StrAppendFormat(out, "%s%1d%s%3d\n", sp, m_beams, sp, m_cells);
-
     const ProfileLayout* layout = FindProfileLayout(r.U8(1));
-    if (!layout) return out;
+    if (!layout) {
+        StrAppendFormat(out, "%s%1d%s%3d\n", sp, m_beams, sp, m_cells);
+        return out;
+    }
     const bool averaged = layout->id == 0x2A;
     const CProfileCells cells(r, *layout, m_beams, m_cells, m_velocityScale,
                               m_config.coordinateSystem);
+    // The counts of the lines that follow.
+    StrAppendFormat(out, "%s%1d%s%3d\n", sp, cells.Beams(), sp, cells.Cells());
     if (cells.Beams() == 0) return out;
     const ProfileGeometry g = Geometry(m_config, averaged);
     const bool zCell = m_config.zCellEnabled != 0;

@@ -21,8 +21,9 @@ const ProfileLayout kProfileLayouts[] = {
 
 CByteReader RecordReader(const uint8_t* record, size_t available) {
     if (!record) return CByteReader();
+    // The fields end before the checksum word that closes the frame.
     const int size = GetRecordSizeFromHeader(record, available);
-    const size_t bound = size > 0 ? std::min(available, static_cast<size_t>(size)) : available;
+    const size_t bound = size >= 2 ? std::min(available, static_cast<size_t>(size) - 2) : available;
     return CByteReader(record, bound);
 }
 
@@ -40,7 +41,9 @@ void Append(std::string& out, const CFormatSpec& spec, OptDouble v) {
     } else if (spec.IsSigned()) {
         spec.Append(out, kMissing);
     } else {
-        CFormatSpec('s', spec.width).AppendString(out, "-9");
+        // A zero-filled code ("%4.4X") gets the bare marker; a column keeps
+        // its width.
+        CFormatSpec('s', spec.precision >= 0 ? 0 : spec.width).AppendString(out, "-9");
     }
 }
 

@@ -26,8 +26,8 @@ inline constexpr int kMissing = -9;
 inline constexpr int kMaxBeams = 4;
 inline constexpr int kMaxCells = 256;
 
-// The record's own bytes: what is available, and no more than its size word
-// gives.
+// The record's fields: the bytes available, and none past the checksum word
+// that ends the frame its size word gives.
 CByteReader RecordReader(const uint8_t* record, size_t available);
 
 inline OptInt ReadU8(const CByteReader& r, size_t off) {
@@ -56,9 +56,9 @@ inline OptDouble Scale(OptInt v, double scale) {
 // Pressure in dbar: (byte 24 x 65536 + word 26) x 0.001.
 OptDouble ReadPressure(const CByteReader& r);
 
-// A number in the conversion of spec, or -9 in it when missing ("-9" in the
-// spec's width for unsigned and hexadecimal conversions, whose -9 would be
-// a huge number).
+// A number in the conversion of spec, or -9 in it when missing. Unsigned and
+// hexadecimal conversions, whose -9 would be a huge number, get the text
+// "-9": in the spec's width, or bare for a zero-filled code ("%4.4X").
 void Append(std::string& out, const CFormatSpec& spec, OptDouble v);
 void Append(std::string& out, const CFormatSpec& spec, OptInt v);
 // Eight "0"/"1" characters of the byte, or "-9".
