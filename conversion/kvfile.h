@@ -241,9 +241,14 @@ class CKvFile {
     // the window is off or the file's record times span nothing.
     uint64_t EstimateEndPosition(const COleDateTime& start, const COleDateTime& end) const;
 
+    // The binary velocity file (".adv"): its two headers with the first
+    // record that reaches it, then one 20-byte sample per velocity record.
+    void WriteBinaryHeaders(const uint8_t* record, size_t size);
+    void WriteBinarySample(const uint8_t* record, size_t size);
+
     // The probe state of the velocimeters.
     void ResetProbeState();
-    void SetProbeSoundSpeed(double speed) { m_probe.soundSpeed = speed; }
+    void SetProbeSoundSpeed(double speed) { m_probeSoundSpeed = speed; }
     void UpdateProbeDistance(const uint8_t* record, size_t size);
     void ConvertProbeDistances();
 
@@ -296,6 +301,7 @@ class CKvFile {
         uint16_t previousMilliseconds = 0;
         bool waveHeaderSeen = false;
         bool vhdLinePending = false;
+        std::string distanceCheckText;
         // The position of the last 0x2B record read again, so that a record
         // is read again at most once.
         int64_t rereadPosition = -1;
@@ -515,6 +521,8 @@ class CKvFile {
     void HandleWave(SConversionState& state, const uint8_t* record, int size, bool genuine,
                     int& result);
     int WindowCheck(SConversionState& state, const SYSTEMTIME& clock);
+    EHandling HandleInertial(SConversionState& state, const uint8_t* record, int size,
+                             bool genuine);
 
     std::unique_ptr<CTextFileWriter[]> m_outputs;
     bool m_outputWritten[kOutCount] = {};
@@ -541,19 +549,6 @@ class CKvFile {
         uint16_t lastError = 0;
         uint8_t lastStatus = 0;
     } m_log;
-    // The probe state of the velocimeters: 68 bytes of values.
-    struct SProbeState {
-        bool valid = true;
-        double soundSpeed = 1500.0;
-        float combined = 0.0f;
-        float estimates[4] = {};
-        float firstDistance = 0.0f;
-        float firstDifference = 0.0f;
-        float firstEstimates[4] = {};
-        float latestDistance = 0.0f;
-        float latestDifference = 0.0f;
-        float latestEstimates[4] = {};
-    } m_probe;
     // The time states of the two time checks.
     COleDateTime m_firstMeasurement;
     COleDateTime m_lastMeasurement;

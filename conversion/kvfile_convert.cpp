@@ -262,8 +262,10 @@ void CKvFile::OfferTruncatedCopy() {
 }
 
 void CKvFile::EndOfRecords(SConversionState& state) {
-    // GAP(rawlines): the pending ".vhd" line of a velocimeter burst is ended
-    // by FormatProbeDistanceColumns once the point-velocity lines are merged.
+    if (m_family == kFamilyVelocimeter && state.vhdLinePending) {
+        WriteOutput(kOutVhd, FormatProbeDistanceColumns());
+        state.vhdLinePending = false;
+    }
     EndOpenVelocityLine();
     if (m_family == kFamilyLabVelocimeter) {
         m_firstMeasurement = COleDateTime(m_firstRecordTime);

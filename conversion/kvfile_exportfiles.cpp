@@ -2,6 +2,7 @@
 // one averaged current ensemble and the small state operations of the
 // conversion loop.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,6 +10,7 @@
 #include "core/recordframe.h"
 #include "platform/base/bytes.h"
 #include "platform/base/format.h"
+#include "platform/base/saturate.h"
 
 namespace {
 
@@ -393,15 +395,105 @@ uint64_t CKvFile::EstimateEndPosition(const COleDateTime& start, const COleDateT
 // ---- The probe state ----
 
 void CKvFile::ResetProbeState() {
-    const double speed = 1500.0;
-    m_probe = SProbeState{};
-    m_probe.valid = true;
-    m_probe.soundSpeed = speed;
+    m_probeValid = true;
+    m_probeSoundSpeed = 1500.0;
+    m_probeEstimate = 0.0f;
+    std::fill(std::begin(m_probeBeamEstimate), std::end(m_probeBeamEstimate), 0.0f);
+    std::fill(std::begin(m_probeFirstEstimate), std::end(m_probeFirstEstimate), 0.0f);
+    std::fill(std::begin(m_probeLatestEstimate), std::end(m_probeLatestEstimate), 0.0f);
+    m_probeFirstDistance = m_probeLatestDistance = 0.0f;
+    m_probeFirstDifference = m_probeLatestDifference = 0.0f;
 }
 
 void CKvFile::UpdateProbeDistance(const uint8_t* record, size_t size) {
     if (size < 8) return;
     const int samples = LoadU16LE(record + 4);
-    m_probe.combined =
-        CombineDistanceEstimates(record + 8, size - 8, m_beams, samples, m_probe.estimates);
+    m_probeEstimate =
+        CombineDistanceEstimates(record + 8, size - 8, m_beams, samples, m_probeBeamEstimate);
+}
+
+// ---- The binary velocity file ----
+
+namespace {
+
+void PutU16(uint8_t* p, uint16_t v) { StoreU16LE(p, v); }
+void PutF32(uint8_t* p, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    StoreU32LE(p, bits);
+}
+
+}  // namespace
+
+void CKvFile::WriteBinaryHeaders(const uint8_t* record, size_t size) {
+    if (m_advHeaderWritten || !IsOutputOpen(kOutAdv)) return;
+    m_advHeaderWritten = true;
+    uint8_t first[300] = {};
+    const std::string tag = StrFormat("PLN %-4.4s", m_kvConf.GetFirmwareVersionString().c_str());
+    std::memcpy(first, tag.data(), std::min<size_t>(tag.size(), 8));
+    SYSTEMTIME st{};
+    if (VariantTimeToSystemTime(m_firstRecordTime, &st)) {
+        PutU16(first + 8, st.wYear);
+        first[10] = static_cast<uint8_t>(st.wMonth);
+        first[11] = static_cast<uint8_t>(st.wDay);
+        first[12] = static_cast<uint8_t>(st.wHour);
+        first[13] = static_cast<uint8_t>(st.wMinute);
+        first[15] = static_cast<uint8_t>(st.wSecond);
+    } else {
+        PutU16(first + 8, 0xFFFF);
+        first[10] = first[11] = first[12] = first[13] = first[15] = 255;
+    }
+    std::fill(first + 17, first + 24, uint8_t{3});
+    const float temperature =
+        size >= 22 ? static_cast<float>(static_cast<int16_t>(LoadU16LE(record + 20)) * 0.01) : 0.0f;
+    const float soundSpeed = size >= 24 ? static_cast<float>(LoadU16LE(record + 22) * 0.1) : 0.0f;
+    PutF32(first + 26, temperature);
+    PutF32(first + 30, static_cast<float>(m_config.salinity));
+    PutF32(first + 34, soundSpeed);
+    PutF32(first + 38, static_cast<float>(std::round(
+                           SafeDivide(50000.0, static_cast<double>(m_config.averageInterval)))));
+    static constexpr uint16_t kRangeCodes[] = {5, 4, 3, 2, 1, 0};
+    const int range = m_config.velocityRangeIndex;
+    PutU16(first + 42, range >= 0 && range < 6 ? kRangeCodes[range] : 5);
+    uint16_t sync = 0;
+    if (m_config.syncInputBit9) sync = 1;
+    if (m_config.syncInputBit8) sync = 2;
+    PutU16(first + 44, sync);
+
+    uint8_t second[254] = {};
+    const std::string serial = m_kvConf.GetHeadSerialNumber();
+    const std::string last4 = serial.size() > 4 ? serial.substr(serial.size() - 4) : serial;
+    std::memcpy(second + 10, last4.data(), last4.size());
+    const uint8_t* head = m_kvConf.GetHeadBlock();
+    second[16] = head[200];
+    PutU16(second + 18, LoadU16LE(head + 220));
+    PutU16(second + 20, static_cast<uint16_t>(LoadU16LE(head + 198) * 1250 / 1000));
+    for (int i = 0; i < 9; ++i)
+        PutF32(second + 120 + 4 * i,
+               static_cast<float>(static_cast<int16_t>(LoadU16LE(head + 30 + 2 * i)) / 4096.0));
+    PutF32(second + 160, soundSpeed);
+    m_outputs[kOutAdv].WriteBytes(first, sizeof first);
+    m_outputs[kOutAdv].WriteBytes(second, sizeof second);
+    m_outputWritten[kOutAdv] = true;
+}
+
+void CKvFile::WriteBinarySample(const uint8_t* record, size_t size) {
+    if (!IsOutputOpen(kOutAdv)) return;
+    WriteBinaryHeaders(record, size);
+    uint8_t sample[20] = {};
+    const int beams = std::clamp(m_beams, 0, 3);
+    const size_t cells = static_cast<size_t>(std::max(m_cells, 1));
+    const size_t allBeams = static_cast<size_t>(std::max(m_beams, 0));
+    // Every value is read only where the record holds it; the rest stay zero.
+    for (int b = 0; b < beams; ++b) {
+        const size_t v = 4 + 2 * static_cast<size_t>(b);
+        if (v + 2 <= size)
+            PutF32(sample + 4 * b, static_cast<float>(static_cast<int16_t>(LoadU16LE(record + v)) *
+                                                      m_velocityScale));
+        const size_t a = 4 + 2 * allBeams * cells + static_cast<size_t>(b);
+        if (a < size) sample[12 + b] = record[a];
+        const size_t c = 4 + 3 * allBeams * cells + static_cast<size_t>(b);
+        if (c < size) sample[15 + b] = record[c];
+    }
+    m_outputs[kOutAdv].WriteBytes(sample, sizeof sample);
 }

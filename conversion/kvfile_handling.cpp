@@ -3,9 +3,8 @@
 // record classes and writes its lines. The step works over an explicit
 // conversion state so that it can be driven record by record.
 //
-// Lines marked GAP name a line builder of another family that this step
-// calls once it is merged; until then that line is not written.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -42,23 +41,23 @@ int CKvFile::WindowCheck(SConversionState& state, const SYSTEMTIME& clock) {
 void CKvFile::ConvertProbeDistances() {
     float a = 0.0f;
     float b = 0.0f;
-    if (m_probe.combined > 0.0f) {
+    if (m_probeEstimate > 0.0f) {
         a = static_cast<float>(ProbeSampleToDistance(
-            static_cast<uint16_t>(SaturateCast<int32_t>(m_probe.combined)), m_probe.soundSpeed));
+            static_cast<uint16_t>(SaturateCast<int32_t>(m_probeEstimate)), m_probeSoundSpeed));
         const uint16_t word = LoadU16LE(m_kvConf.GetHeadBlock() + 198);
-        if (word != 0) b = static_cast<float>(ProbeSampleToDistance(word, m_probe.soundSpeed));
+        if (word != 0) b = static_cast<float>(ProbeSampleToDistance(word, m_probeSoundSpeed));
     }
-    if (m_probe.valid) {
-        m_probe.firstDistance = a;
-        m_probe.firstDifference = a - b;
-        std::copy(std::begin(m_probe.estimates), std::end(m_probe.estimates),
-                  m_probe.firstEstimates);
-        m_probe.valid = false;
+    if (m_probeValid) {
+        m_probeFirstDistance = a;
+        m_probeFirstDifference = a - b;
+        std::copy(std::begin(m_probeBeamEstimate), std::end(m_probeBeamEstimate),
+                  m_probeFirstEstimate);
+        m_probeValid = false;
     } else {
-        m_probe.latestDistance = a;
-        m_probe.latestDifference = a - b;
-        std::copy(std::begin(m_probe.estimates), std::end(m_probe.estimates),
-                  m_probe.latestEstimates);
+        m_probeLatestDistance = a;
+        m_probeLatestDifference = a - b;
+        std::copy(std::begin(m_probeBeamEstimate), std::end(m_probeBeamEstimate),
+                  m_probeLatestEstimate);
     }
 }
 
@@ -68,6 +67,7 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
     const uint8_t id = record[1];
     const int flags = state.flags;
     const size_t avail = static_cast<size_t>(size);
+    const CByteReader r(record, avail);
     std::string error;
     auto open = [&](int recordId, int beams, const std::string& base) {
         state.currentOutputBase = base;
@@ -104,9 +104,15 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
             const int verdict = WindowCheck(state, state.latestClock);
             if (verdict == 1) return kStop;
             if (verdict < 0) break;
-            // GAP(rawlines): FormatPointVelocityLine / FormatPointVelocityBurstLine
-            // to ".dat" (".dia" for 0x80).
-            if (!diagnostics) ++m_measurementCount;
+            if (diagnostics) {
+                WriteOutput(kOutDia, FormatPointVelocityLine(state.latestClock, r));
+            } else {
+                WriteOutput(kOutDat, id == 0x81
+                                         ? FormatPointVelocityBurstLine(state.latestClock, r,
+                                                                        state.burst, state.sample)
+                                         : FormatPointVelocityLine(state.latestClock, r));
+                ++m_measurementCount;
+            }
             if (size >= 26) state.orientation = record[25] & 1;
             break;
         }
@@ -121,16 +127,19 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
             }
             if (flags & kExportSensor) {
                 open(id, m_beams, state.baseName);
-                if (size != 32) m_family = kFamilyLabVelocimeter;
-                // GAP(rawlines): FormatSensorRecordLine / FormatShortSensorRecordLine
-                // to ".sen".
+                if (size == 32) {
+                    WriteOutput(kOutSen, FormatSensorRecordLine(r));
+                } else {
+                    m_family = kFamilyLabVelocimeter;
+                    WriteOutput(kOutSen, FormatShortSensorRecordLine(r));
+                }
             }
             break;
         case 0x07:
             if (m_family != kFamilyVelocimeter && m_family != kFamilyLabVelocimeter) break;
             UpdateProbeDistance(record, avail);
             open(id, m_beams, state.baseName);
-            // GAP(rawlines): FormatProbeCheckLines to ".pck".
+            if (IsOutputOpen(kOutPck)) WriteOutput(kOutPck, FormatProbeCheckLines(r, flags));
             break;
         case 0x0F: {
             // The text from byte 10 to its NUL, at most to the record's end.
@@ -169,10 +178,12 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
                         static_cast<int16_t>(LoadU16LE(state.keptSystem + 20)) * 0.01;
                 EndOpenVelocityLine();
                 if (IsOutputOpen(kOutDat)) state.datLengthBeforeLine = m_outputs[kOutDat].Length();
-                // GAP(rawlines): FormatVelocimeterLine(record, burst, sample, genuine,
-                // temperature, end line = no IMU) to ".dat"; with an IMU the line
-                // stays open (m_velocityLineOpen) for the inertial columns.
-                (void)genuine;
+                // With an IMU the line stays open for the inertial record
+                // that follows; anything else written to ".dat" ends it first.
+                const bool imu = m_config.imuEnabled != 0;
+                WriteOutput(kOutDat, FormatVelocimeterLine(r, state.burst, state.sample, genuine,
+                                                           state.temperature, !imu));
+                m_velocityLineOpen = imu;
             }
             break;
         case 0x11:
@@ -189,7 +200,7 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
                 const int verdict = WindowCheck(state, state.latestClock);
                 if (verdict == 1) return kStop;
                 if (verdict < 0) break;
-                // GAP(rawlines): FormatVelocimeterSensorLine to ".sen".
+                WriteOutput(kOutSen, FormatVelocimeterSensorLine(state.latestClock, r, genuine));
                 if (size >= 24) state.orientation = record[23] & 1;
             }
             break;
@@ -220,17 +231,15 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
                 if (verdict == 1) return kStop;
                 if (verdict < 0) break;
             }
-            // GAP(rawlines): FormatProbeDistanceColumns ends a pending ".vhd" line;
-            // FormatVelocimeterBurstLine(clock, record, burst, 0) to ".vhd".
+            if (state.vhdLinePending) WriteOutput(kOutVhd, FormatProbeDistanceColumns());
+            WriteOutput(kOutVhd,
+                        FormatVelocimeterBurstLine(state.latestClock, r, state.burst, false));
+            state.vhdLinePending = IsOutputOpen(kOutVhd);
             ResetProbeState();
             break;
         case 0x71:
             if (!IsOutputOpen(kOutDat)) break;
-            // GAP(rawlines): the inertial columns (FormatImuColumns,
-            // FormatImuAttitudeColumns) and the "_ENU.dat" line.
-            EndOpenVelocityLine();
-            if (IsOutputOpen(kOutEnuDat)) state.enuLengthAfterLine = m_outputs[kOutEnuDat].Length();
-            break;
+            return HandleInertial(state, record, size, genuine);
         case 0x50:
             open(id, m_beams, state.baseName);
             m_family = kFamilyLabVelocimeter;
@@ -238,7 +247,9 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
             state.wrap = 0;
             if (size >= 16)
                 for (int i = 0; i < 4; ++i) m_velocityHeader[i] = record[12 + i];
-            // GAP(nmea): FormatBurstHeaderText with flag 0x2.
+            if (flags & kExportVelocity)
+                state.distanceCheckText = FormatBurstHeaderText(record, avail);
+            if (flags & kExportBinaryVelocity) WriteBinaryHeaders(record, avail);
             break;
         case 0x51: {
             m_cells = 1;
@@ -250,7 +261,9 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
                 if (state.wrap > 65535) state.wrap = 0;
             }
             state.sample = state.wrap * 256 + c;
-            // GAP(rawlines): FormatLabVelocimeterLine(record, sample, file mark) to ".dat".
+            if (flags & kExportVelocity)
+                WriteOutput(kOutDat, FormatLabVelocimeterLine(r, state.sample, state.fileMark));
+            if (flags & kExportBinaryVelocity) WriteBinarySample(record, avail);
             break;
         }
         case 0x20:
@@ -275,9 +288,38 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
         case 0x62:
         case 0x63:
             open(id, m_beams, state.baseName);
-            // GAP(rawlines): FormatWaveParameterLine, FormatWaveBandLine,
-            // FormatEnergySpectrumLines, FormatFourierLines with flag 0x40;
-            // GAP(nmea): their sentences with flag 0x10000.
+            if (flags & kExportWave) {
+                switch (id) {
+                    case 0x60:
+                        WriteOutput(kOutWap, FormatWaveParameterLine(r));
+                        break;
+                    case 0x61:
+                        WriteOutput(kOutWbd, FormatWaveBandLine(r));
+                        break;
+                    case 0x62:
+                        WriteOutput(kOutWas, FormatEnergySpectrumLines(r));
+                        break;
+                    default:
+                        WriteOutput(kOutWcf, FormatFourierLines(r));
+                        break;
+                }
+            }
+            if ((flags & kExportNmea) && IsOutputOpen(kOutNmea)) {
+                switch (id) {
+                    case 0x60:
+                        WriteOutput(kOutNmea, FormatWaveParameterNmeaSentence(record, avail));
+                        break;
+                    case 0x61:
+                        WriteOutput(kOutNmea, FormatWaveBandNmeaSentence(record, avail));
+                        break;
+                    case 0x62:
+                        WriteOutput(kOutNmea, FormatEnergySpectrumNmeaSentence(record, avail));
+                        break;
+                    default:
+                        WriteOutput(kOutNmea, FormatFourierNmeaSentences(record, avail));
+                        break;
+                }
+            }
             break;
         case 0x40:
             if (!(flags & kExportVelocity)) break;
@@ -292,7 +334,7 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
                 if (verdict < 0) break;
             }
             ++m_measurementCount;
-            // GAP(rawlines): FormatMeterDatLine to ".dat".
+            WriteOutput(kOutDat, FormatMeterDatLine(state.latestClock, r));
             if (size >= 20) state.orientation = record[19] & 1;
             break;
         case 0x41: {
@@ -307,7 +349,10 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
             if (verdict == 1) return kStop;
             if (verdict < 0) break;
             ++m_measurementCount;
-            // GAP(rawlines): FormatRangeCheckLine per open ".ra" file.
+            for (int i = 0; i < beams; ++i)
+                if (IsOutputOpen(kOutRa1 + i))
+                    WriteOutput(kOutRa1 + i,
+                                FormatRangeCheckLine(state.latestClock, r, m_cells, i));
             break;
         }
         case 0x42:
@@ -318,11 +363,14 @@ CKvFile::EHandling CKvFile::HandleRecord(SConversionState& state, const uint8_t*
                         m_family != kFamilyWave)
                         m_family = kFamilySmallCurrentMeter;
                     ++m_measurementCount;
-                    // GAP(rawlines): FormatStageCheckAstLine / FormatStageCheckLine to ".stg".
+                    WriteOutput(kOutStg, m_family == kFamilyWave
+                                             ? FormatStageCheckAstLine(r, state.burst, state.sample)
+                                             : FormatStageCheckLine(r));
                 }
             } else {
                 open(0x02, m_beams, state.baseName);
-                // GAP(rawlines): FormatStageSensorLine to ".sen" after a ".dat" line.
+                if (IsOutputWritten(kOutDat))
+                    WriteOutput(kOutSen, FormatStageSensorLine(state.latestClock, r));
             }
             break;
         default:
@@ -359,6 +407,74 @@ void CKvFile::WriteProfileLines(SConversionState& state, const uint8_t* record, 
         SetCsvWritten(true);
     }
     if (flags & kExportNmea) WriteOutput(kOutNmea, FormatProfileNmeaSentences(record, avail));
+}
+
+CKvFile::EHandling CKvFile::HandleInertial(SConversionState& state, const uint8_t* record, int size,
+                                           bool genuine) {
+    const CByteReader r(record, static_cast<size_t>(size));
+    const int flags = state.flags;
+    // The window check of the velocity record that the inertial record
+    // completes.
+    auto windowVerdict = [&]() -> int {
+        const bool laterStart = state.windowStart.GetStatus() == COleDateTime::valid &&
+                                state.windowStart.m_dt > m_firstRecordTime;
+        if (!laterStart) return 0;
+        if (IsZeroTime(state.latestClock)) return -1;
+        return WindowCheck(state, state.latestClock);
+    };
+    if (!m_enuFlag) {
+        if (!(flags & kExportVelocity)) return kGoOn;
+        const int verdict = windowVerdict();
+        if (verdict == 1) return kStop;
+        if (verdict < 0) return kGoOn;
+        WriteOutput(kOutDat, FormatImuColumns(r, true), true);
+        m_velocityLineOpen = false;
+        return kGoOn;
+    }
+
+    m_insData.AddRecord(&state.latestClock, record, static_cast<size_t>(size));
+    double beamValues[4] = {};
+    for (int i = 0; i < 3; ++i)
+        beamValues[i] =
+            static_cast<int16_t>(LoadU16LE(state.keptVelocity + 10 + 2 * i)) * m_velocityScale;
+    if (m_config.coordinateSystem == kCoordBeam) {
+        int16_t matrix[16] = {};
+        const uint8_t* head = m_kvConf.GetHeadBlock();
+        for (int i = 0; i < 9; ++i) matrix[i] = static_cast<int16_t>(LoadU16LE(head + 30 + 2 * i));
+        double xyz[4] = {};
+        if (!m_coordTrans.SetupQ12(kCoordBeam, kCoordXyz, matrix, state.orientation, 3) ||
+            !m_coordTrans.Transform(beamValues, xyz))
+            ThrowGeneric(m_coordTrans.GetLastError());
+        std::copy(xyz, xyz + 3, beamValues);
+    }
+    double enu[3] = {};
+    double heading = 0.0, pitch = 0.0, roll = 0.0;
+    m_insData.ComputeAttitude(beamValues, enu, heading, pitch, roll);
+    if (!(flags & kExportVelocity)) return kGoOn;
+    const int verdict = windowVerdict();
+    if (verdict == 1) return kStop;
+    if (verdict < 0) return kGoOn;
+    const std::string imu = FormatImuColumns(r, false);
+    const std::string attitude = FormatImuAttitudeColumns(heading, pitch, roll);
+    WriteOutput(kOutDat, imu + attitude, true);
+    m_velocityLineOpen = false;
+    if (IsOutputOpen(kOutEnuDat)) {
+        // The east, north and up values in the record's own counts, clamped
+        // to the 16-bit words they replace.
+        uint8_t enuRecord[24];
+        std::memcpy(enuRecord, state.keptVelocity, sizeof enuRecord);
+        for (int i = 0; i < 3; ++i) {
+            const int16_t v = SaturateCast<int16_t>(SafeDivide(enu[i], m_velocityScale));
+            enuRecord[10 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF);
+            enuRecord[11 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+        }
+        const CByteReader er(enuRecord, sizeof enuRecord);
+        WriteOutput(kOutEnuDat, FormatVelocimeterLine(er, state.burst, state.sample, genuine,
+                                                      state.temperature, false) +
+                                    imu + attitude);
+        state.enuLengthAfterLine = m_outputs[kOutEnuDat].Length();
+    }
+    return kGoOn;
 }
 
 void CKvFile::HandleProfile(SConversionState& state, const uint8_t* record, int size, int& result) {
@@ -530,10 +646,15 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
                                           static_cast<int16_t>(LoadU16LE(record + 22)) * 0.1))
                 ThrowGeneric(m_coordTrans.GetLastError());
         }
-        // GAP(rawlines): FormatWaveHeaderLineQv3rt / FormatWaveHeaderLine to ".whd".
+        const CByteReader r(record, static_cast<size_t>(size));
+        if (flags & kExportWave)
+            WriteOutput(kOutWhd,
+                        m_config.qv3rtMode
+                            ? FormatWaveHeaderLineQv3rt(state.latestClock, r, state.burst)
+                            : FormatWaveHeaderLine(state.latestClock, r, state.burst, flags));
         if (IsOutputOpen(kOutLev)) {
             if (m_levCount > 0) WriteOutput(kOutLev, "\n");
-            // GAP(rawlines): FormatLevelBurstHeader(clock, record) to ".lev".
+            WriteOutput(kOutLev, FormatLevelBurstHeader(state.latestClock, r));
             m_levCount = 0;
         }
         state.waveHeaderSeen = true;
@@ -555,19 +676,36 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
         if (!m_coordTrans.Transform(values, out)) ThrowGeneric(m_coordTrans.GetLastError());
         std::copy(out, out + 3, values);
     }
+    const CByteReader r(record, static_cast<size_t>(size));
+    const std::array<double, 4> v = {values[0], values[1], values[2], values[3]};
     auto nextSample = [&] { state.sample = state.sample >= 65536 ? 1 : state.sample + 1; };
     if (m_timedSamples && !IsZeroTime(state.latestClock)) {
         const int code = m_kvConf.GetWaveSamplingRateCode();
         const int stepMs = code == 1 ? 500 : code == 2 ? 1333 : 1000;
         if (state.waveSteps > 0 && id != 0x39) state.waveBurstTime.AddMilliseconds(stepMs);
         ++state.waveSteps;
-        if (id == 0x39) nextSample();
-        // GAP(rawlines): FormatWaveProfileDatLines / FormatTimedWaveSuvSampleLine /
-        // FormatTimedWaveSampleLine to ".wad".
+        if (flags & kExportWave) {
+            if (id == 0x39) {
+                nextSample();
+                WriteOutput(kOutWad, FormatWaveProfileDatLines(r, state.burst, state.sample));
+            } else if (id == 0x36) {
+                WriteOutput(kOutWad, FormatTimedWaveSuvSampleLine(state.waveBurstTime, r, v));
+            } else {
+                WriteOutput(kOutWad, FormatTimedWaveSampleLine(state.waveBurstTime, r, v));
+            }
+        } else if (id == 0x39) {
+            nextSample();
+        }
     } else {
         nextSample();
-        // GAP(rawlines): FormatWaveSuvSampleLine / FormatWaveProfileDatLines /
-        // FormatWaveSampleLine to ".wad".
+        if (flags & kExportWave) {
+            if (id == 0x36)
+                WriteOutput(kOutWad, FormatWaveSuvSampleLine(r, v, state.burst, state.sample));
+            else if (id == 0x39)
+                WriteOutput(kOutWad, FormatWaveProfileDatLines(r, state.burst, state.sample));
+            else
+                WriteOutput(kOutWad, FormatWaveSampleLine(r, v, state.burst, state.sample));
+        }
     }
     m_outputWritten[kOutWad] = true;
     m_waveData->AddRecord(&state.waveBurstTime, record, static_cast<size_t>(size), genuine);

@@ -67,6 +67,11 @@ void CTextFileWriter::Write(std::string_view text) {
     }
 }
 
+void CTextFileWriter::WriteBytes(const void* data, size_t n) {
+    EnsureOpen();
+    Put(static_cast<const char*>(data), n);
+}
+
 void CTextFileWriter::WriteLine(std::string_view text) {
     EnsureOpen();
     Put(text.data(), text.size());

@@ -37,6 +37,8 @@ class CTextFileWriter {
 
     // The text with every '\n' written as "\r\n".
     void Write(std::string_view text);
+    // Bytes as they are, for the binary files written beside the text.
+    void WriteBytes(const void* data, size_t n);
     // The text as it is, then "\r\n".
     void WriteLine(std::string_view text);
 
