@@ -235,6 +235,8 @@ class CKvFile {
     // The system-state log (".ssl").
     bool OpenSystemStateLog(const std::string& basePath);
     bool LogSystemState(const uint8_t* record, size_t size, const COleDateTime& startTime);
+    // The time column of the log lines.
+    static std::string FormatLogTime(const CSystemTime& time);
     // One averaged current ensemble from the current and sensor data.
     void WriteEnsembleLines(int flags, int burst, int sample);
     // The byte position that the window end stands for; the file size when
@@ -558,6 +560,7 @@ class CKvFile {
     CSystemTime m_previousClock;
     bool m_clockTracked = false;
     uint64_t m_inputPosition = 0;  // the position after the record being handled
+    uint64_t m_recordStart = 0;    // the position of the record being handled
     CCoordTrans m_coordTrans;
     // ---- Raw text lines: state of the line builders ----
     // Frequency line still to come in front of the first ".was" and ".wcf"

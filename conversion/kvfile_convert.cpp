@@ -171,8 +171,10 @@ void CKvFile::CheckRecordTime(COleDateTime& recordTime, const SYSTEMTIME& clock,
         if (m_previousRecordTime.GetStatus() == COleDateTime::valid &&
             !(recordTime.m_dt - m_previousRecordTime.m_dt >= kHalfSecondDays)) {
             verdict = -1;
-            if (m_firstTimeDiscrepancy == 0 && m_inputPosition >= 4)
-                m_firstTimeDiscrepancy = static_cast<int64_t>(m_inputPosition - 4);
+            // The truncated copy ends where this record starts, so that it
+            // holds no part of the first record out of time order.
+            if (m_firstTimeDiscrepancy == 0)
+                m_firstTimeDiscrepancy = static_cast<int64_t>(m_recordStart);
             return;
         }
         m_previousRecordTime = recordTime;
@@ -200,8 +202,10 @@ void CKvFile::CheckRecordClockTime(CSystemTime& recordTime, const CSystemTime& c
                                 m_timeChecksOff != 0)) {
         if (!m_previousClock.IsNull() && clock < m_previousClock) {
             verdict = -1;
-            if (m_firstTimeDiscrepancy == 0 && m_inputPosition >= 4)
-                m_firstTimeDiscrepancy = static_cast<int64_t>(m_inputPosition - 4);
+            // The truncated copy ends where this record starts, so that it
+            // holds no part of the first record out of time order.
+            if (m_firstTimeDiscrepancy == 0)
+                m_firstTimeDiscrepancy = static_cast<int64_t>(m_recordStart);
             return;
         }
         m_previousClock = clock;
@@ -231,7 +235,7 @@ void CKvFile::WriteEndSummary() {
                          m_log.lastStatus);
     else
         text = StrFormat("%6.2x%6.2x", m_log.lastError, m_log.lastStatus);
-    text.insert(0, m_log.lastTime.Format());
+    text.insert(0, FormatLogTime(m_log.lastTime));
     if (!m_log.lastTime.IsNull()) WriteOutput(kOutSsl, text + "    Info       Last measurement\n");
     if (m_log.errorsFound && m_showMessages) ShowMessage(kErrorsFound, PromptButtons::Ok);
 }
@@ -267,6 +271,11 @@ void CKvFile::EndOfRecords(SConversionState& state) {
         state.vhdLinePending = false;
     }
     EndOpenVelocityLine();
+    // The last ".lev" value line is ended like the others.
+    if (IsOutputOpen(kOutLev) && m_levCount > 0) {
+        WriteOutput(kOutLev, "\n");
+        m_levCount = 0;
+    }
     if (m_family == kFamilyLabVelocimeter) {
         m_firstMeasurement = COleDateTime(m_firstRecordTime);
         m_lastMeasurement =
@@ -418,13 +427,17 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
     uint8_t* buffer = m_buffer.get();
 
     COleDateTime firstTime(m_firstRecordTime);
-    const uint64_t denominator = EstimateEndPosition(firstTime, state.windowEnd);
+    // With the window off the whole file is 100 %.
+    const uint64_t denominator = state.windowStart.GetStatus() == COleDateTime::valid
+                                     ? EstimateEndPosition(firstTime, state.windowEnd)
+                                     : m_fileSize;
     int lastPercent = 0;
 
     uint64_t p = startPosition;
     bool outOfSync = false;
     bool quietScan = false;  // the scan after a substituted record counts no loss
     int sinceBadChecksum = 0;
+    bool lastBadCounted = false;  // a bad system record is repeated, not counted
     const bool checkProbe = m_kvConf.GetFirmwareVersion() >= 1.06;
 
     for (;;) {
@@ -487,6 +500,7 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
             break;
         }
         std::memcpy(buffer, at, static_cast<size_t>(size));
+        m_recordStart = p;
         m_inputPosition = p + static_cast<uint64_t>(size);
         ++sinceBadChecksum;
 
@@ -496,6 +510,7 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
         if (verify && size >= 4 &&
             CalcRecordChecksum(buffer, size / 2 - 1) != LoadU16LE(buffer + size - 2)) {
             sinceBadChecksum = 0;
+            lastBadCounted = id != 0x11;
             next = p + 1;
             genuine = false;
             if (id == 0x30 || id == 0x36 || id == 0x39) {
@@ -536,7 +551,9 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
             outOfSync = true;
         }
 
-        LogSystemState(buffer, static_cast<size_t>(size), state.windowStart);
+        // A record read again is logged once.
+        if (state.rereadPosition != static_cast<int64_t>(p))
+            LogSystemState(buffer, static_cast<size_t>(size), state.windowStart);
         const EHandling h = HandleRecord(state, buffer, size, p, genuine);
         if (h == kStop) break;
         if (h == kReadAgain) {
@@ -547,6 +564,8 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
     }
 
     EndOfRecords(state);
-    if (m_checksumErrorCount > 0 && sinceBadChecksum == 0) --m_checksumErrorCount;
+    // A damaged last record, usually cut off by the end of the recording, is
+    // not counted; only an error that was counted is taken back.
+    if (m_checksumErrorCount > 0 && sinceBadChecksum == 0 && lastBadCounted) --m_checksumErrorCount;
     return true;
 }

@@ -89,6 +89,17 @@ constexpr const char* kErrorBitTexts[] = {
     "Tag bit error\n",   "Flash failure\n",
 };
 
+}  // namespace
+
+// The time column of the log: the one date format of the text files and the
+// time to the second; records with milliseconds add ".mmm" after it.
+std::string CKvFile::FormatLogTime(const CSystemTime& time) {
+    static const std::string format = std::string(kDateTextFormat) + " %H:%M:%S";
+    return time.Format(format.c_str());
+}
+
+namespace {
+
 // Battery below this (0.1 V units) is reported.
 constexpr uint16_t kBatteryLow = 80;
 
@@ -194,7 +205,9 @@ void CKvFile::CloseOutputFiles(bool closeHeaderFile) {
     bool failed = false;
     CFileError first(CFileError::None);
     for (int i = 0; i < kOutCount; ++i) {
-        if (i == kOutHdr && !closeHeaderFile) continue;
+        // A new numbered set keeps the header file and the system-state
+        // log, which run through the whole conversion.
+        if ((i == kOutHdr || i == kOutSsl) && !closeHeaderFile) continue;
         try {
             m_outputs[i].Close();
         } catch (const CFileError& e) {
@@ -219,7 +232,7 @@ bool CKvFile::OpenSystemStateLog(const std::string& basePath) {
     }
     // The title is padded to the width of the time column of the event lines.
     std::string title = "Date and Time";
-    const size_t width = CSystemTime::GetUtcNow().Format().size();
+    const size_t width = FormatLogTime(CSystemTime::GetUtcNow()).size();
     if (title.size() < width) title.append(width - title.size(), ' ');
     title += m_kvConf.IsHighResolutionOption() ? "        Ecode Scode Level      Description\n"
                                                : "    Ecode Scode Level      Description\n";
@@ -276,7 +289,7 @@ bool CKvFile::LogSystemState(const uint8_t* record, size_t size, const COleDateT
         if (t.GetStatus() == COleDateTime::valid && t < startTime) return false;
     }
 
-    std::string prefix = time.Format();
+    std::string prefix = FormatLogTime(time);
     if (withMs)
         StrAppendFormat(prefix, ".%3.3d%6.2x%6.2x", ms, error, status);
     else

@@ -391,7 +391,7 @@ void CKvFile::WriteProfileLines(SConversionState& state, const uint8_t* record, 
     if (beamBurst < 0) beamBurst = 0;
     if (flags & kExportSensor)
         WriteOutput(kOutSen,
-                    FormatProfileSensorColumns(clock, record, avail, state.burst, sample) + "\n");
+                    FormatProfileSensorColumns(clock, record, avail, beamBurst, beamSample) + "\n");
     WriteProfileBeamLines(r, flags, beamBurst, beamSample,
                           [this](ProfileBeamFile file, int beam, std::string_view line) {
                               if (beam < 0 || beam >= kMaxBeamFiles) return;

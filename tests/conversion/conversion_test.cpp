@@ -1,6 +1,7 @@
 // End-to-end conversions of synthetic files into the raw text export set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,9 +51,9 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 // A classic profiler file (.hbf) with the family's blocks and the records.
-std::string WriteProfilerFile(const CScratchDir& dir, const std::vector<FixtureBytes>& records,
-                              bool withUser = true, const char* name = "dep.hbf") {
-    const ClassicBlocks b = MakeClassicBlocks(kFamilyProfiler);
+std::string WriteClassicFile(const CScratchDir& dir, int family, const char* name,
+                             const std::vector<FixtureBytes>& records, bool withUser = true) {
+    const ClassicBlocks b = MakeClassicBlocks(family);
     FixtureBytes bytes;
     bytes.insert(bytes.end(), b.hardware.begin(), b.hardware.end());
     bytes.insert(bytes.end(), b.head.begin(), b.head.end());
@@ -61,6 +62,11 @@ std::string WriteProfilerFile(const CScratchDir& dir, const std::vector<FixtureB
     const std::string path = dir.File(name);
     EXPECT_TRUE(WriteFixtureFile(path, bytes));
     return path;
+}
+
+std::string WriteProfilerFile(const CScratchDir& dir, const std::vector<FixtureBytes>& records,
+                              bool withUser = true, const char* name = "dep.hbf") {
+    return WriteClassicFile(dir, kFamilyProfiler, name, records, withUser);
 }
 
 FixtureBytes Profile(int second, uint8_t status = 0x30, uint16_t battery = 120) {
@@ -124,19 +130,109 @@ TEST_F(ConversionTest, HeaderOnlyOpensOnlyTheHeaderFile) {
     }
 }
 
-TEST_F(ConversionTest, GarbageRunCountsOneSyncLossAndBadLastRecordIsNotCounted) {
+// Damage between and inside records: what the loop counts.
+TEST_F(ConversionTest, DamagedRecordsAreCountedAsTheLoopSeesThem) {
     FixtureBytes junk(37, 0x11);
     FixtureBytes bad = Profile(10);
-    bad[12] ^= 0xFF;  // checksum no longer matches
-    const std::string path = WriteProfilerFile(dir, {Profile(0), junk, Profile(5), bad});
+    bad[bad.size() - 1] ^= 0x01;  // only the checksum word is wrong
+    struct Case {
+        const char* what;
+        std::vector<FixtureBytes> records;
+        int measurements, syncLosses, checksumErrors;
+    };
+    const Case cases[] = {
+        {"junk run between records", {Profile(0), junk, Profile(5)}, 2, 1, 0},
+        {"bad record between records", {Profile(0), bad, Profile(15)}, 2, 1, 1},
+        {"bad last record", {Profile(0), Profile(5), bad}, 2, 1, 0},
+        {"clean", {Profile(0), Profile(5), Profile(10)}, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CScratchDir d;
+        const std::string path = WriteProfilerFile(d, c.records);
+        CKvFile f;
+        OpenFile(f, path);
+        EXPECT_TRUE(Convert(f, d.File("out"), 0x2 | 0x8).ok) << c.what;
+        EXPECT_EQ(f.GetMeasurementCount(), c.measurements) << c.what;
+        EXPECT_EQ(f.GetSyncLossCount(), c.syncLosses) << c.what;
+        EXPECT_EQ(f.GetChecksumErrorCount(), c.checksumErrors) << c.what;
+        EXPECT_EQ(Lines(d.File("out.v1")).size(), size_t(c.measurements)) << c.what;
+    }
+}
+
+// A velocimeter system record with a bad checksum repeats the last good one
+// one second later, and is no checksum error.
+TEST_F(ConversionTest, BadSystemRecordRepeatsTheLastOneSecondLater) {
+    auto system = [](int second) {
+        FixtureClock clock;
+        clock.second = second;
+        return CRecordBuilder(0x11, 28).Clock(clock).U16(10, 79).U16(12, 15000).U8(23, 0x30);
+    };
+    FixtureBytes bad = system(40).ChecksumDelta(1).Finish();
+    const std::string path = WriteClassicFile(dir, kFamilyVelocimeter, "vel.zdc",
+                                              {system(10).Finish(), bad, system(12).Finish()});
     CKvFile f;
     OpenFile(f, path);
-    const Converted c = Convert(f, dir.File("out"), 0x2 | 0x8);
-    EXPECT_TRUE(c.ok);
-    // The junk run is one loss; the scan through the damaged last record
-    // adds at most its own run.
-    EXPECT_GE(f.GetSyncLossCount(), 1);
+    EXPECT_TRUE(Convert(f, dir.File("out"), 0x8 | 0x4000).ok);
     EXPECT_EQ(f.GetChecksumErrorCount(), 0);
+    const std::vector<std::string> lines = Lines(dir.File("out.ssl"));
+    std::vector<std::string> times;
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].find("Battery depleted") != std::string::npos)
+            times.push_back(lines[i].substr(0, 19));
+    const std::vector<std::string> expected = {"2009-06-01 12:00:10", "2009-06-01 12:00:11",
+                                               "2009-06-01 12:00:12"};
+    EXPECT_EQ(times, expected);
+    EXPECT_EQ(Lines(dir.File("out.sen")).size(), 3u);
+}
+
+TEST_F(ConversionTest, ProgressRisesByWholePercentsWithoutZero) {
+    std::vector<FixtureBytes> records;
+    for (int i = 0; i < 40; ++i) records.push_back(Profile(i));
+    const std::string path = WriteProfilerFile(dir, records);
+    CKvFile f;
+    OpenFile(f, path);
+    std::vector<int> reports;
+    COleDateTime s, e;
+    s.SetStatus(COleDateTime::invalid);
+    e.SetStatus(COleDateTime::invalid);
+    EXPECT_TRUE(f.ConvertToAscii(dir.File("out"), 0, &s, &e, 0x2, 0, 1, 0, 0, 0, 0, 0, 0, ";",
+                                 [&](int p) { reports.push_back(p); }));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GE(reports.front(), 1);
+    EXPECT_LE(reports.back(), 100);
+    EXPECT_GE(reports.back(), 90);
+    for (size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i], reports[i - 1]);
+    // The window returns the first and last converted measurement.
+    EXPECT_EQ(s.GetStatus(), COleDateTime::valid);
+    EXPECT_NEAR((e.m_dt - s.m_dt) * 86400.0, 39.0, 1e-3);
+}
+
+// The per-record step on its own: a state and one record at a time.
+TEST_F(ConversionTest, HandleRecordStepsOneRecordAtATime) {
+    const std::string path = WriteProfilerFile(dir, {Profile(0)});
+    CKvFile f;
+    OpenFile(f, path);
+    f.ResetOutputFiles();
+    CKvFile::SConversionState state;
+    state.flags = 0x2;
+    state.baseName = dir.File("step");
+    state.windowStart = COleDateTime(2009, 6, 1, 12, 0, 5);
+    state.windowEnd = COleDateTime(2009, 6, 1, 12, 0, 20);
+    // An event mark sets the file mark number.
+    FixtureBytes mark = CRecordBuilder(0x0F, 32)
+                            .Raw(10, {'F', 'i', 'l', 'e', ' ', 'm', 'a', 'r', 'k', ':', '4', '2'})
+                            .Finish();
+    EXPECT_EQ(f.HandleRecord(state, mark.data(), int(mark.size()), 0, true), CKvFile::kGoOn);
+    EXPECT_EQ(state.fileMark, 42);
+    // Before the window: skipped; inside: written; after: the loop stops.
+    const FixtureBytes before = Profile(1), inside = Profile(10), after = Profile(30);
+    EXPECT_EQ(f.HandleRecord(state, before.data(), int(before.size()), 0, true), CKvFile::kGoOn);
+    EXPECT_FALSE(fs::exists(dir.File("step.v1")) && fs::file_size(dir.File("step.v1")) > 0);
+    EXPECT_EQ(f.HandleRecord(state, inside.data(), int(inside.size()), 0, true), CKvFile::kGoOn);
+    EXPECT_EQ(f.HandleRecord(state, after.data(), int(after.size()), 0, true), CKvFile::kStop);
+    f.CloseOutputFiles(true);
+    EXPECT_EQ(Lines(dir.File("step.v1")).size(), 1u);
+    EXPECT_EQ(f.GetMeasurementCount(), 1);
 }
 
 TEST_F(ConversionTest, RecordsUnderHalfASecondApartGiveATruncatedCopy) {
@@ -148,8 +244,10 @@ TEST_F(ConversionTest, RecordsUnderHalfASecondApartGiveATruncatedCopy) {
     EXPECT_TRUE(Convert(f, dir.File("out"), 0x2).ok);
     const std::string trunc = dir.File("dep_trunc.hbf");
     ASSERT_TRUE(fs::exists(trunc));
-    // Cut 4 bytes before the end of the discrepant (third) record.
-    EXPECT_EQ(fs::file_size(trunc), fs::file_size(path) - r3.size() - 4);
+    // Cut where the discrepant (third) record starts: the copy holds the
+    // blocks and the two records in time order, whole.
+    EXPECT_EQ(fs::file_size(trunc), fs::file_size(path) - r3.size() - r2.size());
+    EXPECT_EQ(f.GetMeasurementCount(), 3);
     bool asked = false;
     for (const std::string& t : prompt.Texts())
         asked |= t == "Time discrepancy found.\r\rPress Yes to create a truncated file.";
@@ -162,6 +260,7 @@ TEST_F(ConversionTest, RecordsUnderHalfASecondApartGiveATruncatedCopy) {
     CKvFile g;
     OpenFile(g, p2);
     EXPECT_TRUE(Convert(g, d2.File("out"), 0x2, 1).ok);
+    EXPECT_EQ(g.GetMeasurementCount(), 4);
     EXPECT_TRUE(quiet.Texts().empty());
 }
 
@@ -186,21 +285,101 @@ TEST_F(ConversionTest, SystemStateLogWakeUpAndBattery) {
     OpenFile(f, path);
     prompt.Clear();
     EXPECT_TRUE(Convert(f, dir.File("out"), 0x4000 | 0x2).ok);
-    const std::vector<std::string> lines = Lines(dir.File("out.ssl"));
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("Date and Time"), std::string::npos);
-    std::vector<std::string> tails;
-    for (size_t i = 1; i < lines.size(); ++i)
-        tails.push_back(lines[i].substr(lines[i].find("    ", 23) + 12));
     const std::vector<std::string> expected = {
-        "    Info       First measurement",
-        "    Warning    Wakeup state: Break",
-        "    Info       Wakeup state: RTC Alarm",
-        "    Warning    Battery depleted (may cause irregular sampling)",
-        "    Info       Last measurement",
+        "Date and Time          Ecode Scode Level      Description",
+        "2009-06-01 12:00:00    00    30    Info       First measurement",
+        "2009-06-01 12:00:10    00    20    Warning    Wakeup state: Break",
+        "2009-06-01 12:00:15    00    30    Info       Wakeup state: RTC Alarm",
+        "2009-06-01 12:00:15    00    30    Warning    Battery depleted (may cause irregular "
+        "sampling)",
+        "2009-06-01 12:00:15    00    30    Info       Last measurement",
     };
-    EXPECT_EQ(tails, expected);
-    EXPECT_NE(lines[1].find("    00    30"), std::string::npos);
+    EXPECT_EQ(Lines(dir.File("out.ssl")), expected);
+    // Break and RTC alarm are suspicious events: the user is told.
+    const std::vector<std::string> texts = prompt.Texts();
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(),
+                  "Errors or suspicious events found.\rPlease check the system state (.ssl) file."),
+        texts.end());
+}
+
+// A long-range profiler (type 5) never reports its battery; battery 80 is
+// no warning in any file.
+TEST_F(ConversionTest, BatteryWarningRules) {
+    struct Case {
+        int family;
+        const char* name;
+        uint16_t battery;
+        bool warned;
+    };
+    for (const Case& c :
+         {Case{kFamilyProfiler, "a.hbf", 79, true}, Case{kFamilyProfiler, "b.hbf", 80, false},
+          Case{kFamilyLongRangeProfiler, "c.bnp", 79, false}}) {
+        CScratchDir d;
+        const FixtureFamilyTraits& t = FixtureFamily(c.family);
+        FixtureProfile p(t.beams, t.cells);
+        const FixtureBytes r =
+            FixtureProfileRecord(c.family == kFamilyLongRangeProfiler ? 0x24 : 0x21, p)
+                .U8(25, 0x30)
+                .U16(14, c.battery)
+                .Finish();
+        const std::string path = WriteClassicFile(d, c.family, c.name, {r});
+        CKvFile f;
+        OpenFile(f, path);
+        EXPECT_TRUE(Convert(f, d.File("out"), 0x4000).ok) << c.name;
+        const std::string text = ReadText(d.File("out.ssl"));
+        EXPECT_EQ(text.find("Battery depleted") != std::string::npos, c.warned) << c.name;
+        EXPECT_NE(text.find("First measurement"), std::string::npos) << c.name;
+    }
+}
+
+// Newer-platform pings are averaged by their ensemble numbers: each
+// ensemble 1 closes the average before it, which is written once; the last
+// average is written at the end. Sample by sample writes every ping.
+TEST_F(ConversionTest, PingsAreAveragedOrWrittenOneByOne) {
+    RawConfigSpec spec;
+    CRawRecordingWriter w;
+    w.Config(spec);
+    const int ensembles[] = {1, 2, 3, 1, 2, 3, 1};
+    int i = 0;
+    for (int e : ensembles) {
+        RawPingFields f;
+        f.minute = 30;
+        f.second = i++;
+        f.beams = 4;
+        f.cells = spec.plan[0].avgCells;
+        f.ensemble = static_cast<uint32_t>(e);
+        w.Ping(kRawAverageId, f);
+    }
+    const std::string raw = dir.File("rec.qv3rt");
+    ASSERT_TRUE(w.WriteFile(raw));
+    std::vector<CDataFile> plans;
+    ASSERT_TRUE(CFileConverter::ExtractPlans(raw, 0, 1, &plans, nullptr));
+    std::string plan = dir.File("rec_A0.klp");
+    ASSERT_TRUE(fs::exists(plan));
+    for (int sampleBySample : {0, 1}) {
+        CScratchDir d;
+        CKvFile f;
+        f.SetShowMessages(false);
+        std::string p = plan;
+        ASSERT_TRUE(f.OpenDataFile(p, 0, 1, 0, 0));
+        COleDateTime s, e;
+        s.SetStatus(COleDateTime::invalid);
+        e.SetStatus(COleDateTime::invalid);
+        EXPECT_TRUE(f.ConvertToAscii(d.File("out"), 0, &s, &e, 0x2 | 0x4000, 0, 1, 0, 0,
+                                     sampleBySample, 0, 0, 0, ";", nullptr));
+        const size_t expected = sampleBySample ? 7u : 3u;
+        EXPECT_EQ(Lines(d.File("out.v1")).size(), expected) << sampleBySample;
+        EXPECT_EQ(f.GetMeasurementCount(), static_cast<int>(expected));
+        // A ping read again to open the next average is logged once.
+        const std::string log = ReadText(d.File("out.ssl"));
+        // Title, first measurement, one line per ping, last measurement.
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 10) << log;
+        EXPECT_NE(
+            log.find("2026-06-14 09:30:00.456    00    00    Info       First measurement\r\n"),
+            std::string::npos)
+            << log;
+    }
 }
 
 // The whole road: a synthetic recording split into plan files, each plan
