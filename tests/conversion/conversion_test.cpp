@@ -382,6 +382,58 @@ TEST_F(ConversionTest, PingsAreAveragedOrWrittenOneByOne) {
     }
 }
 
+// A velocimeter with an inertial unit: each velocity line waits for the
+// inertial record that completes it. A line that gets none is ended before
+// the next one, and a recording cut inside the inertial record loses the
+// unfinished line.
+TEST_F(ConversionTest, VelocimeterLinesWaitingForTheirInertialColumns) {
+    auto blocksWithImu = [] {
+        ClassicBlocks b = MakeClassicBlocks(kFamilyVelocimeter);
+        UserBlockFields u = FixtureUserFields(kFamilyVelocimeter);
+        u.modeBits |= 0x40;  // inertial unit on
+        b.user = MakeUserBlock(u);
+        return b;
+    };
+    const FixtureFamilyTraits& t = FixtureFamily(kFamilyVelocimeter);
+    auto velocity = [&](uint8_t count) {
+        FixtureProfile p(t.beams, 1);
+        p.velocity = {static_cast<int16_t>(100 + count), -200, 300};
+        return FixtureVelocimeterRecord(count, p).Finish();
+    };
+    FixtureClock clock;
+    const FixtureBytes header = CRecordBuilder(0x12, 42).Clock(clock).U16(10, 3).Finish();
+    const FixtureBytes imu = CRecordBuilder(0x71, 50).U8(4, 0xC2).Finish();
+    const FixtureBytes cutImu(imu.begin(), imu.begin() + 20);
+    struct Case {
+        const char* what;
+        std::vector<FixtureBytes> records;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"no inertial records", {header, velocity(0), velocity(1), velocity(2)}, 3},
+        {"each completed", {header, velocity(0), imu, velocity(1), imu}, 2},
+        {"cut inside the last",
+         {header, velocity(0), imu, velocity(1), imu, velocity(2), cutImu},
+         2},
+    };
+    for (const Case& c : cases) {
+        CScratchDir d;
+        const ClassicBlocks b = blocksWithImu();
+        FixtureBytes bytes;
+        for (const FixtureBlock* blk : {&b.hardware, &b.head, &b.user})
+            bytes.insert(bytes.end(), blk->begin(), blk->end());
+        for (const FixtureBytes& r : c.records) bytes.insert(bytes.end(), r.begin(), r.end());
+        const std::string path = d.File("vel.zdc");
+        ASSERT_TRUE(WriteFixtureFile(path, bytes));
+        CKvFile f;
+        OpenFile(f, path);
+        ASSERT_TRUE(f.GetConfig().imuEnabled) << c.what;
+        EXPECT_TRUE(Convert(f, d.File("out"), 0x2).ok) << c.what;
+        // Lines() checks that every line ends with CR LF.
+        EXPECT_EQ(Lines(d.File("out.dat")).size(), c.lines) << c.what;
+    }
+}
+
 // The whole road: a synthetic recording split into plan files, each plan
 // file converted.
 TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
