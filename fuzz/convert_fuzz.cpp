@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     {
-        CKvFile reader;
+        // One reader for every run, opened anew each time, as a reader is
+        // reopened on another file: its large buffers are made once.
+        static CKvFile reader;
         reader.SetShowMessages(false);
         std::string p = path;
         if (reader.OpenDataFile(p, 0, 1, 0, 0)) {
@@ -102,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   data[2] & 0x40, 1, data[2] & 0x20, data[2] & 0x10, data[2] & 0x08,
                                   0, 0, 0, ";", nullptr);
         }
+        reader.Close();
     }
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
