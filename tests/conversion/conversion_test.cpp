@@ -382,6 +382,46 @@ TEST_F(ConversionTest, PingsAreAveragedOrWrittenOneByOne) {
     }
 }
 
+// The error byte of a velocimeter system record is sign-extended; records
+// before the window start log nothing.
+TEST_F(ConversionTest, VelocimeterSystemRecordCodesAndWindowStart) {
+    auto system = [](int second, uint8_t error) {
+        FixtureClock clock;
+        clock.second = second;
+        return CRecordBuilder(0x11, 28)
+            .Clock(clock)
+            .U16(10, 120)
+            .U8(22, error)
+            .U8(23, 0x30)
+            .Finish();
+    };
+    const std::string path =
+        WriteClassicFile(dir, kFamilyVelocimeter, "vel.zdc", {system(1, 0x01), system(10, 0x81)});
+    CKvFile f;
+    OpenFile(f, path);
+    COleDateTime start(2009, 6, 1, 12, 0, 5), end(2009, 6, 1, 13, 0, 0);
+    EXPECT_TRUE(f.ConvertToAscii(dir.File("out"), 0, &start, &end, 0x8 | 0x4000, 0, 1, 0, 0, 0, 0,
+                                 0, 0, ";", nullptr));
+    const std::vector<std::string> expected = {
+        "Date and Time          Ecode Scode Level      Description",
+        "2009-06-01 12:00:10  ff81    30    Info       First measurement",
+        "2009-06-01 12:00:10  ff81    30    Error      Compass failure",
+        "2009-06-01 12:00:10  ff81    30    Info       Last measurement",
+    };
+    EXPECT_EQ(Lines(dir.File("out.ssl")), expected);
+}
+
+TEST_F(ConversionTest, OutputThatCannotBeOpenedFailsWithItsPath) {
+    const std::string path = WriteProfilerFile(dir, {Profile(0)});
+    CKvFile f;
+    OpenFile(f, path);
+    prompt.Clear();
+    const std::string base = dir.File("missing-folder/out");
+    EXPECT_FALSE(Convert(f, base + ".txt", 0x2).ok);
+    ASSERT_FALSE(prompt.Texts().empty());
+    EXPECT_EQ(prompt.Texts().back(), base + ".v1\rUnable to open file.");
+}
+
 // A velocimeter with an inertial unit: each velocity line waits for the
 // inertial record that completes it. A line that gets none is ended before
 // the next one, and a recording cut inside the inertial record loses the
