@@ -517,16 +517,16 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
                 ++m_checksumErrorCount;
             } else if (id == 0x10 || id == 0x08 || id == 0x09) {
                 ++m_checksumErrorCount;
-                if (id == 0x10 && size >= 24) {
+                if (id == 0x10 && size >= 24 && state.haveKeptVelocity) {
                     std::memcpy(buffer, state.keptVelocity, 24);
-                    if (!state.haveKeptVelocity) {
-                        // No good record yet: the damaged one keeps its own
-                        // header, with nothing else trusted.
-                        buffer[0] = kRecordSync;
-                        buffer[1] = 0x10;
-                        std::memset(buffer + 4, 0, 20);
-                    }
                     buffer[3] = static_cast<uint8_t>(buffer[3] + 1);
+                } else if (id == 0x10) {
+                    // Before any good velocity record there is nothing to
+                    // repeat: the damaged record is skipped.
+                    p = next;
+                    outOfSync = true;
+                    quietScan = true;
+                    continue;
                 }
                 quietScan = true;
             } else if (id == 0x11) {
@@ -548,7 +548,6 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
                 p = next;
                 continue;
             }
-            outOfSync = true;
         }
 
         // A record read again is logged once.

@@ -422,6 +422,43 @@ TEST_F(ConversionTest, OutputThatCannotBeOpenedFailsWithItsPath) {
     EXPECT_EQ(prompt.Texts().back(), base + ".v1\rUnable to open file.");
 }
 
+// A bad velocity record repeats the last good one with its counter plus
+// one; before any good one there is nothing to repeat and it is skipped.
+TEST_F(ConversionTest, BadVelocityRecordRepeatsTheLastWithTheNextCounter) {
+    const FixtureFamilyTraits& t = FixtureFamily(kFamilyVelocimeter);
+    auto velocity = [&](uint8_t count, bool bad) {
+        FixtureProfile p(t.beams, 1);
+        p.velocity = {static_cast<int16_t>(100 + count), -200, 300};
+        CRecordBuilder r = FixtureVelocimeterRecord(count, p);
+        if (bad) r.ChecksumDelta(1);
+        return r.Finish();
+    };
+    FixtureClock clock;
+    const FixtureBytes header = CRecordBuilder(0x12, 42).Clock(clock).U16(10, 4).Finish();
+    const std::string path = WriteClassicFile(
+        dir, kFamilyVelocimeter, "vel.zdc",
+        {header, velocity(9, true), velocity(5, false), velocity(9, true), velocity(7, false)});
+    CKvFile f;
+    OpenFile(f, path);
+    EXPECT_TRUE(Convert(f, dir.File("out"), 0x2).ok);
+    EXPECT_EQ(f.GetChecksumErrorCount(), 2);
+    EXPECT_EQ(f.GetSyncLossCount(), 0);
+    const std::vector<std::string> lines = Lines(dir.File("out.dat"));
+    ASSERT_EQ(lines.size(), 3u);
+    // The repeated record is numbered 6, between the good 5 and 7, and
+    // marked as not genuine in its last column.
+    const std::vector<std::string> expected = {
+        "    1     5   0.1050  -0.2000   0.3000     0     0     0    0.0    0.0    0.0     0     0 "
+        "    0   0.000     0     0  0",
+        "    1     6   0.1050  -0.2000   0.3000     0     0     0    0.0    0.0    0.0     0     0 "
+        "    0   0.000     0     0  1",
+        "    1     7   0.1070  -0.2000   0.3000     0     0     0    0.0    0.0    0.0     0     0 "
+        "    0   0.000     0     0  0",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(f.GetMeasurementCount(), 3);
+}
+
 // A velocimeter with an inertial unit: each velocity line waits for the
 // inertial record that completes it. A line that gets none is ended before
 // the next one, and a recording cut inside the inertial record loses the
