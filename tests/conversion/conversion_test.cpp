@@ -15,6 +15,7 @@
 #include "tests/fixtures/profilerecords.h"
 #include "tests/fixtures/rawrecording.h"
 #include "tests/fixtures/recordwriter.h"
+#include "tests/fixtures/waverecords.h"
 
 namespace fs = std::filesystem;
 
@@ -457,6 +458,34 @@ TEST_F(ConversionTest, BadVelocityRecordRepeatsTheLastWithTheNextCounter) {
     };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(f.GetMeasurementCount(), 3);
+}
+
+// A wave burst: header line, one sample line per sample, and the level
+// file with its header line and ten values a line.
+TEST_F(ConversionTest, WaveBurstWithLevelFile) {
+    std::vector<FixtureBytes> records;
+    FixtureWaveHeader h;
+    h.samples = 2048;
+    records.push_back(WaveHeaderRecord(h));
+    for (int i = 0; i < 2048; ++i)
+        records.push_back(CRecordBuilder(0x30, 24)
+                              .U16(4, static_cast<uint16_t>(10000 + i))
+                              .I16(10, static_cast<int16_t>(i % 100))
+                              .Finish());
+    const std::string path = WriteClassicFile(dir, kFamilyWave, "burst.klp", records);
+    CKvFile f;
+    OpenFile(f, path);
+    COleDateTime s, e;
+    s.SetStatus(COleDateTime::invalid);
+    e.SetStatus(COleDateTime::invalid);
+    EXPECT_TRUE(f.ConvertToAscii(dir.File("out"), 0, &s, &e, 0x40 | 0x100, 0, 1, 1, 0, 0, 0, 0, 0,
+                                 ";", nullptr));
+    EXPECT_EQ(Lines(dir.File("out.whd")).size(), 1u);
+    EXPECT_EQ(Lines(dir.File("out.wad")).size(), 2048u);
+    const std::vector<std::string> lev = Lines(dir.File("out.lev"));
+    ASSERT_EQ(lev.size(), 1u + 205u);  // 2048 = 204 x 10 + 8
+    EXPECT_EQ(lev[1], "  10.00  10.00  10.00  10.00  10.00  10.01  10.01  10.01  10.01  10.01");
+    EXPECT_EQ(lev.back().size(), 8u * 7u);
 }
 
 // A velocimeter with an inertial unit: each velocity line waits for the
