@@ -250,7 +250,7 @@ class CKvFile {
 
     // The probe state of the velocimeters.
     void ResetProbeState();
-    void SetProbeSoundSpeed(double speed) { m_probeSoundSpeed = speed; }
+    void SetProbeSoundSpeed(double speed) { m_probe.soundSpeed = speed; }
     void UpdateProbeDistance(const uint8_t* record, size_t size);
     void ConvertProbeDistances();
 
@@ -326,7 +326,11 @@ class CKvFile {
     // stores CR LF. record: a reader over exactly the record's bytes.
 
     // Where the per-beam lines of a profile record go.
-    enum ProfileBeamFile { kBeamVelocityFile = 0, kBeamAmplitudeFile = 1, kBeamCorrelationFile = 2 };
+    enum ProfileBeamFile {
+        kBeamVelocityFile = 0,
+        kBeamAmplitudeFile = 1,
+        kBeamCorrelationFile = 2
+    };
     using ProfileBeamLineSink =
         std::function<void(ProfileBeamFile file, int beam, std::string_view line)>;
     // Counts one measurement and hands the per-beam velocity (flag 0x2),
@@ -357,8 +361,7 @@ class CKvFile {
     std::string FormatTimedWaveSuvSampleLine(const SYSTEMTIME& sampleTime,
                                              const CByteReader& record,
                                              const std::array<double, 4>& velocities) const;
-    std::string FormatWaveProfileDatLines(const CByteReader& record, int burst,
-                                          int ensemble) const;
+    std::string FormatWaveProfileDatLines(const CByteReader& record, int burst, int ensemble) const;
     std::string FormatWaveParameterLine(const CByteReader& record) const;
     std::string FormatWaveParameterLineShort(const CByteReader& record) const;
     std::string FormatWaveBandLine(const CByteReader& record) const;
@@ -579,16 +582,18 @@ class CKvFile {
     int m_imuLastCounter = -1;
     int m_imuCounterHigh = 0;
     // Probe state that the record loop keeps from the probe checks.
-    bool m_probeValid = false;
-    double m_probeSoundSpeed = 1500.0;  // m/s
-    float m_probeEstimate = 0.0f;       // sample index
-    float m_probeBeamEstimate[4] = {};
-    float m_probeFirstEstimate[4] = {};
-    float m_probeLatestEstimate[4] = {};
-    float m_probeFirstDistance = 0.0f;  // mm
-    float m_probeLatestDistance = 0.0f;
-    float m_probeFirstDifference = 0.0f;  // mm from the sampling volume
-    float m_probeLatestDifference = 0.0f;
+    struct SProbeState {
+        bool valid = true;
+        double soundSpeed = 1500.0;  // m/s
+        float combined = 0.0f;       // sample index
+        float estimates[4] = {};
+        float firstDistance = 0.0f;    // mm
+        float firstDifference = 0.0f;  // mm from the sampling volume
+        float firstEstimates[4] = {};
+        float latestDistance = 0.0f;
+        float latestDifference = 0.0f;
+        float latestEstimates[4] = {};
+    } m_probe;
     // ---- State of the profile text lines ----
     int32_t m_csvWritten = 0;
     // Tests set the working state that opening a file would leave.

@@ -408,21 +408,15 @@ uint64_t CKvFile::EstimateEndPosition(const COleDateTime& start, const COleDateT
 // ---- The probe state ----
 
 void CKvFile::ResetProbeState() {
-    m_probeValid = true;
-    m_probeSoundSpeed = 1500.0;
-    m_probeEstimate = 0.0f;
-    std::fill(std::begin(m_probeBeamEstimate), std::end(m_probeBeamEstimate), 0.0f);
-    std::fill(std::begin(m_probeFirstEstimate), std::end(m_probeFirstEstimate), 0.0f);
-    std::fill(std::begin(m_probeLatestEstimate), std::end(m_probeLatestEstimate), 0.0f);
-    m_probeFirstDistance = m_probeLatestDistance = 0.0f;
-    m_probeFirstDifference = m_probeLatestDifference = 0.0f;
+    // Valid, 1500 m/s and every value cleared.
+    m_probe = SProbeState{};
 }
 
 void CKvFile::UpdateProbeDistance(const uint8_t* record, size_t size) {
     if (size < 8) return;
     const int samples = LoadU16LE(record + 4);
-    m_probeEstimate =
-        CombineDistanceEstimates(record + 8, size - 8, m_beams, samples, m_probeBeamEstimate);
+    m_probe.combined =
+        CombineDistanceEstimates(record + 8, size - 8, m_beams, samples, m_probe.estimates);
 }
 
 // ---- The binary velocity file ----

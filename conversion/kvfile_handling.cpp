@@ -41,23 +41,23 @@ int CKvFile::WindowCheck(SConversionState& state, const SYSTEMTIME& clock) {
 void CKvFile::ConvertProbeDistances() {
     float a = 0.0f;
     float b = 0.0f;
-    if (m_probeEstimate > 0.0f) {
+    if (m_probe.combined > 0.0f) {
         a = static_cast<float>(ProbeSampleToDistance(
-            static_cast<uint16_t>(SaturateCast<int32_t>(m_probeEstimate)), m_probeSoundSpeed));
+            static_cast<uint16_t>(SaturateCast<int32_t>(m_probe.combined)), m_probe.soundSpeed));
         const uint16_t word = LoadU16LE(m_kvConf.GetHeadBlock() + 198);
-        if (word != 0) b = static_cast<float>(ProbeSampleToDistance(word, m_probeSoundSpeed));
+        if (word != 0) b = static_cast<float>(ProbeSampleToDistance(word, m_probe.soundSpeed));
     }
-    if (m_probeValid) {
-        m_probeFirstDistance = a;
-        m_probeFirstDifference = a - b;
-        std::copy(std::begin(m_probeBeamEstimate), std::end(m_probeBeamEstimate),
-                  m_probeFirstEstimate);
-        m_probeValid = false;
+    if (m_probe.valid) {
+        m_probe.firstDistance = a;
+        m_probe.firstDifference = a - b;
+        std::copy(std::begin(m_probe.estimates), std::end(m_probe.estimates),
+                  m_probe.firstEstimates);
+        m_probe.valid = false;
     } else {
-        m_probeLatestDistance = a;
-        m_probeLatestDifference = a - b;
-        std::copy(std::begin(m_probeBeamEstimate), std::end(m_probeBeamEstimate),
-                  m_probeLatestEstimate);
+        m_probe.latestDistance = a;
+        m_probe.latestDifference = a - b;
+        std::copy(std::begin(m_probe.estimates), std::end(m_probe.estimates),
+                  m_probe.latestEstimates);
     }
 }
 

@@ -228,7 +228,7 @@ std::string CKvFile::FormatProbeCheckLines(const CByteReader& record, int export
     const char* sep = m_columnSeparator;
     CTextLine line;
     for (int i = 0; i < n; ++i) {
-        const double distance = ProbeSampleToDistance(i, m_probeSoundSpeed);  // mm
+        const double distance = ProbeSampleToDistance(i, m_probe.soundSpeed);  // mm
         if (!(distance > 0.0) && !(exportFlags & 0x8000)) continue;
         line.AppendInt(i + 1, 5).AppendText(sep).AppendFixed(distance, 8, 2);
         for (int b = 0; b < beams; ++b)
@@ -310,26 +310,21 @@ std::string CKvFile::FormatVelocimeterBurstLine(const SYSTEMTIME& time, const CB
 }
 
 std::string CKvFile::FormatProbeDistanceColumns() const {
-    const float values[10] = {m_probeFirstEstimate[0],  m_probeFirstEstimate[1],
-                              m_probeFirstEstimate[2],  m_probeFirstDistance,
-                              m_probeFirstDifference,   m_probeLatestEstimate[0],
-                              m_probeLatestEstimate[1], m_probeLatestEstimate[2],
-                              m_probeLatestDistance,    m_probeLatestDifference};
-    CTextLine line;
+    const float values[10] = {m_probe.firstEstimates[0],  m_probe.firstEstimates[1],
+                              m_probe.firstEstimates[2],  m_probe.firstDistance,
+                              m_probe.firstDifference,    m_probe.latestEstimates[0],
+                              m_probe.latestEstimates[1], m_probe.latestEstimates[2],
+                              m_probe.latestDistance,     m_probe.latestDifference};
+    std::string out;
     for (size_t i = 0; i < std::size(values); ++i) {
-        const size_t before = line.Size();
-        line.AppendFixed(values[i], 8, 1);
+        const std::string value = StrFormat("%8.1f", values[i]);
         // The columns carry no separator; a value that fills its whole width
         // gets one blank so that it cannot run into the one before.
-        if (i > 0 && line.Size() - before >= 8 && line.Str()[before] != ' ') {
-            std::string value(line.Str().substr(before));
-            std::string head(line.Str().substr(0, before));
-            line.Clear();
-            line.AppendText(head).AppendChar(' ').AppendText(value);
-        }
+        if (i > 0 && value[0] != ' ') out += ' ';
+        out += value;
     }
-    line.AppendChar('\n');
-    return line.Take();
+    out += '\n';
+    return out;
 }
 
 // ---- Inertial records ----

@@ -100,6 +100,30 @@ const PointCase kCases[] = {
      },
      "06 01 2009 12 34 56 00000101 01010000001    0.100   -0.200   32.767    10    20    30  12.3"
      " 1500.5 345.6  -1.2   4.5 105.536  15.000 40000   0.0000    0.008    0.224   153.43\n"},
+    {"PointVelocityDepthHeadWithFixedSoundSpeed",
+     [](CKvFile& f) {
+         HeadBlockFields h = FixtureHeadFields(0);
+         h.serial = "VELL 1234";  // a depth-output head
+         const FixtureBlock block = MakeHeadBlock(h, 0);
+         f.GetKvConf().SetHeadBlock(block.data(), block.size());
+         f.GetKvConf().SetFamily(0);
+         f.GetConfig().userSoundSpeed = 1;
+         f.GetConfig().soundSpeed = 1480.0;
+         return f.FormatPointVelocityLine(kTime, Reader(ThreeBeamPoint()));
+     },
+     "06 01 2009 12 34 56 00000101 10000001    0.100   -0.200   32.767    10    20    30  12.3"
+     " 1500.5 1480.0 345.6  -1.2   4.5 105.536 104.929  -1.50 40000     0    0.224   153.43\n"},
+    {"PointVelocityWithSondeValues",
+     [](CKvFile& f) {
+         f.GetKvConf().SetHydrolabInputEnabled(1);
+         CRecordBuilder r = PointRecord(0x01, 66);
+         r.I16(30, 100).I16(32, -200).I16(34, 32767).U8(36, 10).U8(37, 20).U8(38, 30);
+         r.F32(42, 12.34f).F32(48, 8.5f).F32(54, -1.25f).F32(60, 45.678f);
+         return f.FormatPointVelocityLine(kTime, Reader(r.Finish()));
+     },
+     "06 01 2009 12 34 56 00000101 0000001010000001    0.100   -0.200   32.767    10    20    30"
+     "  12.3 1500.5 345.6  -1.2   4.5 105.536  -1.50 40000     0    0.224   153.43  12.34  8.50"
+     "   -1.2  45.6780\n"},
     {"PointVelocityBurstWithCountersAndMagnetometer",
      [](CKvFile& f) { return f.FormatPointVelocityBurstLine(kTime, Reader(BurstPoint()), 4, 9); },
      "06 01 2009 12 34 56     4     9 00000101 10000001    0.100   -0.200   32.767    10    20    "
@@ -135,6 +159,18 @@ const PointCase kCases[] = {
      },
      "   26     3.05    25   125\n   27     7.33    26   126\n   28    11.33    27   127\n"
      "   29    15.07    28   128\n   30    18.61    29   129\n"},
+    {"ProbeCheckOfTheLaboratoryVelocimeterFourBeamsFrom14AllSamplesOnRequest",
+     [](CKvFile& f) {
+         RawLinesTestAccess::Family(f, 6);
+         CRecordBuilder r(0x07, 120);
+         r.U16(4, 26);
+         for (int b = 0; b < 4; ++b) r.U8(14 + 25 + 26 * b, static_cast<uint8_t>(10 * b + 1));
+         const FixtureBytes bytes = r.Finish();
+         const std::string all = f.FormatProbeCheckLines(Reader(bytes), 0x8000);
+         const std::string shown = f.FormatProbeCheckLines(Reader(bytes), 0);
+         return all.substr(0, all.find('\n') + 1) + shown;
+     },
+     "    1 -99999.00     0     0     0     0\n   26     3.05     1    11    21    31\n"},
     {"VelocimeterLineSnrAgainstHeaderNoise",
      [](CKvFile& f) {
          RawLinesTestAccess::VelocityHeader(f, 40, 41, 42, 43);
@@ -142,6 +178,16 @@ const PointCase kCases[] = {
      },
      "    4 65536   1.2340  -5.6780  32.7670   100    45    30   25.8    1.7   -5.2    90    91"
      "    92 105.536  4321   786  1\n"},
+    {"VelocimeterLineWithScaledAnalogInputs",
+     [](CKvFile& f) {
+         // Default scaling: 0 to 5 V give 0 to 100.
+         static CAnalogInput input1, input2;
+         f.SetAnalogInputs(&input1, &input2);
+         RawLinesTestAccess::AnalogOption(f, 1);
+         return f.FormatVelocimeterLine(Reader(Velocimeter()), 4, 5, true, 10.0, false);
+     },
+     "    4     5   1.2340  -5.6780  32.7670   100    45    30   23.6    0.0   -6.5    90    91"
+     "    92 105.536   6.6   1.2  0"},
     {"VelocimeterSensorLine",
      [](CKvFile& f) {
          return f.FormatVelocimeterSensorLine(kTime, Reader(VelocimeterSensor()), true);
@@ -175,6 +221,17 @@ const PointCase kCases[] = {
      },
      "  255     10.000   0.5730  -1.1459   1.7189   0.98067  -1.96133   2.94200   0.5000  -0.6000"
      "   0.7000\n"},
+    {"ImuOrientationMessageEndsWithTheSeparator",
+     [](CKvFile& f) {
+         const FixtureBytes b = InertialRecord(0xC3,
+                                               {0.5f, -0.25f, 0.125f, 0.01f, -0.02f, 0.03f, 1.0f,
+                                                0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, -1.0f},
+                                               187500, 0)
+                                    .Finish();
+         return f.FormatImuColumns(Reader(b), false);
+     },
+     "    1      3.000   0.5000  -0.2500   0.1250   0.01000  -0.02000   0.03000   1.0000   0.0000"
+     "   0.0000   0.0000   1.0000   0.0000   0.0000   0.0000  -1.0000 "},
     {"LabVelocimeterTimedWithNoiseAndAmplitudeAtLeastOne",
      [](CKvFile& f) {
          RawLinesTestAccess::Working(f, 2, 1);

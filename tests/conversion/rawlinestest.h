@@ -28,16 +28,16 @@ struct RawLinesTestAccess {
         f.m_velocityHeader[2] = c;
         f.m_velocityHeader[3] = d;
     }
-    static void ProbeSoundSpeed(CKvFile& f, double c) { f.m_probeSoundSpeed = c; }
+    static void ProbeSoundSpeed(CKvFile& f, double c) { f.m_probe.soundSpeed = c; }
     static void ProbeDistances(CKvFile& f, const float first[5], const float latest[5]) {
         for (int i = 0; i < 3; ++i) {
-            f.m_probeFirstEstimate[i] = first[i];
-            f.m_probeLatestEstimate[i] = latest[i];
+            f.m_probe.firstEstimates[i] = first[i];
+            f.m_probe.latestEstimates[i] = latest[i];
         }
-        f.m_probeFirstDistance = first[3];
-        f.m_probeFirstDifference = first[4];
-        f.m_probeLatestDistance = latest[3];
-        f.m_probeLatestDifference = latest[4];
+        f.m_probe.firstDistance = first[3];
+        f.m_probe.firstDifference = first[4];
+        f.m_probe.latestDistance = latest[3];
+        f.m_probe.latestDifference = latest[4];
     }
     static void AnalogOption(CKvFile& f, int on) { f.m_analogInputOption = on; }
     static CWaveData& Wave(CKvFile& f) { return *f.m_waveData; }

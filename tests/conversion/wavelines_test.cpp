@@ -134,6 +134,22 @@ const WaveCase kCases[] = {
      },
      "06 01 2009 12 34 05.099  10.500   7.500   8.500   200 -123.4  -2.0   4.0    0.123   -0.456"
      "    1.500     1     2     3\n"},
+    {"SuvSampleWithCountersFourBeams",
+     [](CKvFile& f) {
+         FeedHeader(f, 0);
+         return f.FormatWaveSuvSampleLine(Reader(Sample36()), kVelocities, 3, 17);
+     },
+     "    3    17  10.500   7.500 -123.4  -1.0   2.0    0.123   -0.456    1.500   -2.000     1     "
+     "2"
+     "     3   200\n"},
+    {"AstSampleWithCountersAndAnalogInput",
+     [](CKvFile& f) {
+         SetHardwareOption(f, 3, kOptionAst);
+         FeedHeader(f, 0);
+         return f.FormatWaveSampleLine(Reader(Sample30()), kVelocities, 3, 17);
+     },
+     "    3    17  10.500  40.500   0.500     4  4321    0.123   -0.456    1.500     1     2     "
+     "3\n"},
     {"TimedSampleAtZeroMilliseconds",
      [](CKvFile& f) {
          FeedHeader(f, 0);
