@@ -539,8 +539,6 @@ class CKvFile {
     int32_t m_levCount = 0;
     int32_t m_insLineCount = 0;
     int32_t m_titlePending[2] = {1, 1};
-    int32_t m_waveSamplesOfBurst = 0;
-    int32_t m_fileType = 0;
     // The system-state log.
     struct SLogState {
         bool started = false;

@@ -136,6 +136,8 @@ TEST_F(ConversionTest, DamagedRecordsAreCountedAsTheLoopSeesThem) {
     FixtureBytes junk(37, 0x11);
     FixtureBytes bad = Profile(10);
     bad[bad.size() - 1] ^= 0x01;  // only the checksum word is wrong
+    const FixtureBytes tinyMark = {0xA5, 0x0F, 0x04, 0x00, 0, 0, 0, 0};
+    const FixtureBytes tinyCheck = {0xA5, 0x07, 0x03, 0x00, 0, 0};
     struct Case {
         const char* what;
         std::vector<FixtureBytes> records;
@@ -146,6 +148,10 @@ TEST_F(ConversionTest, DamagedRecordsAreCountedAsTheLoopSeesThem) {
         {"bad record between records", {Profile(0), bad, Profile(15)}, 2, 1, 1},
         {"bad last record", {Profile(0), Profile(5), bad}, 2, 1, 0},
         {"clean", {Profile(0), Profile(5), Profile(10)}, 3, 0, 0},
+        // An event mark or probe check too short to hold its fields is no
+        // record: one loss, and the scan goes on.
+        {"short event mark", {Profile(0), tinyMark, Profile(5)}, 2, 1, 0},
+        {"short probe check", {Profile(0), tinyCheck, Profile(5)}, 2, 1, 0},
     };
     for (const Case& c : cases) {
         CScratchDir d;
