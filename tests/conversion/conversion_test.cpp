@@ -494,6 +494,34 @@ TEST_F(ConversionTest, WaveBurstWithLevelFile) {
     EXPECT_EQ(lev.back().size(), 8u * 7u);
 }
 
+// A gap of more than one and less than three measurement intervals is
+// one missing profile: the average of its neighbours is written between
+// them.
+TEST_F(ConversionTest, FillMissingProfiles) {
+    struct Case {
+        int gapInIntervals2;  // the gap in half intervals
+        size_t lines;
+    };
+    for (const Case& c : {Case{5, 3}, Case{6, 2}, Case{2, 2}}) {
+        CScratchDir d;
+        const std::string probe = WriteProfilerFile(d, {Profile(0)});
+        CKvFile g;
+        OpenFile(g, probe);
+        const int interval = g.GetConfig().measurementInterval;
+        ASSERT_GT(interval, 0);
+        const int gap = c.gapInIntervals2 * interval / 2;
+        const std::string path = WriteProfilerFile(d, {Profile(0), Profile(gap)}, true, "two.hbf");
+        CKvFile f;
+        OpenFile(f, path);
+        COleDateTime s, e;
+        s.SetStatus(COleDateTime::invalid);
+        e.SetStatus(COleDateTime::invalid);
+        EXPECT_TRUE(
+            f.ConvertToAscii(d.File("out"), 0, &s, &e, 0x2, 0, 1, 0, 1, 0, 0, 0, 0, ";", nullptr));
+        EXPECT_EQ(Lines(d.File("out.v1")).size(), c.lines) << c.gapInIntervals2;
+    }
+}
+
 // A velocimeter with an inertial unit: each velocity line waits for the
 // inertial record that completes it. A line that gets none is ended before
 // the next one, and a recording cut inside the inertial record loses the
