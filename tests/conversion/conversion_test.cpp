@@ -522,6 +522,32 @@ TEST_F(ConversionTest, FillMissingProfiles) {
     }
 }
 
+// Split mode: each wave burst's samples go to a numbered set of their own;
+// the header file keeps the base name.
+TEST_F(ConversionTest, SplitModeNumbersTheWaveSampleFiles) {
+    std::vector<FixtureBytes> records;
+    for (int burst = 0; burst < 2; ++burst) {
+        FixtureWaveHeader h;
+        h.samples = 4;
+        h.clock.minute = burst;
+        records.push_back(WaveHeaderRecord(h));
+        for (int i = 0; i < 4; ++i) records.push_back(CRecordBuilder(0x30, 24).Finish());
+    }
+    const std::string path = WriteClassicFile(dir, kFamilyWave, "burst.klp", records);
+    CKvFile f;
+    OpenFile(f, path);
+    COleDateTime s, e;
+    s.SetStatus(COleDateTime::invalid);
+    e.SetStatus(COleDateTime::invalid);
+    EXPECT_TRUE(
+        f.ConvertToAscii(dir.File("out"), 0, &s, &e, 0x40, 1, 1, 0, 0, 0, 0, 0, 0, ";", nullptr));
+    EXPECT_EQ(Names(dir.Path()),
+              (std::vector<std::string>{"burst.klp", "out.whd", "out000.wad", "out001.wad"}));
+    EXPECT_EQ(Lines(dir.File("out000.wad")).size(), 4u);
+    EXPECT_EQ(Lines(dir.File("out001.wad")).size(), 4u);
+    EXPECT_EQ(Lines(dir.File("out.whd")).size(), 2u);
+}
+
 // A velocimeter with an inertial unit: each velocity line waits for the
 // inertial record that completes it. A line that gets none is ended before
 // the next one, and a recording cut inside the inertial record loses the
