@@ -20,9 +20,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/analoginput.h"
 #include "core/config.h"
+#include "core/coordtrans.h"
 #include "core/currentdata.h"
 #include "core/insdata.h"
 #include "core/kvconf.h"
@@ -32,6 +34,7 @@
 #include "core/wavedata.h"
 #include "platform/base/bytes.h"
 #include "platform/base/fileerror.h"
+#include "platform/base/textfile.h"
 
 class CKvFile {
   public:
@@ -143,50 +146,176 @@ class CKvFile {
     // The name without the folder.
     std::string GetFileName() const;
 
-    // ---- NMEA-style sentences ----
+    // ---- Raw text export: the file set, the conversion loop and the record handling ----
 
-    // Each builder takes a classic record (`available` bytes readable from
-    // its sync byte; nothing past its size word is read) and returns the
-    // finished sentences, each ending in "*HH\n". A field the record does
-    // not hold prints as -9 in the field's own format.
+    // The files of the raw text export set, one slot each. The numbered
+    // series hold four slots, one per beam: a record's beams beyond the
+    // fourth get no file.
+    enum EOutput {
+        kOutHdr,
+        kOutDat,
+        kOutEnuDat,
+        kOutPck,
+        kOutVhd,
+        kOutV1,
+        kOutHr2 = kOutV1 + 4,
+        kOutA1,
+        kOutC1 = kOutA1 + 4,
+        kOutSen = kOutC1 + 4,
+        kOutStg,
+        kOutCsv,
+        kOutNmea,
+        kOutDia,
+        kOutRa1,
+        kOutWad = kOutRa1 + 4,
+        kOutWhd,
+        kOutLev,
+        kOutWap,
+        kOutOrg,
+        kOutWbd,
+        kOutWas,
+        kOutWcf,
+        kOutAdv,
+        kOutSsl,
+        kOutCount
+    };
+    static constexpr int kMaxBeamFiles = 4;
 
-    // "$PVSKI", "$PVSKS", then one "$PVSKC" per cell, of a current-profile
-    // record 0x20, 0x21, 0x24, 0x28, 0x29 or 0x2A; "" for any other id.
-    std::string FormatProfileNmeaSentences(const uint8_t* record, size_t available) const;
-    // "$PVSKW" of a wave parameter record 0x60.
-    std::string FormatWaveParameterNmeaSentence(const uint8_t* record, size_t available) const;
-    // "$PVSKB" of a wave band record 0x61.
-    std::string FormatWaveBandNmeaSentence(const uint8_t* record, size_t available) const;
-    // "$PVSKE" of an energy spectrum record 0x62.
-    std::string FormatEnergySpectrumNmeaSentence(const uint8_t* record, size_t available) const;
-    // "$PVSKF" A1, B1, A2 and B2 of a Fourier coefficient record 0x63.
-    std::string FormatFourierNmeaSentences(const uint8_t* record, size_t available) const;
-    // "$PVSKI" from the converter's working state alone (ping records).
-    std::string FormatInfoNmeaSentence() const;
+    // Export flags, the raw bits of the export choice word.
+    static constexpr int32_t kExportHeader = 0x1;
+    static constexpr int32_t kExportVelocity = 0x2;
+    static constexpr int32_t kExportAmplitude = 0x4;
+    static constexpr int32_t kExportSensor = 0x8;
+    static constexpr int32_t kExportDiagnostics = 0x10;
+    static constexpr int32_t kExportRange = 0x20;
+    static constexpr int32_t kExportWave = 0x40;
+    static constexpr int32_t kExportWaveRecord = 0x80;
+    static constexpr int32_t kExportLevel = 0x100;
+    static constexpr int32_t kExportBinaryVelocity = 0x200;
+    static constexpr int32_t kExportWaveExtra = 0x400;
+    static constexpr int32_t kExportCorrelation = 0x800;
+    static constexpr int32_t kExportProfileTable = 0x1000;
+    static constexpr int32_t kExportProfileCsv = 0x2000;
+    static constexpr int32_t kExportSystemState = 0x4000;
+    static constexpr int32_t kExportHeaderOnlyIgnored = 0x8000;
+    static constexpr int32_t kExportNmea = 0x10000;
 
-    // ---- Profile text lines, csv lines and settings texts ----
+    using ConvertProgress = std::function<void(int percent)>;
 
-    // time: the calendar parts of the record clock. The sensor columns of a
-    // profile record, without a line feed.
-    std::string FormatProfileSensorColumns(const SYSTEMTIME& time, const uint8_t* record,
-                                           size_t available, int burstNumber,
-                                           int ensembleCounter) const;
-    // The ".dat" block: the sensor line with beams and cells, then one line
-    // per cell.
-    std::string FormatProfileDatLines(const SYSTEMTIME& time, const uint8_t* record,
-                                      size_t available, int burstNumber, int ensembleCounter) const;
-    // The ".csv" line, with the column-title line in front while the ".csv"
-    // written flag is clear.
-    std::string FormatProfileCsvLine(const SYSTEMTIME& time, const uint8_t* record,
-                                     size_t available) const;
-    // The current quality-control settings of a configuration.
-    static std::string FormatCurrentQcSettings(const CKvConf& conf);
-    // The seven-line text of a laboratory velocimeter burst header 0x50.
-    static std::string FormatBurstHeaderText(const uint8_t* record, size_t available);
-    // The ".csv" written flag: cleared at the start of each conversion and
-    // set once the first ".csv" line (with its titles) is written.
-    bool IsCsvWritten() const { return m_csvWritten != 0; }
-    void SetCsvWritten(bool written) { m_csvWritten = written ? 1 : 0; }
+    // Converts the open file from startPosition to its end into the raw text
+    // export set beside outputBase (its extension removed). The window is in
+    // and out: on return it holds the first and last converted measurement
+    // times (status invalid when none). False at once when no file is open or
+    // flags is 0; false after a reported failure; true otherwise.
+    bool ConvertToAscii(const std::string& outputBase, uint64_t startPosition,
+                        COleDateTime* windowStart, COleDateTime* windowEnd, int flags, int split,
+                        int verifyChecksums, int timedSamples, int fillMissingProfiles,
+                        int sampleBySample, int timeChecksOff, int analogInputOption,
+                        int extraSensorColumns, const char* csvDelimiter,
+                        const ConvertProgress& progress);
+
+    // The flags without bit 0x8000 are exactly the header choice.
+    static bool IsHeaderOnly(int flags);
+    // Marks every output closed and clears the written markers.
+    void ResetOutputFiles();
+    // Opens the outputs that the record id needs under the flags and that are
+    // not yet open. False with "<path>\rUnable to open file." in error.
+    bool OpenOutputFiles(int recordId, int flags, int beams, const std::string& basePath,
+                         std::string& error, bool append = false);
+    void CloseOutputFiles(bool closeHeaderFile);
+    bool IsOutputOpen(int slot) const;
+    // Writes text to an open output ('\n' becomes CR LF) and marks it
+    // written; nothing when it is not open. A velocity line left open for
+    // its inertial columns is ended first, unless keepLineOpen.
+    void WriteOutput(int slot, std::string_view text, bool keepLineOpen = false);
+    bool IsOutputWritten(int slot) const;
+    // The suffix of a slot (".v1", ".ssl", ...).
+    static std::string OutputSuffix(int slot);
+
+    // The system-state log (".ssl").
+    bool OpenSystemStateLog(const std::string& basePath);
+    bool LogSystemState(const uint8_t* record, size_t size, const COleDateTime& startTime);
+    // The time column of the log lines.
+    static std::string FormatLogTime(const CSystemTime& time);
+    // One averaged current ensemble from the current and sensor data.
+    void WriteEnsembleLines(int flags, int burst, int sample);
+    // The byte position that the window end stands for; the file size when
+    // the window is off or the file's record times span nothing.
+    uint64_t EstimateEndPosition(const COleDateTime& start, const COleDateTime& end) const;
+
+    // The binary velocity file (".adv"): its two headers with the first
+    // record that reaches it, then one 20-byte sample per velocity record.
+    void WriteBinaryHeaders(const uint8_t* record, size_t size);
+    void WriteBinarySample(const uint8_t* record, size_t size);
+
+    // The probe state of the velocimeters.
+    void ResetProbeState();
+    void SetProbeSoundSpeed(double speed) { m_probe.soundSpeed = speed; }
+    void UpdateProbeDistance(const uint8_t* record, size_t size);
+    void ConvertProbeDistances();
+
+    // "*", two upper-case hexadecimal digits of the XOR of every character
+    // after the first, and "\n".
+    static std::string AppendNmeaChecksum(const std::string& sentence);
+    // The size rule of one candidate record header (4 bytes). The size it
+    // settles is returned also when the rule fails.
+    bool CheckRecordSize(const uint8_t* header, int& size);
+    // Verdict -1 skip, 0 convert, 1 stop (after the window).
+    void CheckRecordTime(COleDateTime& recordTime, const SYSTEMTIME& clock,
+                         const COleDateTime& windowStart, const COleDateTime& windowEnd,
+                         int& verdict);
+    void CheckRecordClockTime(CSystemTime& recordTime, const CSystemTime& clock,
+                              const CSystemTime& windowStart, const CSystemTime& windowEnd,
+                              int& verdict, bool ignoreMilliseconds);
+    void WriteEndSummary();
+    void OfferTruncatedCopy();
+
+    // Conversion-local state of the per-record handling.
+    struct SConversionState {
+        int32_t flags = 0;
+        int32_t split = 0;
+        int32_t fillMissingProfiles = 0;
+        int32_t sampleBySample = 0;
+        int32_t verifyChecksums = 0;
+        std::string baseName;
+        std::string currentOutputBase;
+        int32_t setNumber = 0;
+        int32_t burst = 0;
+        int32_t sample = 0;
+        int32_t wrap = 0;
+        int32_t waveSteps = 0;
+        int32_t fileMark = 0;
+        SYSTEMTIME latestClock{};
+        CSystemTime waveBurstTime;
+        uint8_t keptVelocity[24] = {};
+        uint8_t keptSystem[28] = {};
+        bool haveKeptVelocity = false;
+        bool haveKeptSystem = false;
+        double temperature = 0.0;
+        uint64_t datLengthBeforeLine = 0;
+        uint64_t enuLengthAfterLine = 0;
+        uint8_t orientation = 0;
+        std::vector<uint8_t> previousProfile;
+        COleDateTime previousProfileTime;
+        bool previousProfileValid = false;
+        bool firstHighResolution = true;
+        COleDateTime highResolutionBurstStart;
+        uint16_t previousMilliseconds = 0;
+        bool waveHeaderSeen = false;
+        bool vhdLinePending = false;
+        std::string distanceCheckText;
+        // The position of the last 0x2B record read again, so that a record
+        // is read again at most once.
+        int64_t rereadPosition = -1;
+        COleDateTime windowStart;
+        COleDateTime windowEnd;
+    };
+    enum EHandling { kGoOn, kStop, kReadAgain };
+    // The per-record step: the record (size bytes from its sync byte) at
+    // position p. Throws CFileError (generic) for an output that cannot be
+    // opened or a failing transformation.
+    EHandling HandleRecord(SConversionState& state, const uint8_t* record, int size, uint64_t p,
+                           bool genuine);
 
     // ---- Raw text lines of current, sensor, wave, point-velocity and check records ----
     // Each builder reads its record through a bounded reader over the bytes
@@ -268,6 +397,50 @@ class CKvFile {
     // Start of a conversion: title lines pending, 4 Hz milliseconds and the
     // extended IMU message counter from the start.
     void ResetRawLineState();
+    // ---- NMEA-style sentences ----
+
+    // Each builder takes a classic record (`available` bytes readable from
+    // its sync byte; nothing past its size word is read) and returns the
+    // finished sentences, each ending in "*HH\n". A field the record does
+    // not hold prints as -9 in the field's own format.
+
+    // "$PVSKI", "$PVSKS", then one "$PVSKC" per cell, of a current-profile
+    // record 0x20, 0x21, 0x24, 0x28, 0x29 or 0x2A; "" for any other id.
+    std::string FormatProfileNmeaSentences(const uint8_t* record, size_t available) const;
+    // "$PVSKW" of a wave parameter record 0x60.
+    std::string FormatWaveParameterNmeaSentence(const uint8_t* record, size_t available) const;
+    // "$PVSKB" of a wave band record 0x61.
+    std::string FormatWaveBandNmeaSentence(const uint8_t* record, size_t available) const;
+    // "$PVSKE" of an energy spectrum record 0x62.
+    std::string FormatEnergySpectrumNmeaSentence(const uint8_t* record, size_t available) const;
+    // "$PVSKF" A1, B1, A2 and B2 of a Fourier coefficient record 0x63.
+    std::string FormatFourierNmeaSentences(const uint8_t* record, size_t available) const;
+    // "$PVSKI" from the converter's working state alone (ping records).
+    std::string FormatInfoNmeaSentence() const;
+
+    // ---- Profile text lines, csv lines and settings texts ----
+
+    // time: the calendar parts of the record clock. The sensor columns of a
+    // profile record, without a line feed.
+    std::string FormatProfileSensorColumns(const SYSTEMTIME& time, const uint8_t* record,
+                                           size_t available, int burstNumber,
+                                           int ensembleCounter) const;
+    // The ".dat" block: the sensor line with beams and cells, then one line
+    // per cell.
+    std::string FormatProfileDatLines(const SYSTEMTIME& time, const uint8_t* record,
+                                      size_t available, int burstNumber, int ensembleCounter) const;
+    // The ".csv" line, with the column-title line in front while the ".csv"
+    // written flag is clear.
+    std::string FormatProfileCsvLine(const SYSTEMTIME& time, const uint8_t* record,
+                                     size_t available) const;
+    // The current quality-control settings of a configuration.
+    static std::string FormatCurrentQcSettings(const CKvConf& conf);
+    // The seven-line text of a laboratory velocimeter burst header 0x50.
+    static std::string FormatBurstHeaderText(const uint8_t* record, size_t available);
+    // The ".csv" written flag: cleared at the start of each conversion and
+    // set once the first ".csv" line (with its titles) is written.
+    bool IsCsvWritten() const { return m_csvWritten != 0; }
+    void SetCsvWritten(bool written) { m_csvWritten = written ? 1 : 0; }
 
   private:
     void OpenFile(const std::string& path);
@@ -338,15 +511,58 @@ class CKvFile {
     // A whole wave burst: allocated once per object.
     std::unique_ptr<CWaveData> m_waveData;
 
-    // The conversion loop (ConvertToAscii), its output files and written
-    // flags, the probe and system-state log state and the line builders are
-    // members declared with that work, beside the state above.
+    // ---- Raw text export state ----
+    void ThrowGeneric(const std::string& message);
+    void OpenOutput(int slot, const std::string& path, bool append);
+    void EndOpenVelocityLine();
+    void EndOfRecords(SConversionState& state);
+    bool RunRecordLoop(SConversionState& state, uint64_t startPosition,
+                       const ConvertProgress& progress);
+    void WriteProfileLines(SConversionState& state, const uint8_t* record, int size, int beamBurst,
+                           int sample);
+    void HandleProfile(SConversionState& state, const uint8_t* record, int size, int& result);
+    void HandleAveragedProfile(SConversionState& state, const uint8_t* record, int size, uint64_t p,
+                               int& result);
+    void HandleWave(SConversionState& state, const uint8_t* record, int size, bool genuine,
+                    int& result);
+    int WindowCheck(SConversionState& state, const SYSTEMTIME& clock);
+    EHandling HandleInertial(SConversionState& state, const uint8_t* record, int size,
+                             bool genuine);
 
-    // ---- State of the profile text lines ----
-    int32_t m_csvWritten = 0;
-    // Tests set the working state that opening a file would leave.
-    friend struct CKvFileTestAccess;
-
+    std::unique_ptr<CTextFileWriter[]> m_outputs;
+    bool m_outputWritten[kOutCount] = {};
+    bool m_velocityLineOpen = false;
+    bool m_advHeaderWritten = false;
+    std::string m_failureMessage;
+    int32_t m_exportFlags = 0;
+    int32_t m_enuFlag = 0;
+    int32_t m_levCount = 0;
+    int32_t m_insLineCount = 0;
+    int32_t m_titlePending[2] = {1, 1};
+    // The system-state log.
+    struct SLogState {
+        bool started = false;
+        bool errorsFound = false;
+        int wakeUp = 0;
+        uint16_t previousError = 0;
+        uint8_t previousStatus = 0;
+        uint8_t firstStatus = 0;
+        CSystemTime lastTime;
+        uint16_t lastMilliseconds = 0;
+        uint16_t lastError = 0;
+        uint8_t lastStatus = 0;
+    } m_log;
+    // The time states of the two time checks.
+    COleDateTime m_firstMeasurement;
+    COleDateTime m_lastMeasurement;
+    COleDateTime m_previousRecordTime;
+    CSystemTime m_firstClock;
+    CSystemTime m_lastClock;
+    CSystemTime m_previousClock;
+    bool m_clockTracked = false;
+    uint64_t m_inputPosition = 0;  // the position after the record being handled
+    uint64_t m_recordStart = 0;    // the position of the record being handled
+    CCoordTrans m_coordTrans;
     // ---- Raw text lines: state of the line builders ----
     // Frequency line still to come in front of the first ".was" and ".wcf"
     // record.
@@ -376,6 +592,10 @@ class CKvFile {
         float latestDifference = 0.0f;
         float latestEstimates[4] = {};
     } m_probe;
+    // ---- State of the profile text lines ----
+    int32_t m_csvWritten = 0;
+    // Tests set the working state that opening a file would leave.
+    friend struct CKvFileTestAccess;
     // An analog-input column: the count as "%5d", or scaled as "%5.1lf" when
     // the conversion asks for it and both inputs are set.
     std::string AnalogColumn(const CAnalogInput* input, int count, double temperature) const;

@@ -666,10 +666,21 @@ std::string CCurrentData::Prefix(int a, int b) const {
 
 // which: 0 velocity, 1 amplitude, 2 correlation, 3 SNR.
 std::string CCurrentData::FormatCellLine(int which, int beam, int a, int b) const {
-    std::string s = Prefix(a, b);
+    // The lines of a conversion are built field by field in one reused
+    // buffer: the same bytes as "%5d %5d " and "%8.3f" / "%6.1f" per cell,
+    // without parsing a format per value.
+    thread_local CTextLine line;
+    line.Clear();
     const bool counters = a >= 0 && b > 0;
-    const char* fmt = "%6.1f";
-    if (which == 0) fmt = counters && m_setup.velocityScale < 0.001 ? "%8.4f" : "%8.3f";
+    if (counters) {
+        line.AppendInt(a + 1, 5).AppendChar(' ');
+        line.AppendInt(b, 5).AppendChar(' ');
+    }
+    int width = 6, precision = 1;
+    if (which == 0) {
+        width = 8;
+        precision = counters && m_setup.velocityScale < 0.001 ? 4 : 3;
+    }
     const int cells = ClampCells(m_cellsInUse);
     const bool inRange = beam >= 0 && beam < kMaxBeams;
     for (int c = 0; c < cells; ++c) {
@@ -691,11 +702,11 @@ std::string CCurrentData::FormatCellLine(int which, int beam, int a, int b) cons
                     break;
             }
         }
-        if (c > 0) s += ' ';
-        StrAppendFormat(s, fmt, v);
+        if (c > 0) line.AppendChar(' ');
+        line.AppendFixed(v, width, precision);
     }
-    s += '\n';
-    return s;
+    line.AppendChar('\n');
+    return std::string(line.Str());
 }
 
 std::string CCurrentData::FormatVelocityLine(int component, int a, int b) const {
@@ -716,49 +727,57 @@ std::string CCurrentData::FormatSnrLine(int beam, int a, int b) const {
 
 std::string CCurrentData::FormatSpeedDirectionLine(const char* delimiter, int a, int b) const {
     if (!delimiter) delimiter = " ";
-    const char* speedFmt = a >= 0 && b > 0 && m_setup.velocityScale < 0.001 ? "%7.4f%s" : "%7.3f%s";
-    std::string s;
+    const std::string_view delim(delimiter);
+    const int speedPrecision = a >= 0 && b > 0 && m_setup.velocityScale < 0.001 ? 4 : 3;
+    thread_local CTextLine line;
+    line.Clear();
     const int cells = ClampCells(m_cellsInUse);
     for (int c = 0; c < cells; ++c) {
         double speed, direction;
         GetSpeedDirection(c, speed, direction);
-        StrAppendFormat(s, speedFmt, speed, delimiter);
-        StrAppendFormat(s, "%7.2f%s", direction, delimiter);
+        line.AppendFixed(speed, 7, speedPrecision).AppendText(delim);
+        line.AppendFixed(direction, 7, 2).AppendText(delim);
     }
-    s += '\n';
-    return s;
+    line.AppendChar('\n');
+    return std::string(line.Str());
 }
 
 std::string CCurrentData::FormatProfileTable(int a, int b) const {
-    const char* velFmt = a >= 0 && b > 0 && m_setup.velocityScale < 0.001 ? "%s%7.4f" : "%s%7.3f";
+    // "%3d %6.2f", then per beam " %7.3f" (" %7.4f" at 0.1 mm), " %5.1f"
+    // amplitudes and correlations, speed and " %7.2f" direction: built field
+    // by field in one reused buffer.
+    const int velPrecision = a >= 0 && b > 0 && m_setup.velocityScale < 0.001 ? 4 : 3;
     const bool correlations = m_setup.highResolution || m_setup.newerPlatform;
     const int beams = Beams();
     const int cells = ClampCells(m_cellsInUse);
-    std::string s;
+    thread_local CTextLine line;
+    line.Clear();
     for (int c = 0; c < cells; ++c) {
         const CurrentCell& cell = m_cells[c];
         const bool flagged = IsCellFlagged(m_qualityCodes[c], c);
-        StrAppendFormat(s, "%3d%s%6.2f", m_setup.zCellHead ? c : c + 1, " ", GetCellDistance(c));
+        line.AppendInt(m_setup.zCellHead ? c : c + 1, 3).AppendChar(' ');
+        line.AppendFixed(GetCellDistance(c), 6, 2);
         for (int k = 0; k < beams; ++k)
-            StrAppendFormat(s, velFmt, " ", flagged ? kMaskedValue : cell.velocity[k]);
+            line.AppendChar(' ').AppendFixed(flagged ? kMaskedValue : cell.velocity[k], 7,
+                                             velPrecision);
         for (int k = 0; k < beams; ++k)
-            StrAppendFormat(s, "%s%5.1f", " ",
-                            flagged ? kMaskedValue : static_cast<double>(cell.amplitude[k]));
+            line.AppendChar(' ').AppendFixed(
+                flagged ? kMaskedValue : static_cast<double>(cell.amplitude[k]), 5, 1);
         if (correlations) {
             for (int k = 0; k < beams; ++k)
-                StrAppendFormat(s, "%s%5.1f", " ",
-                                flagged ? kMaskedValue : static_cast<double>(cell.correlation[k]));
+                line.AppendChar(' ').AppendFixed(
+                    flagged ? kMaskedValue : static_cast<double>(cell.correlation[k]), 5, 1);
         }
         double speed, direction;
         GetSpeedDirection(c, speed, direction);
-        StrAppendFormat(s, velFmt, " ", speed);
-        StrAppendFormat(s, "%s%7.2f", " ", direction);
+        line.AppendChar(' ').AppendFixed(speed, 7, velPrecision);
+        line.AppendChar(' ').AppendFixed(direction, 7, 2);
         if (m_setup.highResolution) {
-            for (int k = 0; k < 6; ++k) StrAppendFormat(s, "%s%1d", " ", 0);
+            for (int k = 0; k < 6; ++k) line.AppendText(" 0");
         }
-        s += '\n';
+        line.AppendChar('\n');
     }
-    return s;
+    return std::string(line.Str());
 }
 
 std::string CCurrentData::FormatCsvHeader(const char* delimiter) const {
@@ -784,36 +803,75 @@ std::string CCurrentData::FormatCsvHeader(const char* delimiter) const {
 }
 
 std::string CCurrentData::FormatNmeaSentences() const {
+    // One "$PVSKC" sentence per cell, built field by field ("%.2f"
+    // velocities and speed, "%.1f" direction, "%u" amplitudes) with its XOR
+    // checksum of every character after the "$".
     const std::string when = FormatDateTimeText(m_dataTime);
-    const char* dt = when.c_str();
     const int cells = ClampCells(m_cellsInUse);
+    thread_local CTextLine line;
+    line.Clear();
     std::string out;
     for (int c = 0; c < cells; ++c) {
         const CurrentCell& cl = m_cells[c];
         const double* v = cl.velocity;
-        const unsigned a0 = cl.amplitude[0], a1 = cl.amplitude[1], a2 = cl.amplitude[2],
-                       a3 = cl.amplitude[3];
         double speed, direction;
         GetSpeedDirection(c, speed, direction);
-        std::string s;
+        line.Clear();
+        line.AppendText("$PVSKC,").AppendText(when).AppendChar(',').AppendInt(c + 1);
+        auto vel = [&](int k) { line.AppendChar(',').AppendFixed(v[k], 0, 2); };
+        auto amp = [&](int k) {
+            line.AppendChar(',').AppendUnsigned(static_cast<unsigned>(cl.amplitude[k]));
+        };
         switch (m_setup.beams) {
             case 1:
-                s = StrFormat("$PVSKC,%s,%d,%.2f,,,,,C,%u,,,,,", dt, c + 1, v[0], a0);
+                vel(0);
+                line.AppendText(",,,,,C");
+                amp(0);
+                line.AppendText(",,,,,");
                 break;
             case 2:
-                s = StrFormat("$PVSKC,%s,%d,%.2f,%.2f,,%.2f,%.1f,C,%u,%u,,,,", dt, c + 1, v[0],
-                              v[1], speed, direction, a0, a1);
+                vel(0);
+                vel(1);
+                line.AppendChar(',');
+                line.AppendChar(',').AppendFixed(speed, 0, 2);
+                line.AppendChar(',').AppendFixed(direction, 0, 1);
+                line.AppendText(",C");
+                amp(0);
+                amp(1);
+                line.AppendText(",,,,");
                 break;
             case 3:
-                s = StrFormat("$PVSKC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.1f,C,%u,%u,%u,,,", dt, c + 1,
-                              v[0], v[1], v[2], speed, direction, a0, a1, a2);
+                vel(0);
+                vel(1);
+                vel(2);
+                line.AppendChar(',').AppendFixed(speed, 0, 2);
+                line.AppendChar(',').AppendFixed(direction, 0, 1);
+                line.AppendText(",C");
+                amp(0);
+                amp(1);
+                amp(2);
+                line.AppendText(",,,");
                 break;
             default:
-                s = StrFormat("$PVSKC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.1f,C,%u,%u,%u,%u,,,,", dt,
-                              c + 1, v[0], v[1], v[2], v[3], speed, direction, a0, a1, a2, a3);
+                vel(0);
+                vel(1);
+                vel(2);
+                vel(3);
+                line.AppendChar(',').AppendFixed(speed, 0, 2);
+                line.AppendChar(',').AppendFixed(direction, 0, 1);
+                line.AppendText(",C");
+                amp(0);
+                amp(1);
+                amp(2);
+                amp(3);
+                line.AppendText(",,,,");
                 break;
         }
-        out += AppendNmeaChecksum(s);
+        const std::string_view text = line.Str();
+        uint8_t sum = 0;
+        for (size_t i = 1; i < text.size(); ++i) sum ^= static_cast<uint8_t>(text[i]);
+        line.AppendChar('*').AppendHex(sum, 2, kFmtZero).AppendChar('\n');
+        out += line.Str();
     }
     return out;
 }

@@ -24,6 +24,28 @@ void CTextFileWriter::Open(const std::string& path, size_t bufferSize) {
     m_path = path;
     m_buffer.assign(bufferSize < 64 ? 64 : bufferSize, '\0');
     m_used = 0;
+    m_length = 0;
+}
+
+void CTextFileWriter::OpenForAppend(const std::string& path, size_t bufferSize) {
+    Close();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) CFileError::ThrowErrno(errno, path);
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    m_fd = fd;
+    m_path = path;
+    m_buffer.assign(bufferSize < 64 ? 64 : bufferSize, '\0');
+    m_used = 0;
+    m_length = end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+void CTextFileWriter::Truncate(uint64_t length) {
+    Flush();
+    if (length >= m_length) return;
+    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0) CFileError::ThrowErrno(errno, m_path);
+    if (::lseek(m_fd, static_cast<off_t>(length), SEEK_SET) < 0)
+        CFileError::ThrowErrno(errno, m_path);
+    m_length = length;
 }
 
 void CTextFileWriter::EnsureOpen() const {
@@ -45,6 +67,11 @@ void CTextFileWriter::Write(std::string_view text) {
     }
 }
 
+void CTextFileWriter::WriteBytes(const void* data, size_t n) {
+    EnsureOpen();
+    Put(static_cast<const char*>(data), n);
+}
+
 void CTextFileWriter::WriteLine(std::string_view text) {
     EnsureOpen();
     Put(text.data(), text.size());
@@ -52,6 +79,7 @@ void CTextFileWriter::WriteLine(std::string_view text) {
 }
 
 void CTextFileWriter::Put(const char* data, size_t n) {
+    m_length += n;
     if (n <= m_buffer.size() - m_used) {
         std::memcpy(m_buffer.data() + m_used, data, n);
         m_used += n;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,19 @@ class CTextFileWriter {
     // Creates the file, or empties it when it exists. Throws CFileError with
     // the cause from errno. A file already open is closed first.
     void Open(const std::string& path, size_t bufferSize = kDefaultBufferSize);
+    // Opens for appending: created when missing, never emptied.
+    void OpenForAppend(const std::string& path, size_t bufferSize = kDefaultBufferSize);
     bool IsOpen() const { return m_fd >= 0; }
+    // The file's length as written so far, buffered text included.
+    uint64_t Length() const { return m_length; }
+    // Cuts the file back to length bytes (no longer than it is); later text
+    // follows from there. Throws CFileError.
+    void Truncate(uint64_t length);
 
     // The text with every '\n' written as "\r\n".
     void Write(std::string_view text);
+    // Bytes as they are, for the binary files written beside the text.
+    void WriteBytes(const void* data, size_t n);
     // The text as it is, then "\r\n".
     void WriteLine(std::string_view text);
 
@@ -47,4 +57,5 @@ class CTextFileWriter {
     std::string m_path;
     std::vector<char> m_buffer;
     size_t m_used = 0;
+    uint64_t m_length = 0;
 };
