@@ -77,6 +77,11 @@ class CKvFile {
 
     // ---- Static record helpers ----
 
+    // Where the velocity array of a classic current-profile record starts:
+    // 30 for 0x21 and 0x28, 54 for 0x2A and 0x2B, 118 for the others; -1 for
+    // 0x29, which carries amplitudes only (from 118).
+    static int GetProfileVelocityOffset(unsigned id);
+
     // Averages the second classic current-profile record into the first, in
     // place: time midpoint, pressure, header words (heading on the circle),
     // and per beam and cell the velocity and amplitude; then rewrites the

@@ -8,27 +8,6 @@
 
 using namespace rawlines;
 
-namespace {
-
-// Where the velocity array of a profile record starts; -1 for the record
-// that carries amplitudes only (they start at 118).
-int ProfileVelocityStart(int id) {
-    switch (id) {
-        case 0x21:
-        case 0x28:
-            return 30;
-        case 0x2A:
-        case 0x2B:
-            return 54;
-        case 0x29:
-            return -1;
-        default:
-            return 118;
-    }
-}
-
-}  // namespace
-
 void CKvFile::WriteProfileBeamLines(const CByteReader& record, int exportFlags, int burst,
                                     int sample, const ProfileBeamLineSink& sink) {
     ++m_measurementCount;
@@ -43,7 +22,7 @@ void CKvFile::WriteProfileBeamLines(const CByteReader& record, int exportFlags, 
     if (id == 0x2A || (id == 0x2B && (m_kvConf.GetPlanFileFlags() & 0x20)))
         prefix = StrFormat("%5d%s%5d%s", burst + 1, m_columnSeparator, sample, m_columnSeparator);
 
-    const int velocityStart = ProfileVelocityStart(id);
+    const int velocityStart = GetProfileVelocityOffset(id);
     const size_t arrayBytes = static_cast<size_t>(beams) * static_cast<size_t>(cells);
     const size_t amplitudeStart =
         velocityStart < 0 ? 118 : static_cast<size_t>(velocityStart) + 2 * arrayBytes;

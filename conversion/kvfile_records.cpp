@@ -42,20 +42,6 @@ double LinearToDate(double x) {
     return day - (x - day);
 }
 
-// The velocity array's offset in a classic current-profile record.
-size_t VelocityArrayOffset(uint8_t id) {
-    switch (id) {
-        case 0x21:
-        case 0x28:
-            return 30;
-        case 0x2A:
-        case 0x2B:
-            return 54;
-        default:
-            return 118;
-    }
-}
-
 }  // namespace
 
 void CKvFile::SetupRecordClasses() {
@@ -155,6 +141,21 @@ int CKvFile::GetBurstSampleCount() const {
     }
 }
 
+int CKvFile::GetProfileVelocityOffset(unsigned id) {
+    switch (id) {
+        case 0x21:
+        case 0x28:
+            return 30;
+        case 0x2A:
+        case 0x2B:
+            return 54;
+        case 0x29:
+            return -1;
+        default:
+            return 118;
+    }
+}
+
 int CKvFile::AverageProfileRecords(uint8_t* record1, const uint8_t* record2, int beams, int cells) {
     if (!record1 || !record2 || beams < 1 || beams > kRecordMaxBeams || cells < 1 ||
         cells > kRecordMaxCells)
@@ -164,7 +165,8 @@ int CKvFile::AverageProfileRecords(uint8_t* record1, const uint8_t* record2, int
     const uint8_t id = record1[1];
     const size_t size = 2u * LoadU16LE(record1 + 2);
     if (size != 2u * LoadU16LE(record2 + 2)) return -1;
-    const size_t velocity = VelocityArrayOffset(id);
+    const int velocityOffset = GetProfileVelocityOffset(id);
+    const size_t velocity = velocityOffset < 0 ? 118 : static_cast<size_t>(velocityOffset);
     const size_t count = static_cast<size_t>(beams) * static_cast<size_t>(cells);
     const size_t amplitude = velocity + 2 * count;
     // The header words (up to 30) and both arrays must lie before the checksum.
