@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -52,6 +51,50 @@ void SpeedAndDirection(double east, double north, float& speed, float& direction
 
 // Per beam (or component) and cell: the inputs and outputs of transforms.
 using CellColumns = double[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+
+// The set-ups of the transforms between two systems, kept from call to
+// call: a set-up depends only on the beam count, the beam matrix, the
+// orientation and the two systems, and a call gives it only its attitude,
+// which rebuilds the whole transform from those. Per thread, so that calls
+// on several threads share nothing.
+class CSetUpCache {
+  public:
+    struct CPair {
+        bool known = false;  // set up for the current key
+        bool ok = false;     // the set-up succeeded
+        CCoordTrans transform;
+        double matrix[16] = {};  // without ENU: the transform, n x n row-major
+    };
+
+    // The set-up from one system to another (both valid, not the same) for
+    // a beam count of 3 or 4.
+    static CPair& Pair(const QcInfo& info, uint8_t orientation, int32_t from, int32_t to) {
+        thread_local CSetUpCache cache;
+        CSlot& slot = cache.m_slots[orientation != 0 ? 1 : 0];
+        if (slot.beams != info.beams ||
+            std::memcmp(slot.q12, info.beamMatrixQ12, sizeof slot.q12) != 0) {
+            slot.beams = info.beams;
+            std::memcpy(slot.q12, info.beamMatrixQ12, sizeof slot.q12);
+            for (auto& row : slot.pairs)
+                for (CPair& p : row) p.known = false;
+        }
+        CPair& p = slot.pairs[from][to];
+        if (!p.known) {
+            p.known = true;
+            p.ok = p.transform.SetupQ12(from, to, info.beamMatrixQ12, orientation, info.beams) &&
+                   p.transform.GetTransformMatrix(p.matrix, info.beams);
+        }
+        return p;
+    }
+
+  private:
+    struct CSlot {
+        int32_t beams = 0;
+        int16_t q12[16] = {};
+        CPair pairs[3][3];
+    };
+    CSlot m_slots[2];  // orientation up, down
+};
 
 // The transforms of one call. Each depends only on the data set and the
 // attitude, so it is set up once, on first use, and every step reuses it;
@@ -184,43 +227,32 @@ class CCallTransforms {
         // Between XYZ and BEAM the transform is the beam matrix or its
         // inverse whatever the attitude.
         const bool usesAttitude = req.from == kCoordEnu || req.to == kCoordEnu;
-        int samePair = -1;
         for (int k = 0; k < kKinds; ++k) {
             if (k == kind || m_state[k] != kSetUp) continue;
             const Request& other = m_requests[k];
-            if (other.from != req.from || other.to != req.to) continue;
-            if (!usesAttitude || other == req) {
+            if (other.from == req.from && other.to == req.to && (!usesAttitude || other == req)) {
                 m_owner[kind] = m_owner[k];
                 return kSetUp;
             }
-            samePair = m_owner[k];
         }
         m_owner[kind] = kind;
-        if (samePair >= 0) {
-            // The same systems under another attitude: a copy of that set-up
-            // given this attitude holds the transform a new set-up would.
-            CCoordTrans& t = m_transforms[kind].emplace(*m_transforms[samePair]);
-            return t.SetAttitude(req.heading, req.pitch, req.roll) &&
-                           t.GetTransformMatrix(m_matrices[kind], m_info.beams)
-                       ? kSetUp
-                       : kFailed;
+        CSetUpCache::CPair& pair = CSetUpCache::Pair(m_info, m_orientation, req.from, req.to);
+        if (!pair.ok) return kFailed;
+        if (!usesAttitude) {
+            for (int i = 0; i < 16; ++i) m_matrices[kind][i] = pair.matrix[i];
+            return kSetUp;
         }
-        CCoordTrans& t = m_transforms[kind].emplace();
-        // Without ENU the set-up's own build is the transform: giving the
-        // attitude would repeat the same arithmetic.
-        const bool ok = (usesAttitude ? t.SetupQ12AtAttitude(req.from, req.to, m_info.beamMatrixQ12,
-                                                             m_orientation, m_info.beams,
-                                                             req.heading, req.pitch, req.roll)
-                                      : t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12,
-                                                   m_orientation, m_info.beams)) &&
-                        t.GetTransformMatrix(m_matrices[kind], m_info.beams);
-        return ok ? kSetUp : kFailed;
+        // The set-up's attitude replaces all of its transform: the same
+        // build as a new set-up given this attitude.
+        return pair.transform.SetAttitude(req.heading, req.pitch, req.roll) &&
+                       pair.transform.GetTransformMatrix(m_matrices[kind], m_info.beams)
+                   ? kSetUp
+                   : kFailed;
     }
 
     const QcInfo& m_info;
     uint8_t m_orientation = 0;
     Request m_requests[kKinds];
-    std::optional<CCoordTrans> m_transforms[kKinds];
     double m_matrices[kKinds][16] = {};  // each set-up's n x n transform, row-major
     int m_owner[kKinds] = {};            // the kind whose set-up this kind uses
     int m_state[kKinds] = {};            // 0 not yet set up, or kFailed, kSetUp, kIdentity
@@ -550,21 +582,29 @@ void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags&
     // With ENU data both corrected transforms are BEAM to ENU: one product.
     const bool sameOutput =
         transforms.Same(CCallTransforms::kFromBeamCorrected, CCallTransforms::kToEnuCorrected);
-    // Every cell is transformed; only the unflagged ones take the results.
+    // Only the unflagged cells take the results: they alone are transformed,
+    // packed side by side. Each cell's outputs depend on that cell's inputs
+    // only, so packing changes no bit.
+    int kept[QUORVEL_MAX_CELLS];
+    int k = 0;
+    for (int c = 0; c < cells; ++c) {
+        kept[k] = c;
+        k += f.cell[c] == 0 ? 1 : 0;
+    }
+    if (k == 0) return;
     CellColumns in, beam, out;
     for (int b = 0; b < n; ++b)
-        for (int c = 0; c < cells; ++c) in[b][c] = r.vel[b][c];
-    transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, cells);
-    for (int b = 0; b < n; ++b) TruncateCells(beam[b], beam[b], 0, cells);
-    transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, cells);
+        for (int i = 0; i < k; ++i) in[b][i] = r.vel[b][kept[i]];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, k);
+    for (int b = 0; b < n; ++b) TruncateCells(beam[b], beam[b], 0, k);
+    transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, k);
     CellColumns& enu = in;  // the inputs are no longer needed
-    if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, cells);
+    if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, k);
     const CellColumns& earth = sameOutput ? out : enu;
-    for (int c = 0; c < cells; ++c) {
-        if (f.cell[c] != 0) continue;
-        for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b][c]);
-        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
-    }
+    for (int b = 0; b < n; ++b)
+        for (int i = 0; i < k; ++i) r.vel[b][kept[i]] = static_cast<float>(out[b][i]);
+    for (int i = 0; i < k; ++i)
+        SpeedAndDirection(earth[0][i], earth[1][i], r.speed[kept[i]], r.direction[kept[i]]);
 }
 
 }  // namespace
@@ -711,37 +751,40 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     const int32_t coord = info.coordinateSystem;
     CCallTransforms transforms(info, e, correctedHeading);
     const bool haveEnu = coord == kCoordEnu || transforms.Ready(CCallTransforms::kToEnu);
-    // Earth velocities of every cell, transformed once when first needed.
-    CellColumns earthIn, earth;
-    bool haveEarth = false;
-    auto earthSpeedAndDirection = [&](int c) {
+    // Speed and direction of the listed cells from their earth velocities;
+    // only those cells are transformed, packed side by side (each cell's
+    // outputs depend on its own inputs only).
+    int want[QUORVEL_MAX_CELLS];
+    int wanted = 0;
+    auto earthSpeedAndDirection = [&]() {
+        if (wanted == 0) return;
         if (coord == kCoordEnu) {
-            SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+            for (int i = 0; i < wanted; ++i) {
+                const int c = want[i];
+                SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+            }
             return;
         }
-        if (!haveEarth) {
-            for (int b = 0; b < beams; ++b)
-                for (int k = 0; k < cells; ++k) earthIn[b][k] = e.vel[b][k];
-            transforms.ApplyCells(CCallTransforms::kToEnu, earthIn, earth, 0, cells);
-            haveEarth = true;
-        }
-        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
+        CellColumns earthIn, earth;
+        for (int b = 0; b < beams; ++b)
+            for (int i = 0; i < wanted; ++i) earthIn[b][i] = e.vel[b][want[i]];
+        transforms.ApplyCells(CCallTransforms::kToEnu, earthIn, earth, 0, wanted);
+        for (int i = 0; i < wanted; ++i)
+            SpeedAndDirection(earth[0][i], earth[1][i], r.speed[want[i]], r.direction[want[i]]);
     };
     // The declination works out speed and direction again for every cell
     // still unflagged when it runs; for those the values of this step would
     // be overwritten, so they are computed at the end, from the same
-    // velocities, only for the cells that the declination leaves alone.
+    // velocities (no later step changes them), only for the cells that the
+    // declination leaves alone. No later step writes the speed or direction
+    // of a cell that is unflagged here other than the declination.
     const bool declinationRuns = s.declinationOn == 1 && DeclinationReady(transforms);
-    bool pending[QUORVEL_MAX_CELLS] = {};
     for (int c = 0; c < cells; ++c) {
-        if (f.cell[c] != 0 || !haveEnu) {
-            // Without a transform to earth coordinates there is no direction.
-            r.speed[c] = r.direction[c] = kQcMasked;
-        } else if (declinationRuns) {
-            pending[c] = true;
-        } else {
-            earthSpeedAndDirection(c);
-        }
+        const bool masked = f.cell[c] != 0 || !haveEnu;
+        // Without a transform to earth coordinates there is no direction.
+        if (masked) r.speed[c] = r.direction[c] = kQcMasked;
+        want[wanted] = c;
+        wanted += masked ? 0 : 1;
         r.distance[c] = dist[c];
         r.quality[c] = f.cell[c] != 0 ? kQcQualityFlagged : kQcQualityGood;
     }
@@ -770,6 +813,14 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     }
 
     if (s.declinationOn == 1) Declination(info, transforms, f, r);
-    for (int c = 0; c < cells; ++c)
-        if (pending[c] && f.cell[c] != 0) earthSpeedAndDirection(c);
+    if (declinationRuns) {
+        // Only the cells that a later step flagged keep this step's values.
+        int k = 0;
+        for (int i = 0; i < wanted; ++i) {
+            want[k] = want[i];
+            k += f.cell[want[i]] != 0 ? 1 : 0;
+        }
+        wanted = k;
+    }
+    earthSpeedAndDirection();
 }
