@@ -200,7 +200,22 @@ class CCallTransforms {
                             int last) {
         double mm[N * N];
         for (int i = 0; i < N * N; ++i) mm[i] = m[i];
-        for (int c = first; c < last; ++c) {
+        int c = first;
+#if defined(__SSE2__)
+        // Two cells at a time, each lane the scalar sum below.
+        __m128d mv[N * N];
+        for (int i = 0; i < N * N; ++i) mv[i] = _mm_set1_pd(mm[i]);
+        for (; c + 2 <= last; c += 2) {
+            __m128d x[N];
+            for (int k = 0; k < N; ++k) x[k] = _mm_loadu_pd(in[k] + c);
+            for (int j = 0; j < N; ++j) {
+                __m128d sum = _mm_setzero_pd();
+                for (int k = 0; k < N; ++k) sum = _mm_add_pd(sum, _mm_mul_pd(mv[j * N + k], x[k]));
+                _mm_storeu_pd(out[j] + c, sum);
+            }
+        }
+#endif
+        for (; c < last; ++c) {
             double x[N];
             for (int k = 0; k < N; ++k) x[k] = in[k][c];
             for (int j = 0; j < N; ++j) {
@@ -514,11 +529,30 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
         RoundCells(sumVel, sumAmp, sumCorr, 1, cells, mapped[b], newAmp, newCorr);
         uint8_t* ampOut = e.amp[b];
         uint8_t* corrOut = e.corr[b];
-        for (int c = 1; c < cells; ++c) {
-            const bool inside = src.inside[c];
-            ampOut[c] = inside ? newAmp[c] : ampOut[c];
-            corrOut[c] = inside ? newCorr[c] : corrOut[c];
-            outside[c] |= inside ? 0u : kQcFlagBinMapping;
+        const bool* inside = src.inside;
+        int c = 1;
+#if defined(__SSE2__)
+        // Sixteen cells at a time; a bool is the byte 0 or 1.
+        for (; c + 16 <= cells; c += 16) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inside + c));
+            const __m128i out = _mm_cmpeq_epi8(in, _mm_setzero_si128());
+            auto merge = [&](uint8_t* dst, const uint8_t* mappedValues) {
+                __m128i* d = reinterpret_cast<__m128i*>(dst + c);
+                const __m128i m =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(mappedValues + c));
+                _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(out, _mm_loadu_si128(d)),
+                                                 _mm_andnot_si128(out, m)));
+            };
+            merge(ampOut, newAmp);
+            merge(corrOut, newCorr);
+        }
+        for (int k = 1; k < c; ++k) outside[k] |= inside[k] ? 0u : kQcFlagBinMapping;
+#endif
+        for (; c < cells; ++c) {
+            const bool in = inside[c];
+            ampOut[c] = in ? newAmp[c] : ampOut[c];
+            corrOut[c] = in ? newCorr[c] : corrOut[c];
+            outside[c] |= in ? 0u : kQcFlagBinMapping;
         }
     }
     for (int c = 1; c < cells; ++c) f.cell[c] |= outside[c];
@@ -526,12 +560,23 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     for (int b = 0; b < beams; ++b)
         for (int c = 1; c < cells; ++c) in[b][c] = mapped[b][c];
     transforms.ApplyCells(CCallTransforms::kFromBeam, in, out, 1, cells);
+    // A cell without a source position has nothing valid to write.
     for (int b = 0; b < beams; ++b) {
-        for (int c = 1; c < cells; ++c) {
-            // A cell without a source position has nothing valid to write.
-            const float v = static_cast<float>(out[b][c]);
-            r.vel[b][c] = outside[c] != 0 ? kQcMasked : v;
+        float* vel = r.vel[b];
+        int c = 1;
+#if defined(__SSE2__)
+        // Four cells at a time; each conversion rounds as the scalar one.
+        const __m128 maskedValue = _mm_set1_ps(kQcMasked);
+        for (; c + 4 <= cells; c += 4) {
+            const __m128 v = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(out[b] + c)),
+                                           _mm_cvtpd_ps(_mm_loadu_pd(out[b] + c + 2)));
+            const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(outside + c));
+            const __m128 keep = _mm_castsi128_ps(_mm_cmpeq_epi32(flags, _mm_setzero_si128()));
+            _mm_storeu_ps(vel + c,
+                          _mm_or_ps(_mm_and_ps(keep, v), _mm_andnot_ps(keep, maskedValue)));
         }
+#endif
+        for (; c < cells; ++c) vel[c] = outside[c] != 0 ? kQcMasked : static_cast<float>(out[b][c]);
     }
 }
 
@@ -792,10 +837,28 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     // direction either.
     uint32_t anyBeam[QUORVEL_MAX_CELLS] = {};
     for (int b = 0; b < beams; ++b) {
-        for (int c = 0; c < cells; ++c) {
-            const bool masked = f.beam[b][c] != 0;
-            r.vel[b][c] = masked ? kQcMasked : static_cast<float>(e.vel[b][c]);
-            anyBeam[c] |= f.beam[b][c];
+        const uint32_t* beamFlags = f.beam[b];
+        const int16_t* vel = e.vel[b];
+        float* out = r.vel[b];
+        int c = 0;
+#if defined(__SSE2__)
+        // Four cells at a time: an int16 converts to float exactly.
+        const __m128 maskedValue = _mm_set1_ps(kQcMasked);
+        for (; c + 4 <= cells; c += 4) {
+            const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(beamFlags + c));
+            const __m128i v16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vel + c));
+            const __m128 v = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v16, v16), 16));
+            const __m128 keep = _mm_castsi128_ps(_mm_cmpeq_epi32(flags, _mm_setzero_si128()));
+            _mm_storeu_ps(out + c,
+                          _mm_or_ps(_mm_and_ps(keep, v), _mm_andnot_ps(keep, maskedValue)));
+            __m128i* any = reinterpret_cast<__m128i*>(anyBeam + c);
+            _mm_storeu_si128(any, _mm_or_si128(_mm_loadu_si128(any), flags));
+        }
+#endif
+        for (; c < cells; ++c) {
+            const uint32_t flags = beamFlags[c];
+            out[c] = flags != 0 ? kQcMasked : static_cast<float>(vel[c]);
+            anyBeam[c] |= flags;
         }
     }
     for (int c = 0; c < cells; ++c) {
