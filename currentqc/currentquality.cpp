@@ -447,6 +447,25 @@ double VerticalComponent(const double* m, int beams, int b) {
     return v;
 }
 
+// dst[c] = values[c] as a float where flags[c] is 0, for c in [first,
+// last); the other cells keep dst[c].
+void KeepUnflagged(const double* values, const uint32_t* flags, float* dst, int first, int last) {
+    int c = first;
+#if defined(__SSE2__)
+    // Four cells at a time; each conversion rounds as the scalar one.
+    for (; c + 4 <= last; c += 4) {
+        const __m128 v = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(values + c)),
+                                       _mm_cvtpd_ps(_mm_loadu_pd(values + c + 2)));
+        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + c));
+        const __m128 keep = _mm_castsi128_ps(_mm_cmpeq_epi32(bits, _mm_setzero_si128()));
+        _mm_storeu_ps(dst + c,
+                      _mm_or_ps(_mm_and_ps(keep, v), _mm_andnot_ps(keep, _mm_loadu_ps(dst + c))));
+    }
+#endif
+    for (; c < last; ++c)
+        if (flags[c] == 0) dst[c] = static_cast<float>(values[c]);
+}
+
 // Masked beams stay masked whatever a later step writes into their cells.
 void ApplyBeamMasks(const QcInfo& info, const QcFlags& f, QcResult& r) {
     for (int b = 0; b < info.beams; ++b)
@@ -535,18 +554,27 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
         // Sixteen cells at a time; a bool is the byte 0 or 1.
         for (; c + 16 <= cells; c += 16) {
             const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inside + c));
-            const __m128i out = _mm_cmpeq_epi8(in, _mm_setzero_si128());
+            const __m128i away = _mm_cmpeq_epi8(in, _mm_setzero_si128());
             auto merge = [&](uint8_t* dst, const uint8_t* mappedValues) {
                 __m128i* d = reinterpret_cast<__m128i*>(dst + c);
                 const __m128i m =
                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(mappedValues + c));
-                _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(out, _mm_loadu_si128(d)),
-                                                 _mm_andnot_si128(out, m)));
+                _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(away, _mm_loadu_si128(d)),
+                                                 _mm_andnot_si128(away, m)));
             };
             merge(ampOut, newAmp);
             merge(corrOut, newCorr);
+            // The outside bytes (all ones) widened to words, four at a time.
+            const __m128i bit = _mm_set1_epi32(static_cast<int>(kQcFlagBinMapping));
+            const __m128i lo16 = _mm_unpacklo_epi8(away, away), hi16 = _mm_unpackhi_epi8(away, away);
+            const __m128i words[4] = {
+                _mm_unpacklo_epi16(lo16, lo16), _mm_unpackhi_epi16(lo16, lo16),
+                _mm_unpacklo_epi16(hi16, hi16), _mm_unpackhi_epi16(hi16, hi16)};
+            for (int q = 0; q < 4; ++q) {
+                __m128i* o = reinterpret_cast<__m128i*>(outside + c + 4 * q);
+                _mm_storeu_si128(o, _mm_or_si128(_mm_loadu_si128(o), _mm_and_si128(words[q], bit)));
+            }
         }
-        for (int k = 1; k < c; ++k) outside[k] |= inside[k] ? 0u : kQcFlagBinMapping;
 #endif
         for (; c < cells; ++c) {
             const bool in = inside[c];
@@ -627,29 +655,27 @@ void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags&
     // With ENU data both corrected transforms are BEAM to ENU: one product.
     const bool sameOutput =
         transforms.Same(CCallTransforms::kFromBeamCorrected, CCallTransforms::kToEnuCorrected);
-    // Only the unflagged cells take the results: they alone are transformed,
-    // packed side by side. Each cell's outputs depend on that cell's inputs
-    // only, so packing changes no bit.
-    int kept[QUORVEL_MAX_CELLS];
-    int k = 0;
-    for (int c = 0; c < cells; ++c) {
-        kept[k] = c;
-        k += f.cell[c] == 0 ? 1 : 0;
-    }
-    if (k == 0) return;
+    // Only the unflagged cells take the results: the span from the first
+    // to the last of them is transformed. Each cell's outputs depend on that
+    // cell's inputs only; those of the flagged cells inside the span are
+    // worked out and never written.
+    int first = 0, last = cells;
+    while (first < last && f.cell[first] != 0) ++first;
+    while (last > first && f.cell[last - 1] != 0) --last;
+    if (first == last) return;
     CellColumns in, beam, out;
     for (int b = 0; b < n; ++b)
-        for (int i = 0; i < k; ++i) in[b][i] = r.vel[b][kept[i]];
-    transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, k);
-    for (int b = 0; b < n; ++b) TruncateCells(beam[b], beam[b], 0, k);
-    transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, k);
+        for (int c = first; c < last; ++c) in[b][c] = r.vel[b][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, first, last);
+    for (int b = 0; b < n; ++b) TruncateCells(beam[b], beam[b], first, last);
+    transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, first, last);
     CellColumns& enu = in;  // the inputs are no longer needed
-    if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, k);
+    if (!sameOutput)
+        transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, first, last);
     const CellColumns& earth = sameOutput ? out : enu;
-    for (int b = 0; b < n; ++b)
-        for (int i = 0; i < k; ++i) r.vel[b][kept[i]] = static_cast<float>(out[b][i]);
-    for (int i = 0; i < k; ++i)
-        SpeedAndDirection(earth[0][i], earth[1][i], r.speed[kept[i]], r.direction[kept[i]]);
+    for (int b = 0; b < n; ++b) KeepUnflagged(out[b], f.cell, r.vel[b], first, last);
+    for (int c = first; c < last; ++c)
+        if (f.cell[c] == 0) SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
 }
 
 }  // namespace
