@@ -566,7 +566,8 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
             merge(corrOut, newCorr);
             // The outside bytes (all ones) widened to words, four at a time.
             const __m128i bit = _mm_set1_epi32(static_cast<int>(kQcFlagBinMapping));
-            const __m128i lo16 = _mm_unpacklo_epi8(away, away), hi16 = _mm_unpackhi_epi8(away, away);
+            const __m128i lo16 = _mm_unpacklo_epi8(away, away),
+                          hi16 = _mm_unpackhi_epi8(away, away);
             const __m128i words[4] = {
                 _mm_unpacklo_epi16(lo16, lo16), _mm_unpackhi_epi16(lo16, lo16),
                 _mm_unpacklo_epi16(hi16, hi16), _mm_unpackhi_epi16(hi16, hi16)};
@@ -692,8 +693,10 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     for (int b = 0; b < QUORVEL_MAX_BEAMS; ++b)
         used[b] = s.beamSelection == 0 || ((s.beamMask >> b) & 1u);
     std::memset(&f, 0, sizeof f);
+    // Every velocity is rewritten: those of the profile's beams and cells
+    // by the masking below, the others here.
     for (int b = 0; b < QUORVEL_MAX_BEAMS; ++b)
-        for (int c = 0; c < QUORVEL_MAX_CELLS; ++c) r.vel[b][c] = e.vel[b][c];
+        for (int c = b < beams ? cells : 0; c < QUORVEL_MAX_CELLS; ++c) r.vel[b][c] = e.vel[b][c];
     float dist[QUORVEL_MAX_CELLS];
     const float cosAngle =
         static_cast<float>(std::cos(static_cast<double>(info.beamAngle) * kPi / 180.0));
