@@ -11,8 +11,29 @@ matrix::matrix(uint64_t rows, uint64_t columns) : m_rows(rows), m_columns(column
     if (rows * columns > kInlineElements) m_heap.assign(rows * columns, 0.0);
 }
 
+namespace {
+
+// The square product of a fixed size, for the transforms' 3 x 3 and 4 x 4
+// matrices: the same sums in the same order, with the loops unrolled.
+template <uint64_t N>
+void MultiplySquare(const double* a, const double* b, double* product) {
+    for (uint64_t i = 0; i < N; ++i) {
+        for (uint64_t j = 0; j < N; ++j) {
+            double sum = 0.0;
+            for (uint64_t k = 0; k < N; ++k) sum += a[i * N + k] * b[k * N + j];
+            product[i * N + j] = sum;
+        }
+    }
+}
+
+}  // namespace
+
 void matrix::MultiplyArrays(const double* a, const double* b, double* product, uint64_t rows,
                             uint64_t inner, uint64_t columns) {
+    if (rows == inner && inner == columns) {
+        if (rows == 3) return MultiplySquare<3>(a, b, product);
+        if (rows == 4) return MultiplySquare<4>(a, b, product);
+    }
     for (uint64_t i = 0; i < rows; ++i) {
         for (uint64_t j = 0; j < columns; ++j) {
             // Summed from 0 in increasing k: the transforms depend on the order.
