@@ -80,11 +80,18 @@ int64_t matrix::FindPivotRow(const double* a, uint64_t n, uint64_t column) {
     return best;
 }
 
-bool matrix::InvertArrays(double* a, double* rd, uint64_t n) {
+namespace {
+
+// The elimination of InvertArrays; N > 0 fixes the size at N, so that the
+// loops have constant bounds.
+template <uint64_t N>
+bool InvertElimination(double* a, double* rd, uint64_t n,
+                       int64_t (*findPivotRow)(const double*, uint64_t, uint64_t)) {
+    if constexpr (N > 0) n = N;
     for (uint64_t i = 0; i < n * n; ++i) rd[i] = 0.0;
     for (uint64_t i = 0; i < n; ++i) rd[i * n + i] = 1.0;
     for (uint64_t i = 0; i < n; ++i) {
-        int64_t p = FindPivotRow(a, n, i);
+        int64_t p = findPivotRow(a, n, i);
         if (p < 0) return false;
         const uint64_t pr = static_cast<uint64_t>(p);
         if (pr != i) {
@@ -108,6 +115,16 @@ bool matrix::InvertArrays(double* a, double* rd, uint64_t n) {
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool matrix::InvertArrays(double* a, double* rd, uint64_t n) {
+    // The transforms invert these sizes for every ensemble: the same steps,
+    // with fixed loop bounds.
+    if (n == 3) return InvertElimination<3>(a, rd, n, FindPivotRow);
+    if (n == 4) return InvertElimination<4>(a, rd, n, FindPivotRow);
+    return InvertElimination<0>(a, rd, n, FindPivotRow);
 }
 
 void matrix::Inverse(matrix& result) const {
