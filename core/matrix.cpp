@@ -11,8 +11,29 @@ matrix::matrix(uint64_t rows, uint64_t columns) : m_rows(rows), m_columns(column
     if (rows * columns > kInlineElements) m_heap.assign(rows * columns, 0.0);
 }
 
+namespace {
+
+// The square product of a fixed size, for the transforms' 3 x 3 and 4 x 4
+// matrices: the same sums in the same order, with the loops unrolled.
+template <uint64_t N>
+void MultiplySquare(const double* a, const double* b, double* product) {
+    for (uint64_t i = 0; i < N; ++i) {
+        for (uint64_t j = 0; j < N; ++j) {
+            double sum = 0.0;
+            for (uint64_t k = 0; k < N; ++k) sum += a[i * N + k] * b[k * N + j];
+            product[i * N + j] = sum;
+        }
+    }
+}
+
+}  // namespace
+
 void matrix::MultiplyArrays(const double* a, const double* b, double* product, uint64_t rows,
                             uint64_t inner, uint64_t columns) {
+    if (rows == inner && inner == columns) {
+        if (rows == 3) return MultiplySquare<3>(a, b, product);
+        if (rows == 4) return MultiplySquare<4>(a, b, product);
+    }
     for (uint64_t i = 0; i < rows; ++i) {
         for (uint64_t j = 0; j < columns; ++j) {
             // Summed from 0 in increasing k: the transforms depend on the order.
@@ -59,11 +80,18 @@ int64_t matrix::FindPivotRow(const double* a, uint64_t n, uint64_t column) {
     return best;
 }
 
-bool matrix::InvertArrays(double* a, double* rd, uint64_t n) {
+namespace {
+
+// The elimination of InvertArrays; N > 0 fixes the size at N, so that the
+// loops have constant bounds.
+template <uint64_t N>
+bool InvertElimination(double* a, double* rd, uint64_t n,
+                       int64_t (*findPivotRow)(const double*, uint64_t, uint64_t)) {
+    if constexpr (N > 0) n = N;
     for (uint64_t i = 0; i < n * n; ++i) rd[i] = 0.0;
     for (uint64_t i = 0; i < n; ++i) rd[i * n + i] = 1.0;
     for (uint64_t i = 0; i < n; ++i) {
-        int64_t p = FindPivotRow(a, n, i);
+        int64_t p = findPivotRow(a, n, i);
         if (p < 0) return false;
         const uint64_t pr = static_cast<uint64_t>(p);
         if (pr != i) {
@@ -87,6 +115,16 @@ bool matrix::InvertArrays(double* a, double* rd, uint64_t n) {
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool matrix::InvertArrays(double* a, double* rd, uint64_t n) {
+    // The transforms invert these sizes for every ensemble: the same steps,
+    // with fixed loop bounds.
+    if (n == 3) return InvertElimination<3>(a, rd, n, FindPivotRow);
+    if (n == 4) return InvertElimination<4>(a, rd, n, FindPivotRow);
+    return InvertElimination<0>(a, rd, n, FindPivotRow);
 }
 
 void matrix::Inverse(matrix& result) const {

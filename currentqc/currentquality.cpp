@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -52,6 +51,50 @@ void SpeedAndDirection(double east, double north, float& speed, float& direction
 
 // Per beam (or component) and cell: the inputs and outputs of transforms.
 using CellColumns = double[QUORVEL_MAX_BEAMS][QUORVEL_MAX_CELLS];
+
+// The set-ups of the transforms between two systems, kept from call to
+// call: a set-up depends only on the beam count, the beam matrix, the
+// orientation and the two systems, and a call gives it only its attitude,
+// which rebuilds the whole transform from those. Per thread, so that calls
+// on several threads share nothing.
+class CSetUpCache {
+  public:
+    struct CPair {
+        bool known = false;  // set up for the current key
+        bool ok = false;     // the set-up succeeded
+        CCoordTrans transform;
+        double matrix[16] = {};  // without ENU: the transform, n x n row-major
+    };
+
+    // The set-up from one system to another (both valid, not the same) for
+    // a beam count of 3 or 4.
+    static CPair& Pair(const QcInfo& info, uint8_t orientation, int32_t from, int32_t to) {
+        thread_local CSetUpCache cache;
+        CSlot& slot = cache.m_slots[orientation != 0 ? 1 : 0];
+        if (slot.beams != info.beams ||
+            std::memcmp(slot.q12, info.beamMatrixQ12, sizeof slot.q12) != 0) {
+            slot.beams = info.beams;
+            std::memcpy(slot.q12, info.beamMatrixQ12, sizeof slot.q12);
+            for (auto& row : slot.pairs)
+                for (CPair& p : row) p.known = false;
+        }
+        CPair& p = slot.pairs[from][to];
+        if (!p.known) {
+            p.known = true;
+            p.ok = p.transform.SetupQ12(from, to, info.beamMatrixQ12, orientation, info.beams) &&
+                   p.transform.GetTransformMatrix(p.matrix, info.beams);
+        }
+        return p;
+    }
+
+  private:
+    struct CSlot {
+        int32_t beams = 0;
+        int16_t q12[16] = {};
+        CPair pairs[3][3];
+    };
+    CSlot m_slots[2];  // orientation up, down
+};
 
 // The transforms of one call. Each depends only on the data set and the
 // attitude, so it is set up once, on first use, and every step reuses it;
@@ -157,7 +200,22 @@ class CCallTransforms {
                             int last) {
         double mm[N * N];
         for (int i = 0; i < N * N; ++i) mm[i] = m[i];
-        for (int c = first; c < last; ++c) {
+        int c = first;
+#if defined(__SSE2__)
+        // Two cells at a time, each lane the scalar sum below.
+        __m128d mv[N * N];
+        for (int i = 0; i < N * N; ++i) mv[i] = _mm_set1_pd(mm[i]);
+        for (; c + 2 <= last; c += 2) {
+            __m128d x[N];
+            for (int k = 0; k < N; ++k) x[k] = _mm_loadu_pd(in[k] + c);
+            for (int j = 0; j < N; ++j) {
+                __m128d sum = _mm_setzero_pd();
+                for (int k = 0; k < N; ++k) sum = _mm_add_pd(sum, _mm_mul_pd(mv[j * N + k], x[k]));
+                _mm_storeu_pd(out[j] + c, sum);
+            }
+        }
+#endif
+        for (; c < last; ++c) {
             double x[N];
             for (int k = 0; k < N; ++k) x[k] = in[k][c];
             for (int j = 0; j < N; ++j) {
@@ -184,43 +242,32 @@ class CCallTransforms {
         // Between XYZ and BEAM the transform is the beam matrix or its
         // inverse whatever the attitude.
         const bool usesAttitude = req.from == kCoordEnu || req.to == kCoordEnu;
-        int samePair = -1;
         for (int k = 0; k < kKinds; ++k) {
             if (k == kind || m_state[k] != kSetUp) continue;
             const Request& other = m_requests[k];
-            if (other.from != req.from || other.to != req.to) continue;
-            if (!usesAttitude || other == req) {
+            if (other.from == req.from && other.to == req.to && (!usesAttitude || other == req)) {
                 m_owner[kind] = m_owner[k];
                 return kSetUp;
             }
-            samePair = m_owner[k];
         }
         m_owner[kind] = kind;
-        if (samePair >= 0) {
-            // The same systems under another attitude: a copy of that set-up
-            // given this attitude holds the transform a new set-up would.
-            CCoordTrans& t = m_transforms[kind].emplace(*m_transforms[samePair]);
-            return t.SetAttitude(req.heading, req.pitch, req.roll) &&
-                           t.GetTransformMatrix(m_matrices[kind], m_info.beams)
-                       ? kSetUp
-                       : kFailed;
+        CSetUpCache::CPair& pair = CSetUpCache::Pair(m_info, m_orientation, req.from, req.to);
+        if (!pair.ok) return kFailed;
+        if (!usesAttitude) {
+            for (int i = 0; i < 16; ++i) m_matrices[kind][i] = pair.matrix[i];
+            return kSetUp;
         }
-        CCoordTrans& t = m_transforms[kind].emplace();
-        // Without ENU the set-up's own build is the transform: giving the
-        // attitude would repeat the same arithmetic.
-        const bool ok = (usesAttitude ? t.SetupQ12AtAttitude(req.from, req.to, m_info.beamMatrixQ12,
-                                                             m_orientation, m_info.beams,
-                                                             req.heading, req.pitch, req.roll)
-                                      : t.SetupQ12(req.from, req.to, m_info.beamMatrixQ12,
-                                                   m_orientation, m_info.beams)) &&
-                        t.GetTransformMatrix(m_matrices[kind], m_info.beams);
-        return ok ? kSetUp : kFailed;
+        // The set-up's attitude replaces all of its transform: the same
+        // build as a new set-up given this attitude.
+        return pair.transform.SetAttitude(req.heading, req.pitch, req.roll) &&
+                       pair.transform.GetTransformMatrix(m_matrices[kind], m_info.beams)
+                   ? kSetUp
+                   : kFailed;
     }
 
     const QcInfo& m_info;
     uint8_t m_orientation = 0;
     Request m_requests[kKinds];
-    std::optional<CCoordTrans> m_transforms[kKinds];
     double m_matrices[kKinds][16] = {};  // each set-up's n x n transform, row-major
     int m_owner[kKinds] = {};            // the kind whose set-up this kind uses
     int m_state[kKinds] = {};            // 0 not yet set up, or kFailed, kSetUp, kIdentity
@@ -400,6 +447,25 @@ double VerticalComponent(const double* m, int beams, int b) {
     return v;
 }
 
+// dst[c] = values[c] as a float where flags[c] is 0, for c in [first,
+// last); the other cells keep dst[c].
+void KeepUnflagged(const double* values, const uint32_t* flags, float* dst, int first, int last) {
+    int c = first;
+#if defined(__SSE2__)
+    // Four cells at a time; each conversion rounds as the scalar one.
+    for (; c + 4 <= last; c += 4) {
+        const __m128 v = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(values + c)),
+                                       _mm_cvtpd_ps(_mm_loadu_pd(values + c + 2)));
+        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + c));
+        const __m128 keep = _mm_castsi128_ps(_mm_cmpeq_epi32(bits, _mm_setzero_si128()));
+        _mm_storeu_ps(dst + c,
+                      _mm_or_ps(_mm_and_ps(keep, v), _mm_andnot_ps(keep, _mm_loadu_ps(dst + c))));
+    }
+#endif
+    for (; c < last; ++c)
+        if (flags[c] == 0) dst[c] = static_cast<float>(values[c]);
+}
+
 // Masked beams stay masked whatever a later step writes into their cells.
 void ApplyBeamMasks(const QcInfo& info, const QcFlags& f, QcResult& r) {
     for (int b = 0; b < info.beams; ++b)
@@ -482,11 +548,40 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
         RoundCells(sumVel, sumAmp, sumCorr, 1, cells, mapped[b], newAmp, newCorr);
         uint8_t* ampOut = e.amp[b];
         uint8_t* corrOut = e.corr[b];
-        for (int c = 1; c < cells; ++c) {
-            const bool inside = src.inside[c];
-            ampOut[c] = inside ? newAmp[c] : ampOut[c];
-            corrOut[c] = inside ? newCorr[c] : corrOut[c];
-            outside[c] |= inside ? 0u : kQcFlagBinMapping;
+        const bool* inside = src.inside;
+        int c = 1;
+#if defined(__SSE2__)
+        // Sixteen cells at a time; a bool is the byte 0 or 1.
+        for (; c + 16 <= cells; c += 16) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inside + c));
+            const __m128i away = _mm_cmpeq_epi8(in, _mm_setzero_si128());
+            auto merge = [&](uint8_t* dst, const uint8_t* mappedValues) {
+                __m128i* d = reinterpret_cast<__m128i*>(dst + c);
+                const __m128i m =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(mappedValues + c));
+                _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(away, _mm_loadu_si128(d)),
+                                                 _mm_andnot_si128(away, m)));
+            };
+            merge(ampOut, newAmp);
+            merge(corrOut, newCorr);
+            // The outside bytes (all ones) widened to words, four at a time.
+            const __m128i bit = _mm_set1_epi32(static_cast<int>(kQcFlagBinMapping));
+            const __m128i lo16 = _mm_unpacklo_epi8(away, away),
+                          hi16 = _mm_unpackhi_epi8(away, away);
+            const __m128i words[4] = {
+                _mm_unpacklo_epi16(lo16, lo16), _mm_unpackhi_epi16(lo16, lo16),
+                _mm_unpacklo_epi16(hi16, hi16), _mm_unpackhi_epi16(hi16, hi16)};
+            for (int q = 0; q < 4; ++q) {
+                __m128i* o = reinterpret_cast<__m128i*>(outside + c + 4 * q);
+                _mm_storeu_si128(o, _mm_or_si128(_mm_loadu_si128(o), _mm_and_si128(words[q], bit)));
+            }
+        }
+#endif
+        for (; c < cells; ++c) {
+            const bool in = inside[c];
+            ampOut[c] = in ? newAmp[c] : ampOut[c];
+            corrOut[c] = in ? newCorr[c] : corrOut[c];
+            outside[c] |= in ? 0u : kQcFlagBinMapping;
         }
     }
     for (int c = 1; c < cells; ++c) f.cell[c] |= outside[c];
@@ -494,12 +589,23 @@ void BinMapping(const QcInfo& info, CCallTransforms& transforms, QcEnsemble& e, 
     for (int b = 0; b < beams; ++b)
         for (int c = 1; c < cells; ++c) in[b][c] = mapped[b][c];
     transforms.ApplyCells(CCallTransforms::kFromBeam, in, out, 1, cells);
+    // A cell without a source position has nothing valid to write.
     for (int b = 0; b < beams; ++b) {
-        for (int c = 1; c < cells; ++c) {
-            // A cell without a source position has nothing valid to write.
-            const float v = static_cast<float>(out[b][c]);
-            r.vel[b][c] = outside[c] != 0 ? kQcMasked : v;
+        float* vel = r.vel[b];
+        int c = 1;
+#if defined(__SSE2__)
+        // Four cells at a time; each conversion rounds as the scalar one.
+        const __m128 maskedValue = _mm_set1_ps(kQcMasked);
+        for (; c + 4 <= cells; c += 4) {
+            const __m128 v = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(out[b] + c)),
+                                           _mm_cvtpd_ps(_mm_loadu_pd(out[b] + c + 2)));
+            const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(outside + c));
+            const __m128 keep = _mm_castsi128_ps(_mm_cmpeq_epi32(flags, _mm_setzero_si128()));
+            _mm_storeu_ps(vel + c,
+                          _mm_or_ps(_mm_and_ps(keep, v), _mm_andnot_ps(keep, maskedValue)));
         }
+#endif
+        for (; c < cells; ++c) vel[c] = outside[c] != 0 ? kQcMasked : static_cast<float>(out[b][c]);
     }
 }
 
@@ -550,21 +656,27 @@ void Declination(const QcInfo& info, CCallTransforms& transforms, const QcFlags&
     // With ENU data both corrected transforms are BEAM to ENU: one product.
     const bool sameOutput =
         transforms.Same(CCallTransforms::kFromBeamCorrected, CCallTransforms::kToEnuCorrected);
-    // Every cell is transformed; only the unflagged ones take the results.
+    // Only the unflagged cells take the results: the span from the first
+    // to the last of them is transformed. Each cell's outputs depend on that
+    // cell's inputs only; those of the flagged cells inside the span are
+    // worked out and never written.
+    int first = 0, last = cells;
+    while (first < last && f.cell[first] != 0) ++first;
+    while (last > first && f.cell[last - 1] != 0) --last;
+    if (first == last) return;
     CellColumns in, beam, out;
     for (int b = 0; b < n; ++b)
-        for (int c = 0; c < cells; ++c) in[b][c] = r.vel[b][c];
-    transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, 0, cells);
-    for (int b = 0; b < n; ++b) TruncateCells(beam[b], beam[b], 0, cells);
-    transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, 0, cells);
+        for (int c = first; c < last; ++c) in[b][c] = r.vel[b][c];
+    transforms.ApplyCells(CCallTransforms::kToBeam, in, beam, first, last);
+    for (int b = 0; b < n; ++b) TruncateCells(beam[b], beam[b], first, last);
+    transforms.ApplyCells(CCallTransforms::kFromBeamCorrected, beam, out, first, last);
     CellColumns& enu = in;  // the inputs are no longer needed
-    if (!sameOutput) transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, 0, cells);
+    if (!sameOutput)
+        transforms.ApplyCells(CCallTransforms::kToEnuCorrected, beam, enu, first, last);
     const CellColumns& earth = sameOutput ? out : enu;
-    for (int c = 0; c < cells; ++c) {
-        if (f.cell[c] != 0) continue;
-        for (int b = 0; b < n; ++b) r.vel[b][c] = static_cast<float>(out[b][c]);
-        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
-    }
+    for (int b = 0; b < n; ++b) KeepUnflagged(out[b], f.cell, r.vel[b], first, last);
+    for (int c = first; c < last; ++c)
+        if (f.cell[c] == 0) SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
 }
 
 }  // namespace
@@ -581,8 +693,10 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     for (int b = 0; b < QUORVEL_MAX_BEAMS; ++b)
         used[b] = s.beamSelection == 0 || ((s.beamMask >> b) & 1u);
     std::memset(&f, 0, sizeof f);
+    // Every velocity is rewritten: those of the profile's beams and cells
+    // by the masking below, the others here.
     for (int b = 0; b < QUORVEL_MAX_BEAMS; ++b)
-        for (int c = 0; c < QUORVEL_MAX_CELLS; ++c) r.vel[b][c] = e.vel[b][c];
+        for (int c = b < beams ? cells : 0; c < QUORVEL_MAX_CELLS; ++c) r.vel[b][c] = e.vel[b][c];
     float dist[QUORVEL_MAX_CELLS];
     const float cosAngle =
         static_cast<float>(std::cos(static_cast<double>(info.beamAngle) * kPi / 180.0));
@@ -711,37 +825,40 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     const int32_t coord = info.coordinateSystem;
     CCallTransforms transforms(info, e, correctedHeading);
     const bool haveEnu = coord == kCoordEnu || transforms.Ready(CCallTransforms::kToEnu);
-    // Earth velocities of every cell, transformed once when first needed.
-    CellColumns earthIn, earth;
-    bool haveEarth = false;
-    auto earthSpeedAndDirection = [&](int c) {
+    // Speed and direction of the listed cells from their earth velocities;
+    // only those cells are transformed, packed side by side (each cell's
+    // outputs depend on its own inputs only).
+    int want[QUORVEL_MAX_CELLS];
+    int wanted = 0;
+    auto earthSpeedAndDirection = [&]() {
+        if (wanted == 0) return;
         if (coord == kCoordEnu) {
-            SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+            for (int i = 0; i < wanted; ++i) {
+                const int c = want[i];
+                SpeedAndDirection(e.vel[0][c], e.vel[1][c], r.speed[c], r.direction[c]);
+            }
             return;
         }
-        if (!haveEarth) {
-            for (int b = 0; b < beams; ++b)
-                for (int k = 0; k < cells; ++k) earthIn[b][k] = e.vel[b][k];
-            transforms.ApplyCells(CCallTransforms::kToEnu, earthIn, earth, 0, cells);
-            haveEarth = true;
-        }
-        SpeedAndDirection(earth[0][c], earth[1][c], r.speed[c], r.direction[c]);
+        CellColumns earthIn, earth;
+        for (int b = 0; b < beams; ++b)
+            for (int i = 0; i < wanted; ++i) earthIn[b][i] = e.vel[b][want[i]];
+        transforms.ApplyCells(CCallTransforms::kToEnu, earthIn, earth, 0, wanted);
+        for (int i = 0; i < wanted; ++i)
+            SpeedAndDirection(earth[0][i], earth[1][i], r.speed[want[i]], r.direction[want[i]]);
     };
     // The declination works out speed and direction again for every cell
     // still unflagged when it runs; for those the values of this step would
     // be overwritten, so they are computed at the end, from the same
-    // velocities, only for the cells that the declination leaves alone.
+    // velocities (no later step changes them), only for the cells that the
+    // declination leaves alone. No later step writes the speed or direction
+    // of a cell that is unflagged here other than the declination.
     const bool declinationRuns = s.declinationOn == 1 && DeclinationReady(transforms);
-    bool pending[QUORVEL_MAX_CELLS] = {};
     for (int c = 0; c < cells; ++c) {
-        if (f.cell[c] != 0 || !haveEnu) {
-            // Without a transform to earth coordinates there is no direction.
-            r.speed[c] = r.direction[c] = kQcMasked;
-        } else if (declinationRuns) {
-            pending[c] = true;
-        } else {
-            earthSpeedAndDirection(c);
-        }
+        const bool masked = f.cell[c] != 0 || !haveEnu;
+        // Without a transform to earth coordinates there is no direction.
+        if (masked) r.speed[c] = r.direction[c] = kQcMasked;
+        want[wanted] = c;
+        wanted += masked ? 0 : 1;
         r.distance[c] = dist[c];
         r.quality[c] = f.cell[c] != 0 ? kQcQualityFlagged : kQcQualityGood;
     }
@@ -749,10 +866,28 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     // direction either.
     uint32_t anyBeam[QUORVEL_MAX_CELLS] = {};
     for (int b = 0; b < beams; ++b) {
-        for (int c = 0; c < cells; ++c) {
-            const bool masked = f.beam[b][c] != 0;
-            r.vel[b][c] = masked ? kQcMasked : static_cast<float>(e.vel[b][c]);
-            anyBeam[c] |= f.beam[b][c];
+        const uint32_t* beamFlags = f.beam[b];
+        const int16_t* vel = e.vel[b];
+        float* out = r.vel[b];
+        int c = 0;
+#if defined(__SSE2__)
+        // Four cells at a time: an int16 converts to float exactly.
+        const __m128 maskedValue = _mm_set1_ps(kQcMasked);
+        for (; c + 4 <= cells; c += 4) {
+            const __m128i flags = _mm_loadu_si128(reinterpret_cast<const __m128i*>(beamFlags + c));
+            const __m128i v16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(vel + c));
+            const __m128 v = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v16, v16), 16));
+            const __m128 keep = _mm_castsi128_ps(_mm_cmpeq_epi32(flags, _mm_setzero_si128()));
+            _mm_storeu_ps(out + c,
+                          _mm_or_ps(_mm_and_ps(keep, v), _mm_andnot_ps(keep, maskedValue)));
+            __m128i* any = reinterpret_cast<__m128i*>(anyBeam + c);
+            _mm_storeu_si128(any, _mm_or_si128(_mm_loadu_si128(any), flags));
+        }
+#endif
+        for (; c < cells; ++c) {
+            const uint32_t flags = beamFlags[c];
+            out[c] = flags != 0 ? kQcMasked : static_cast<float>(vel[c]);
+            anyBeam[c] |= flags;
         }
     }
     for (int c = 0; c < cells; ++c) {
@@ -770,6 +905,14 @@ void RunCurrentQuality(const QcInfo& info, const QcSettings& s, QcEnsemble& e, Q
     }
 
     if (s.declinationOn == 1) Declination(info, transforms, f, r);
-    for (int c = 0; c < cells; ++c)
-        if (pending[c] && f.cell[c] != 0) earthSpeedAndDirection(c);
+    if (declinationRuns) {
+        // Only the cells that a later step flagged keep this step's values.
+        int k = 0;
+        for (int i = 0; i < wanted; ++i) {
+            want[k] = want[i];
+            k += f.cell[want[i]] != 0 ? 1 : 0;
+        }
+        wanted = k;
+    }
+    earthSpeedAndDirection();
 }
