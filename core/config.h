@@ -277,6 +277,8 @@ class CConfig {
     void RecalculateVelocimeter();
     void RecalculateProfiler();
     void RecalculateOther();
+    // Decoding: the distances of the stored timing words T1-T4 and T5.
+    void DecodeTimingDistances();
     void RecalculateLabVelocimeter();
     int32_t ValidateVelocimeter();
     int32_t ValidateProfiler();

@@ -764,11 +764,7 @@ void CConfig::RecalculateProfiler() {
             }
         }
     } else {
-        transmitLengthCm = TransmitCountsToCm(t1);
-        blankingCm = BlankingCountsToCm(t1, t2);
-        receiveLengthCm = ReceiveCountsToCm(t3);
-        pingDistanceCm = PingCountsToCm(t4);
-        t5Value = t5;
+        DecodeTimingDistances();
         if (!highResolution) {
             constexpr double kZCellFrequency = 2000000.0;
             const double zTransmit = TransmitCountsToCm(zCellT1, kZCellFrequency);
@@ -788,16 +784,20 @@ void CConfig::RecalculateProfiler() {
         cells = std::min<int16_t>(static_cast<int16_t>(limit), HighResolutionCellCount());
 }
 
+void CConfig::DecodeTimingDistances() {
+    transmitLengthCm = TransmitCountsToCm(t1);
+    blankingCm = BlankingCountsToCm(t1, t2);
+    receiveLengthCm = ReceiveCountsToCm(t3);
+    pingDistanceCm = PingCountsToCm(t4);
+    t5Value = t5;
+}
+
 void CConfig::RecalculateOther() {
     if (!settingsGiven) ApplyAutomaticSettings();
     if (!decodeMode) {
         ComputeTimingWords();
     } else {
-        transmitLengthCm = TransmitCountsToCm(t1);
-        blankingCm = BlankingCountsToCm(t1, t2);
-        receiveLengthCm = ReceiveCountsToCm(t3);
-        pingDistanceCm = PingCountsToCm(t4);
-        t5Value = t5;
+        DecodeTimingDistances();
         if (family == 5)
             waveCellPosition = BlankingCountsToCm(waveTransmitCounts, waveBlankingCounts);
     }
