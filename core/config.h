@@ -277,6 +277,8 @@ class CConfig {
     void RecalculateVelocimeter();
     void RecalculateProfiler();
     void RecalculateOther();
+    // Planning: the timing words T1-T5 of the distances and the T5 value.
+    void EncodeTimingDistances();
     // Decoding: the distances of the stored timing words T1-T4 and T5.
     void DecodeTimingDistances();
     void RecalculateLabVelocimeter();

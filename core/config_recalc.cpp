@@ -415,11 +415,7 @@ void CConfig::ComputeTimingWords() {
                 pingDistanceCm =
                     DefaultPingDistanceCm(cells, cellSize, transmitLengthCm, blankingCm, b);
                 t5Value = 512.0;
-                t1 = TransmitCmToCounts(transmitLengthCm);
-                t2 = BlankingCmToCounts(blankingCm, transmitLengthCm);
-                t3 = ReceiveCmToCounts(receiveLengthCm);
-                t4 = PingCmToCounts(pingDistanceCm);
-                t5 = 512;
+                EncodeTimingDistances();
                 syncFlag3 = 1;
                 syncOnEqualIntervals();
                 zCellWords();
@@ -556,11 +552,7 @@ void CConfig::ComputeTimingWords() {
             pingDistanceCm =
                 DefaultPingDistanceCm(cells, cellSize, transmitLengthCm, blankingCm, beams);
             t5Value = 512.0;
-            t1 = TransmitCmToCounts(transmitLengthCm);
-            t2 = BlankingCmToCounts(blankingCm, transmitLengthCm);
-            t3 = ReceiveCmToCounts(receiveLengthCm);
-            t4 = PingCmToCounts(pingDistanceCm);
-            t5 = 512;
+            EncodeTimingDistances();
             pingsPerBurst = measurementLoadAuto
                                 ? PingsFromAverage(averageInterval, beams, fastSampling)
                                 : PingsFromLoad(measurementLoad, beams, fastSampling);
@@ -594,11 +586,7 @@ void CConfig::ComputeTimingWords() {
                 longRangeWord454 =
                     PingCmToCounts(DefaultPingDistanceCm(25, 10.0, 1000.0, 500.0, beams));
             }
-            t1 = TransmitCmToCounts(transmitLengthCm);
-            t2 = BlankingCmToCounts(blankingCm, transmitLengthCm);
-            t3 = ReceiveCmToCounts(receiveLengthCm);
-            t4 = PingCmToCounts(pingDistanceCm);
-            t5 = T5ValueToCounts(t5Value);
+            EncodeTimingDistances();
             if (longRangeOption)
                 pingsPerBurst = 1;
             else
@@ -658,11 +646,7 @@ void CConfig::ComputeTimingWords() {
             transmitLengthCm = receiveLengthCm = 75.0;
             pingDistanceCm = 1000.0;
             t5Value = fastSampling ? 128.0 : 512.0;
-            t1 = TransmitCmToCounts(75.0);
-            t2 = BlankingCmToCounts(blankingCm, 75.0);
-            t3 = ReceiveCmToCounts(receiveLengthCm);
-            t4 = PingCmToCounts(1000.0);
-            t5 = T5ValueToCounts(t5Value);
+            EncodeTimingDistances();
             beams = headBeams;
             pingsPerBurst = measurementLoadAuto
                                 ? PingsFromAverage(averageInterval, beams, fastSampling)
@@ -782,6 +766,14 @@ void CConfig::RecalculateProfiler() {
     }
     if (highResolution && !decodeMode)
         cells = std::min<int16_t>(static_cast<int16_t>(limit), HighResolutionCellCount());
+}
+
+void CConfig::EncodeTimingDistances() {
+    t1 = TransmitCmToCounts(transmitLengthCm);
+    t2 = BlankingCmToCounts(blankingCm, transmitLengthCm);
+    t3 = ReceiveCmToCounts(receiveLengthCm);
+    t4 = PingCmToCounts(pingDistanceCm);
+    t5 = T5ValueToCounts(t5Value);
 }
 
 void CConfig::DecodeTimingDistances() {
