@@ -1,0 +1,16 @@
+# Fails when a source under DIR (outside its charts/ folder) includes a Qt or
+# QCustomPlot header.
+file(GLOB_RECURSE _files ${DIR}/*.h ${DIR}/*.cpp)
+set(_bad "")
+foreach(f ${_files})
+  if(f MATCHES "/charts/")
+    continue()
+  endif()
+  file(STRINGS ${f} _hits REGEX "#include *[<\"](Q[A-Za-z]|qcustomplot)")
+  if(_hits)
+    list(APPEND _bad "${f}: ${_hits}")
+  endif()
+endforeach()
+if(_bad)
+  message(FATAL_ERROR "Qt included outside the GUI folders:\n${_bad}")
+endif()
