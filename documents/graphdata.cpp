@@ -114,18 +114,26 @@ bool CGraphData::Allocate(int beams, int cells, int64_t capacity, int binInterva
     m_binOpen = false;
     std::fill_n(m_validCounts, kMaxCells, 0);
     capacity = std::max<int64_t>(capacity, 0);
-    if (capacity > std::numeric_limits<int32_t>::max()) return false;
+    if (capacity > std::numeric_limits<int32_t>::max() || !AllocateArrays(capacity)) {
+        // Nothing held: every getter gives nothing, AddRecord takes nothing.
+        FreeArrays();
+        m_cells = 0;
+        return false;
+    }
+    m_capacity = static_cast<int32_t>(capacity);
+    return true;
+}
 
+bool CGraphData::AllocateArrays(uint64_t capacity) {
     // A year of 10-minute ensembles of 128 cells takes 27 x 128 x 52,560 x 4
     // bytes (about 727 MB); a long span of short intervals can ask for more
     // than any machine holds. Such a request is refused before the
     // allocator sees it, since an over-committing system would otherwise
     // grant it and end the process when the pages are touched.
-    const uint64_t cap = static_cast<uint64_t>(capacity);
-    const uint64_t cellFloats = static_cast<uint64_t>(m_cells) * cap;
-    const uint64_t total = cap * sizeof(double) + kCellArrays * cellFloats * sizeof(float) +
-                           kBinArrays * cap * sizeof(float) +
-                           2 * static_cast<uint64_t>(m_cells) * sizeof(float);
+    const uint64_t cells = static_cast<uint64_t>(m_cells);
+    const uint64_t cellFloats = cells * capacity;
+    const uint64_t total = capacity * sizeof(double) + kCellArrays * cellFloats * sizeof(float) +
+                           kBinArrays * capacity * sizeof(float) + 2 * cells * sizeof(float);
     if (total > PhysicalMemoryBytes()) return false;
 
     // Zeroed allocations: the pages come zeroed from the system, so memory
@@ -136,16 +144,11 @@ bool CGraphData::Allocate(int beams, int cells, int64_t capacity, int binInterva
         array.reset(static_cast<T*>(std::calloc(static_cast<size_t>(count), sizeof(T))));
         return array != nullptr;
     };
-    bool ok = zeroed(m_binTimes, cap) && zeroed(m_profileDistances, m_cells) &&
-              zeroed(m_profileValues, m_cells);
+    bool ok = zeroed(m_binTimes, capacity) && zeroed(m_profileDistances, cells) &&
+              zeroed(m_profileValues, cells);
     for (Array<float>& a : m_cellArrays) ok = ok && zeroed(a, cellFloats);
-    for (Array<float>& a : m_binArrays) ok = ok && zeroed(a, cap);
-    if (!ok) {
-        FreeArrays();
-        return false;
-    }
-    m_capacity = static_cast<int32_t>(capacity);
-    return true;
+    for (Array<float>& a : m_binArrays) ok = ok && zeroed(a, capacity);
+    return ok;
 }
 
 void CGraphData::SetGeometry(double blanking, double cellSize, double mountingDepth, bool zCell,
@@ -285,6 +288,7 @@ int CGraphData::GetProfileAt(double* binTime, const float** distances, const flo
     float* val = m_profileValues.get();
     if (distances) *distances = dist;
     if (values) *values = val;
+    if (!dist || !val) return 0;
     const bool inRange = bin >= 0 && bin < m_binCount;
     for (int c = 0; c < m_cells; ++c) {
         const double x = GetCellDistance(c);

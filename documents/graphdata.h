@@ -167,6 +167,7 @@ class CGraphData {
     template <class T>
     using Array = std::unique_ptr<T[], FreeDeleter>;
 
+    bool AllocateArrays(uint64_t capacity);
     void FinishBin();
     // The row of a type: per-cell arrays at the cell, per-bin arrays; null
     // for a type that names no array or a cell outside the arrays.
