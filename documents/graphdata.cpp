@@ -64,9 +64,7 @@ void BinValues(const CProfileData& p, const CSensorData& s, double scale1, doubl
 }
 
 // The mean of a sum over n > 0 ensembles, as plotted.
-float Mean(float sum, int n) {
-    return ToPlotValue(static_cast<double>(sum / static_cast<float>(n)));
-}
+float Mean(float sum, float n) { return ToPlotValue(static_cast<double>(sum / n)); }
 
 // Bytes of physical memory; the largest size_t when the system does not say.
 uint64_t PhysicalMemoryBytes() {
@@ -98,6 +96,7 @@ void CGraphData::FreeArrays() {
     for (Array<float>& a : m_binArrays) a.reset();
     m_profileDistances.reset();
     m_profileValues.reset();
+    m_stage.reset();
 }
 
 bool CGraphData::Allocate(int beams, int cells, int64_t capacity, int binInterval) {
@@ -112,6 +111,7 @@ bool CGraphData::Allocate(int beams, int cells, int64_t capacity, int binInterva
     m_binCount = 0;
     m_recordsInBin = 0;
     m_binOpen = false;
+    m_stageFirst = 0;
     std::fill_n(m_validCounts, kMaxCells, 0);
     capacity = std::max<int64_t>(capacity, 0);
     if (capacity > std::numeric_limits<int32_t>::max() || !AllocateArrays(capacity)) {
@@ -133,7 +133,8 @@ bool CGraphData::AllocateArrays(uint64_t capacity) {
     const uint64_t cells = static_cast<uint64_t>(m_cells);
     const uint64_t cellFloats = cells * capacity;
     const uint64_t total = capacity * sizeof(double) + kCellArrays * cellFloats * sizeof(float) +
-                           kBinArrays * capacity * sizeof(float) + 2 * cells * sizeof(float);
+                           kBinArrays * capacity * sizeof(float) +
+                           (2 + kStageBins * kCellArrays) * cells * sizeof(float);
     if (total > PhysicalMemoryBytes()) return false;
 
     // Zeroed allocations: the pages come zeroed from the system, so memory
@@ -145,7 +146,7 @@ bool CGraphData::AllocateArrays(uint64_t capacity) {
         return array != nullptr;
     };
     bool ok = zeroed(m_binTimes, capacity) && zeroed(m_profileDistances, cells) &&
-              zeroed(m_profileValues, cells);
+              zeroed(m_profileValues, cells) && zeroed(m_stage, kStageBins * cells * kCellArrays);
     for (Array<float>& a : m_cellArrays) ok = ok && zeroed(a, cellFloats);
     for (Array<float>& a : m_binArrays) ok = ok && zeroed(a, capacity);
     return ok;
@@ -200,15 +201,15 @@ bool CGraphData::AddRecord(const CSystemTime& t, const CProfileData& profile,
         m_binStart = t;
         if (m_binCount >= m_capacity) return false;
     }
-    const size_t cap = static_cast<size_t>(m_capacity);
     const size_t bin = static_cast<size_t>(m_binCount);
     if (mode != kAddGap) {
-        float v[kCellArrays];
+        float* stage = StageOf(m_binCount);
         for (int c = 0; c < m_cells; ++c) {
             if (IsCellExcluded(profile, c)) continue;
+            float v[kCellArrays];
             CellValues(profile, c, v);
-            const size_t at = static_cast<size_t>(c) * cap + bin;
-            for (int a = 0; a < kCellArrays; ++a) m_cellArrays[a][at] += v[a];
+            float* sums = stage + static_cast<size_t>(c) * kCellArrays;
+            for (int a = 0; a < kCellArrays; ++a) sums[a] += v[a];
             ++m_validCounts[c];
         }
         float b[kAveragedBinArrays];
@@ -227,20 +228,32 @@ bool CGraphData::AddRecord(const CSystemTime& t, const CProfileData& profile,
     return true;
 }
 
+float* CGraphData::StageOf(int bin) {
+    return m_stage.get() + static_cast<size_t>(bin - m_stageFirst) * m_cells * kCellArrays;
+}
+
 void CGraphData::FinishBin() {
     if (m_binCount >= m_capacity) return;
-    const size_t cap = static_cast<size_t>(m_capacity);
     const size_t bin = static_cast<size_t>(m_binCount);
+    float* stage = StageOf(m_binCount);
     for (int c = 0; c < m_cells; ++c) {
-        const size_t at = static_cast<size_t>(c) * cap + bin;
+        float* sums = stage + static_cast<size_t>(c) * kCellArrays;
         const int n = m_validCounts[c];
-        for (Array<float>& a : m_cellArrays) a[at] = n > 0 ? Mean(a[at], n) : kPlotMissingValue;
+        if (n == 1) {
+            // The common bin of one ensemble: x / 1 is x, so only the mask is applied.
+            for (int a = 0; a < kCellArrays; ++a) sums[a] = ToPlotValue(sums[a]);
+        } else if (n > 1) {
+            const float count = static_cast<float>(n);
+            for (int a = 0; a < kCellArrays; ++a) sums[a] = Mean(sums[a], count);
+        } else {
+            std::fill_n(sums, kCellArrays, kPlotMissingValue);
+        }
         m_validCounts[c] = 0;
     }
     if (m_recordsInBin > 0) {
         for (int i = 0; i < kAveragedBinArrays; ++i) {
             float& v = m_binArrays[AveragedArray(i)][bin];
-            v = Mean(v, m_recordsInBin);
+            v = Mean(v, static_cast<float>(m_recordsInBin));
         }
     } else {
         for (Array<float>& a : m_binArrays) a[bin] = kPlotMissingValue;
@@ -248,14 +261,32 @@ void CGraphData::FinishBin() {
     ++m_binCount;
     m_recordsInBin = 0;
     m_binOpen = false;
+    if (m_binCount - m_stageFirst == kStageBins) FlushStage();
     if (m_binInterval > 0) {
         m_binStart = m_firstTime;
         m_binStart.AddSeconds(int64_t{m_binCount} * m_binInterval);
     }
 }
 
+void CGraphData::FlushStage() {
+    const int bins = m_binCount - m_stageFirst;
+    if (bins <= 0) return;
+    const size_t cap = static_cast<size_t>(m_capacity);
+    const size_t cells = static_cast<size_t>(m_cells);
+    const float* stage = m_stage.get();
+    for (size_t c = 0; c < cells; ++c) {
+        for (int a = 0; a < kCellArrays; ++a) {
+            float* row = m_cellArrays[a].get() + c * cap + static_cast<size_t>(m_stageFirst);
+            for (int k = 0; k < bins; ++k) row[k] = stage[(k * cells + c) * kCellArrays + a];
+        }
+    }
+    std::fill_n(m_stage.get(), static_cast<size_t>(kStageBins) * cells * kCellArrays, 0.0f);
+    m_stageFirst = m_binCount;
+}
+
 int CGraphData::FinishAll() {
     if (m_binOpen) FinishBin();
+    FlushStage();
     return m_binCount;
 }
 

@@ -100,7 +100,8 @@ class CGraphData {
     // (the record is not added).
     bool AddRecord(const CSystemTime& t, const CProfileData& profile, const CSensorData& sensor,
                    int mode);
-    // Finishes the open bin; the bin count.
+    // Finishes the open bin; the bin count. The getters read the bins that
+    // FinishAll has closed.
     int FinishAll();
 
     int GetBinCount() const { return m_binCount; }
@@ -169,6 +170,10 @@ class CGraphData {
 
     bool AllocateArrays(uint64_t capacity);
     void FinishBin();
+    // The sums of the open bin's cells, in the stage.
+    float* StageOf(int bin);
+    // Moves the stage's finished bins into the per-cell arrays.
+    void FlushStage();
     // The row of a type: per-cell arrays at the cell, per-bin arrays; null
     // for a type that names no array or a cell outside the arrays.
     const float* Row(int type, int cell) const;
@@ -206,4 +211,12 @@ class CGraphData {
     Array<float> m_binArrays[kBinArrays];
     Array<float> m_profileDistances;
     Array<float> m_profileValues;
+    // The per-cell values of the last bins, bin by bin with the 27 values of
+    // a cell side by side, moved into the cell-major arrays every
+    // kStageBins bins: one cell row of a per-cell array lies a capacity of
+    // floats from the next, so filling the arrays one bin at a time would
+    // touch a page per cell and array for every ensemble.
+    static constexpr int kStageBins = 16;
+    Array<float> m_stage;
+    int32_t m_stageFirst = 0;  // the bin of the stage's first slot
 };

@@ -131,6 +131,23 @@ TEST(GraphDataTest, EnsemblesAreAveragedIntoBinsOfTheInterval) {
     EXPECT_EQ(g.GetLastTime(), AtSeconds(150));
 }
 
+TEST(GraphDataTest, EveryBinOfALongLoadKeepsItsPlace) {
+    for (const int bins : {15, 16, 17, 32, 70}) {
+        SCOPED_TRACE(bins);
+        CGraphData g;
+        ASSERT_TRUE(g.Allocate(4, 5, bins, 60));
+        Ensemble e;
+        for (int b = 0; b < bins; ++b) {
+            e.Fill(5, 3 * b);
+            ASSERT_TRUE(g.AddRecord(AtSeconds(60 * b), e.profile, e.sensor, 0));
+            e.Fill(5, 3 * b + 2);
+            ASSERT_TRUE(g.AddRecord(AtSeconds(60 * b + 30), e.profile, e.sensor, 0));
+        }
+        ASSERT_EQ(g.FinishAll(), bins);
+        for (int b = 0; b < bins; ++b) ExpectMeans(g, 5, b, 3.0f * b + 1);
+    }
+}
+
 TEST(GraphDataTest, WakeupSeriesAreSetByTheLastEnsembleOfABin) {
     // Bits 5 and 4 of the status byte: (0,0) 1.0, (1,0) 2.0, (0,1) 3.0, (1,1) 4.0,
     // each in its own series.
