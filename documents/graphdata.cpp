@@ -7,6 +7,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "platform/base/saturate.h"
+
 namespace {
 
 // The per-bin arrays: types 27-37 (averaged), 41-44 (wake-up series, set),
@@ -72,17 +74,6 @@ uint64_t PhysicalMemoryBytes() {
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return std::numeric_limits<size_t>::max();
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
-}
-
-int ClampInt(int64_t v) {
-    return static_cast<int>(
-        std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// nearest(): halves away from zero.
-int Nearest(float v) {
-    if (!(std::fabs(v) < 1e9f)) return v > 0 ? 1000000000 : -1000000000;
-    return static_cast<int>(std::lround(v));
 }
 
 }  // namespace
@@ -336,7 +327,7 @@ int CGraphData::GetProfileAt(double* binTime, const float** distances, const flo
 
 int CGraphData::GetBinIndex(const CSystemTime& t) const {
     if (m_binInterval > 0)
-        return ClampInt(t.DiffMilliseconds(m_firstTime) / (int64_t{m_binInterval} * 1000));
+        return SaturateInt<int>(t.DiffMilliseconds(m_firstTime) / (int64_t{m_binInterval} * 1000));
     // One bin per ping: bins carry their ping's time, in time order.
     const double d = t.ToVariantTimeMs();
     const double* begin = m_binTimes.get();
@@ -395,18 +386,18 @@ int CGraphData::GetResampledGrid(int type, int firstCell, int lastCell, const CS
     if (!(cellStep > 0.0f)) cellStep = 1.0f;
     const int cells = lastCell - firstCell + 1;
     const size_t rowLength =
-        static_cast<size_t>(std::max(Nearest(static_cast<float>(cells) / cellStep), 0));
+        static_cast<size_t>(std::max(RoundSaturate<int>(static_cast<float>(cells) / cellStep), 0));
     const int n = last - first + 1;
     size_t taken = 0;
     for (int pos = 0; pos < n; ++pos) {
-        if (pos < Nearest(static_cast<float>(taken) * binStep)) continue;
+        if (pos < RoundSaturate<int>(static_cast<float>(taken) * binStep)) continue;
         if (taken >= times.size() || (taken + 1) * rowLength > values.size()) break;
         const int bin = first + pos;
         times[taken] = m_binTimes[bin];
         float* out = values.data() + taken * rowLength;
         size_t r = 0;
         for (int k = 0; k < cells && r < rowLength; ++k) {
-            if (k > 0 && k < Nearest(static_cast<float>(r) * cellStep)) continue;
+            if (k > 0 && k < RoundSaturate<int>(static_cast<float>(r) * cellStep)) continue;
             out[r++] = Row(type, firstCell + k)[bin];
         }
         ++taken;
