@@ -5,13 +5,16 @@
 //
 // Reported beside the time: the bytes of the arrays, and the growth of the
 // process's peak resident memory over the run, which should be the arrays
-// and little more.
+// and little more. Beside it, a plain pass that adds to every float of a
+// fresh zeroed block of the same size in order: the cost of touching that
+// much new memory at all, the floor of any binning into these arrays.
 #include "documents/graphdata.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -20,6 +23,11 @@ constexpr int kEnsembles = 52560;
 constexpr int kBeams = 4;
 constexpr int kCells = 128;
 constexpr int kInterval = 600;  // s
+
+constexpr double kArrayBytes =
+    static_cast<double>(kEnsembles) * sizeof(double) +
+    static_cast<double>(CGraphData::kCellArrays) * kCells * kEnsembles * sizeof(float) +
+    static_cast<double>(CGraphData::kBinArrays) * kEnsembles * sizeof(float);
 
 int64_t PeakResidentBytes() {
     rusage usage{};
@@ -87,19 +95,31 @@ void BM_BinYearIntoGraphData(benchmark::State& state) {
     }
     if (bins != kEnsembles) state.SkipWithError("ensembles were not binned one per bin");
 
-    const double arrayBytes =
-        static_cast<double>(kEnsembles) * sizeof(double) +
-        static_cast<double>(CGraphData::kCellArrays) * kCells * kEnsembles * sizeof(float) +
-        static_cast<double>(CGraphData::kBinArrays) * kEnsembles * sizeof(float);
     const double peakGrowth = static_cast<double>(PeakResidentBytes() - peakBefore);
     state.counters["ensembles/s"] = benchmark::Counter(
         static_cast<double>(kEnsembles) * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate);
-    state.counters["array_MB"] = arrayBytes / 1e6;
+    state.counters["array_MB"] = kArrayBytes / 1e6;
     state.counters["peak_growth_MB"] = peakGrowth / 1e6;
-    state.counters["peak_over_arrays"] = peakGrowth / arrayBytes;
+    state.counters["peak_over_arrays"] = peakGrowth / kArrayBytes;
 }
 BENCHMARK(BM_BinYearIntoGraphData)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainFillOfTheSameBytes(benchmark::State& state) {
+    const size_t floats = static_cast<size_t>(kArrayBytes / sizeof(float));
+    for (auto _ : state) {
+        float* block = static_cast<float*>(std::calloc(floats, sizeof(float)));
+        if (!block) {
+            state.SkipWithError("the block could not be allocated");
+            return;
+        }
+        for (size_t i = 0; i < floats; ++i) block[i] += 1.0f;
+        benchmark::DoNotOptimize(block[floats / 2]);
+        std::free(block);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(kArrayBytes) * state.iterations());
+}
+BENCHMARK(BM_PlainFillOfTheSameBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
