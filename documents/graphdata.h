@@ -82,7 +82,7 @@ class CGraphData {
     // negative capacity taken as 0), clears the first time and the bin
     // start, and allocates every array anew, zeroed; the geometry and the
     // scale factors stay. The sizes are computed in 64 bits. False, with
-    // every array freed and a capacity of 0, when the capacity exceeds the
+    // every array freed, no cells and a capacity of 0, when the capacity exceeds the
     // 32-bit count or the arrays would need more memory than the machine has
     // or can give: the caller shows the out-of-memory message.
     bool Allocate(int beams, int cells, int64_t capacity, int binInterval);
