@@ -438,7 +438,22 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
     bool quietScan = false;  // the scan after a substituted record counts no loss
     int sinceBadChecksum = 0;
     bool lastBadCounted = false;  // a bad system record is repeated, not counted
-    const bool checkProbe = m_kvConf.GetFirmwareVersion() >= 1.06;
+    // Probe checks of early firmware carry no valid checksum. Plan files are
+    // written by the extraction with every checksum and hold no probe check:
+    // a 0x07 candidate in one is tested like any record.
+    const bool checkProbe =
+        m_kvConf.GetFirmwareVersion() >= 1.06 || m_kvConf.IsQv3rtInstrument() != 0;
+    // The last candidate stepped over ran past the end of the data as an
+    // inertial record, and no record followed it: the recording ended inside
+    // that record.
+    bool endedInInertial = false;
+    // A rejected candidate: a record may still start in the bytes it
+    // claimed, so the scan goes on one byte after its sync byte.
+    auto stepOver = [&] {
+        ++m_syncLossCount;
+        outOfSync = true;
+        ++p;
+    };
 
     for (;;) {
         if (progress && denominator > 0) {
@@ -470,35 +485,31 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
         }
         const uint8_t id = at[1];
         if (id == 0x62 || id == 0x63) {
-            if (n - p < 14) break;
+            // Too short for its sample count: no record of these kinds fits.
+            if (n - p < 14) {
+                stepOver();
+                continue;
+            }
             m_waveSamples = LoadU16LE(at + 12);
         } else if (id >= 0x65 && id <= 0x68) {
             m_waveSamples = m_waveData->GetSetup().samplesPerBurst;
         }
         int size = 0;
         if (!CheckRecordSize(at, size)) {
-            ++m_syncLossCount;
-            outOfSync = true;
-            ++p;
+            stepOver();
             continue;
         }
         size = std::min(size, kMaxRecordSize);
-        outOfSync = false;
-        quietScan = false;
-        if (id == 0x00 || id == 0x04 || id == 0x05) {
-            p += static_cast<uint64_t>(size);
+        if (n - p < static_cast<uint64_t>(size)) {
+            // Either the recording ends inside this record, or a damaged
+            // size word made a false candidate of bytes inside a record:
+            // never the end of the scan.
+            endedInInertial = id == 0x71;
+            stepOver();
             continue;
         }
-        if (n - p < static_cast<uint64_t>(size)) {
-            // The recording ends inside this record.
-            if (id == 0x71 && (state.flags & kExportVelocity)) {
-                m_velocityLineOpen = false;
-                if (IsOutputOpen(kOutDat)) m_outputs[kOutDat].Truncate(state.datLengthBeforeLine);
-                if (IsOutputOpen(kOutEnuDat))
-                    m_outputs[kOutEnuDat].Truncate(state.enuLengthAfterLine);
-            }
-            break;
-        }
+        outOfSync = false;
+        quietScan = false;
         std::memcpy(buffer, at, static_cast<size_t>(size));
         m_recordStart = p;
         m_inputPosition = p + static_cast<uint64_t>(size);
@@ -549,6 +560,12 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
                 continue;
             }
         }
+        endedInInertial = false;
+        // The configuration blocks were read at opening.
+        if (id == 0x00 || id == 0x04 || id == 0x05) {
+            p = next;
+            continue;
+        }
 
         // A record read again is logged once.
         if (state.rereadPosition != static_cast<int64_t>(p))
@@ -562,6 +579,13 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
         p = next;
     }
 
+    if (endedInInertial && (state.flags & kExportVelocity)) {
+        // The velocity line that waited for the cut inertial record is lost
+        // with it.
+        m_velocityLineOpen = false;
+        if (IsOutputOpen(kOutDat)) m_outputs[kOutDat].Truncate(state.datLengthBeforeLine);
+        if (IsOutputOpen(kOutEnuDat)) m_outputs[kOutEnuDat].Truncate(state.enuLengthAfterLine);
+    }
     EndOfRecords(state);
     // A damaged last record, usually cut off by the end of the recording, is
     // not counted; only an error that was counted is taken back.

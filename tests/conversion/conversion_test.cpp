@@ -9,6 +9,7 @@
 #include "conversion/fileconverter.h"
 #include "conversion/kvfile.h"
 #include "core/recordframe.h"
+#include "platform/base/atomicfile.h"
 #include "platform/base/userprompt.h"
 #include "tests/fixtures/blockwriter.h"
 #include "tests/fixtures/fixtures.h"
@@ -597,6 +598,69 @@ TEST_F(ConversionTest, VelocimeterLinesWaitingForTheirInertialColumns) {
         EXPECT_TRUE(Convert(f, d.File("out"), 0x2).ok) << c.what;
         // Lines() checks that every line ends with CR LF.
         EXPECT_EQ(Lines(d.File("out.dat")).size(), c.lines) << c.what;
+    }
+}
+
+// The averaged plan file of a synthetic recording: one plan, averages only,
+// four beams and twenty cells, one ping per ensemble.
+std::string WriteAveragedPlanFile(const CScratchDir& dir, int pings) {
+    RawConfigSpec spec;
+    CRawRecordingWriter w;
+    w.Config(spec);
+    for (int i = 0; i < pings; ++i) {
+        RawPingFields f;
+        f.minute = 30 + i;
+        f.ensemble = 1;
+        f.seed = i;
+        f.beams = 4;
+        f.cells = spec.plan[0].avgCells;
+        w.Ping(kRawAverageId, f);
+    }
+    const std::string raw = dir.File("rec.qv3rt");
+    EXPECT_TRUE(w.WriteFile(raw));
+    std::vector<CDataFile> plans;
+    EXPECT_TRUE(CFileConverter::ExtractPlans(raw, 0, 1, &plans, nullptr));
+    return dir.File("rec_A0.klp");
+}
+
+// A damaged record whose velocity words look like the header of a record
+// (sync byte, id, size word) must not swallow the good records after it, nor
+// end the conversion when the size it claims runs past the end of the file.
+TEST_F(ConversionTest, FalseCandidatesInsideADamagedRecordLoseNoGoodRecord) {
+    constexpr int kRecords = 8;
+    constexpr size_t kRecordSize = 56 + 4 * 4 * 20;  // 0x2B of four beams and twenty cells
+    struct Case {
+        const char* what;
+        uint8_t bytes[4];  // two neighbouring velocity words of the second record
+    };
+    const Case cases[] = {
+        {"probe check of two records", {0xA5, 0x07, 0x78, 0x01}},  // 1957 and 376 mm/s
+        {"user block of 512 bytes", {0xA5, 0x00, 0x00, 0x01}},     // 165 and 256 mm/s
+        {"event mark past the end", {0xA5, 0x0F, 0xFE, 0xFF}},     // 4005 and -2 mm/s
+        {"probe check past the end", {0xA5, 0x07, 0xFE, 0xFF}},    // 1957 and -2 mm/s
+    };
+    for (const Case& c : cases) {
+        CScratchDir d;
+        const std::string plan = WriteAveragedPlanFile(d, kRecords);
+        FixtureBytes bytes = ReadWholeFile(plan);
+        ASSERT_GT(bytes.size(), kRecords * kRecordSize);
+        const size_t second = bytes.size() - (kRecords - 1) * kRecordSize;
+        ASSERT_EQ(bytes[second], 0xA5);
+        ASSERT_EQ(bytes[second + 1], 0x2B);
+        std::copy(std::begin(c.bytes), std::end(c.bytes), bytes.begin() + second + 54);
+        ASSERT_TRUE(WriteFixtureFile(plan, bytes));
+
+        CKvFile f;
+        OpenFile(f, plan);
+        prompt.Clear();
+        EXPECT_TRUE(Convert(f, d.File("out"), 0x2).ok) << c.what;
+        EXPECT_EQ(f.GetMeasurementCount(), kRecords - 1) << c.what;
+        for (int b = 1; b <= 4; ++b)
+            EXPECT_EQ(Lines(d.File("out.v" + std::to_string(b))).size(), size_t(kRecords - 1))
+                << c.what << " beam " << b;
+        // The damaged record is reported, not taken back as a cut last one.
+        EXPECT_GE(f.GetChecksumErrorCount(), 1) << c.what;
+        EXPECT_TRUE(prompt.Texts().empty()) << c.what;
     }
 }
 
