@@ -39,6 +39,25 @@ bool IsIdIn(uint8_t id, std::initializer_list<uint8_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// The message of a conversion that a file error ended, by its cause. A
+// generic failure that the conversion raised carries the message composed
+// for it; one from the system (an error number with no cause of its own)
+// gives the system's text like the other causes.
+std::string FailureText(const CFileError& e, const std::string& composed,
+                        const std::string& outputBase) {
+    switch (e.GetCause()) {
+        case CFileError::Generic:
+            if (e.GetOsError() == 0 && !composed.empty()) return composed;
+            return outputBase + "\r" + e.ErrorText().substr(0, 255);
+        case CFileError::FileNotFound:
+            return outputBase + "\rFile not found.";
+        case CFileError::InvalidFile:
+            return outputBase + "\rInvalid file.";
+        default:
+            return outputBase + "\r" + e.ErrorText().substr(0, 255);
+    }
+}
+
 }  // namespace
 
 void CKvFile::ThrowGeneric(const std::string& message) {
@@ -302,7 +321,27 @@ bool CKvFile::ConvertToAscii(const std::string& outputBase, uint64_t startPositi
     bool result = true;
     SConversionState state;
     m_failureMessage.clear();
-    try {
+    // Every failure ends the result and shows its message; after the first
+    // one, a later failure of the end steps (often the same full disk) adds
+    // no second box.
+    bool reported = false;
+    auto fail = [&](const std::string& message) {
+        result = false;
+        if (m_showMessages && !reported) ShowMessage(message, PromptButtons::Ok);
+        reported = true;
+    };
+    // Runs one stage of the conversion; no exception leaves it.
+    auto guarded = [&](const auto& stage) {
+        try {
+            stage();
+        } catch (const CFileError& e) {
+            if (!e.IsSuccess()) fail(FailureText(e, m_failureMessage, state.currentOutputBase));
+        } catch (const std::exception& e) {
+            // Out of memory and the like.
+            fail(state.currentOutputBase + "\r" + e.what());
+        }
+    };
+    guarded([&] {
         // Set-up.
         m_exportFlags = flags;
         m_timedSamples = timedSamples;
@@ -334,7 +373,8 @@ bool CKvFile::ConvertToAscii(const std::string& outputBase, uint64_t startPositi
         state.windowEnd = windowEnd ? *windowEnd : invalid;
 
         if (flags & kExportSystemState)
-            if (!OpenSystemStateLog(state.baseName)) ThrowGeneric("");
+            if (!OpenSystemStateLog(state.baseName))
+                ThrowGeneric(state.baseName + OutputSuffix(kOutSsl) + "\rUnable to open file.");
         std::string error;
         if (!OpenOutputFiles(4, flags, m_beams, state.baseName, error)) ThrowGeneric(error);
         if (m_family == kFamilyWave && !m_userFound &&
@@ -376,43 +416,16 @@ bool CKvFile::ConvertToAscii(const std::string& outputBase, uint64_t startPositi
             *windowStart = m_clockTracked ? m_firstClock.ToOleDateTime() : m_firstMeasurement;
         if (windowEnd)
             *windowEnd = m_clockTracked ? m_lastClock.ToOleDateTime() : m_lastMeasurement;
-    } catch (const CFileError& e) {
-        std::string message;
-        switch (e.GetCause()) {
-            case CFileError::None:
-            case CFileError::EndOfFile:
-                break;
-            case CFileError::Generic:
-                message = m_failureMessage;
-                result = false;
-                break;
-            case CFileError::FileNotFound:
-                message = state.currentOutputBase + "\rFile not found.";
-                result = false;
-                break;
-            case CFileError::InvalidFile:
-                message = state.currentOutputBase + "\rInvalid file.";
-                result = false;
-                break;
-            default:
-                message = state.currentOutputBase + "\r" + e.ErrorText().substr(0, 255);
-                result = false;
-                break;
-        }
-        if (!result && m_showMessages) ShowMessage(message, PromptButtons::Ok);
-    } catch (const std::exception&) {
-        // Out of memory and the like: reported as a failure, never let out.
-        result = false;
-    }
+    });
 
     // The end steps run after a failure too; the files written so far stay.
-    try {
+    // The outputs are closed even when the summary fails, and a write error
+    // that only shows when a file is closed (a full disk) is a failure.
+    guarded([&] {
         WriteEndSummary();
         if (!m_timeChecksOff) OfferTruncatedCopy();
-        CloseOutputFiles(true);
-    } catch (const std::exception&) {
-        result = false;
-    }
+    });
+    guarded([&] { CloseOutputFiles(true); });
     return result;
 }
 

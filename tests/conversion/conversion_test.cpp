@@ -428,10 +428,34 @@ TEST_F(ConversionTest, OutputThatCannotBeOpenedFailsWithItsPath) {
     EXPECT_FALSE(Convert(f, base + ".txt", 0x2).ok);
     ASSERT_FALSE(prompt.Texts().empty());
     EXPECT_EQ(prompt.Texts().back(), base + ".v1\rUnable to open file.");
+    // The system-state log, opened first, names itself too.
+    prompt.Clear();
+    EXPECT_FALSE(Convert(f, base + ".txt", 0x2 | 0x4000).ok);
+    EXPECT_EQ(prompt.Texts(), std::vector<std::string>{base + ".ssl\rUnable to open file."});
 }
 
 // A bad velocity record repeats the last good one with its counter plus
 // one; before any good one there is nothing to repeat and it is skipped.
+// A full disk often shows only when the buffered text is handed over, as
+// the file is closed: the conversion fails with the system's text, and the
+// other files are closed whole.
+TEST_F(ConversionTest, WriteErrorAtCloseFailsWithItsMessage) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::vector<FixtureBytes> records;
+    for (int i = 0; i < 8; ++i) records.push_back(Profile(5 * i));
+    const std::string path = WriteProfilerFile(dir, records);
+    fs::create_symlink("/dev/full", dir.File("out.v1"));
+    CKvFile f;
+    OpenFile(f, path);
+    prompt.Clear();
+    EXPECT_FALSE(Convert(f, dir.File("out.txt"), 0x2).ok);
+    EXPECT_EQ(prompt.Texts(),
+              std::vector<std::string>{dir.File("out") + "\rNo space left on device"});
+    EXPECT_EQ(f.GetMeasurementCount(), 8);
+    EXPECT_EQ(Lines(dir.File("out.v2")).size(), 8u);
+    EXPECT_EQ(Lines(dir.File("out.v3")).size(), 8u);
+}
+
 TEST_F(ConversionTest, BadVelocityRecordRepeatsTheLastWithTheNextCounter) {
     const FixtureFamilyTraits& t = FixtureFamily(kFamilyVelocimeter);
     auto velocity = [&](uint8_t count, bool bad) {
