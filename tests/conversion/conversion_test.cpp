@@ -688,6 +688,66 @@ TEST_F(ConversionTest, FalseCandidatesInsideADamagedRecordLoseNoGoodRecord) {
     }
 }
 
+// The burst plan file of a wave plan: three bursts of eight pings of four
+// beams and three cells, each ping with the altimeter and AST values.
+std::string WriteWaveBurstPlanFile(const CScratchDir& dir) {
+    RawConfigSpec spec;
+    spec.plan[0].averages = false;
+    spec.plan[0].bursts = true;
+    spec.plan[0].altimeter = true;
+    spec.plan[0].samplingRate = 2;
+    spec.plan[0].samples = 8;
+    spec.plan[0].burstCells = 3;
+    CRawRecordingWriter w;
+    w.Config(spec);
+    for (int burst = 0; burst < 3; ++burst) {
+        for (uint32_t e = 1; e <= 8; ++e) {
+            RawPingFields f;
+            f.hour = 9 + burst;
+            f.second = static_cast<int>(e);
+            f.ensemble = e;
+            f.configBits |= kRawHasAltimeter | kRawHasAst;
+            f.altDistance = 10.0f + burst + 0.25f * e;
+            w.Ping(kRawBurstId, f);
+        }
+    }
+    const std::string raw = dir.File("wave.qv3rt");
+    EXPECT_TRUE(w.WriteFile(raw));
+    std::vector<CDataFile> plans;
+    EXPECT_TRUE(CFileConverter::ExtractPlans(raw, 0, 1, &plans, nullptr));
+    return dir.File("wave_B0.klp");
+}
+
+// A burst plan file whose first profile is damaged: the wave header comes
+// before any profile has named the family, and the wave profile lines need
+// no transform. Every burst is converted as in the intact file.
+TEST_F(ConversionTest, BurstPlanFileWithItsFirstProfileDamaged) {
+    for (bool damaged : {false, true}) {
+        CScratchDir d;
+        const std::string plan = WriteWaveBurstPlanFile(d);
+        if (damaged) {
+            FixtureBytes bytes = ReadWholeFile(plan);
+            // The first record after the blocks and the configuration copy.
+            const size_t blocks = 48 + 224 + 512;
+            const size_t first = blocks + 10 + LoadU16LE(bytes.data() + blocks + 4);
+            ASSERT_EQ(bytes[first + 1], 0x2B);
+            bytes[first + 60] ^= 0x5A;
+            ASSERT_TRUE(WriteFixtureFile(plan, bytes));
+        }
+        CKvFile f;
+        OpenFile(f, plan);
+        prompt.Clear();
+        EXPECT_TRUE(Convert(f, d.File("out"), 0x2 | 0x40).ok) << damaged;
+        EXPECT_TRUE(prompt.Texts().empty()) << damaged;
+        EXPECT_EQ(Lines(d.File("out.whd")).size(), 3u) << damaged;
+        // Per sample a line of its own and one per cell.
+        EXPECT_EQ(Lines(d.File("out.wad")).size(), 3u * 8u * (1 + 3)) << damaged;
+        // One average per burst.
+        EXPECT_EQ(Lines(d.File("out.v1")).size(), 3u) << damaged;
+        EXPECT_EQ(f.GetChecksumErrorCount(), damaged ? 1 : 0);
+    }
+}
+
 // The whole road: a synthetic recording split into plan files, each plan
 // file converted.
 TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
