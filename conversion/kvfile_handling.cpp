@@ -647,7 +647,8 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
             for (int i = 0; i < 9; ++i)
                 matrix[i] = static_cast<int16_t>(LoadU16LE(head + 30 + 2 * i));
             state.waveTransformSetUp =
-                m_coordTrans.SetupQ12(0, m_config.coordinateSystem, matrix, state.orientation, 3) &&
+                m_coordTrans.SetupQ12(kCoordBeam, m_config.coordinateSystem, matrix,
+                                      state.orientation, 3) &&
                 m_coordTrans.SetAttitude(LoadU16LE(record + 18) * 0.1,
                                          static_cast<int16_t>(LoadU16LE(record + 20)) * 0.1,
                                          static_cast<int16_t>(LoadU16LE(record + 22)) * 0.1);

@@ -547,6 +547,27 @@ TEST_F(ConversionTest, FillMissingProfiles) {
     }
 }
 
+// The wave samples of a classic profiler hold beam velocities: the header
+// turns them into the configuration's coordinates (here ENU, heading 90
+// degrees, so that X points east).
+TEST_F(ConversionTest, ProfilerWaveSamplesAreTurnedFromBeamCoordinates) {
+    ASSERT_EQ(FixtureUserFields(kFamilyProfiler).coordinateSystem, 0);
+    FixtureWaveHeader h;
+    h.samples = 1;
+    h.heading = 900;  // the header's word counts 0.1 degree
+    const FixtureBytes sample = CRecordBuilder(0x30, 24).I16(10, 100).Finish();  // beam 1 0.1 m/s
+    const std::string path = WriteProfilerFile(dir, {WaveHeaderRecord(h), sample});
+    CKvFile f;
+    OpenFile(f, path);
+    ASSERT_TRUE(Convert(f, dir.File("out"), 0x40).ok);
+    const std::vector<std::string> lines = Lines(dir.File("out.wad"));
+    ASSERT_EQ(lines.size(), 1u);
+    // Beam 1 of the head matrix, 0.1 x (6461, 0, 1506) / 4096, is east and up.
+    EXPECT_EQ(lines[0],
+              "    1     1   0.000   0.000     0    0.158    0.000    0.037    0.000     0     0 "
+              "    0     0");
+}
+
 // Split mode: each wave burst's samples go to a numbered set of their own;
 // the header file keeps the base name.
 TEST_F(ConversionTest, SplitModeNumbersTheWaveSampleFiles) {
