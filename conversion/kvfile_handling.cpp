@@ -727,7 +727,11 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
     m_outputWritten[kOutWad] = true;
     m_waveData->AddRecord(&state.waveBurstTime, record, static_cast<size_t>(size), genuine);
     if (IsOutputOpen(kOutLev)) {
-        WriteOutput(kOutLev, StrFormat("%7.2f", LoadU16LE(record + 4) * 0.001));
+        // The level: the pressure word in 0.001 dbar of the classic samples,
+        // the altimeter distance (float, m) of the wave profile samples.
+        const double level =
+            id == 0x39 ? static_cast<double>(r.F32(4)) : LoadU16LE(record + 4) * 0.001;
+        WriteOutput(kOutLev, StrFormat("%7.2f", level));
         if (++m_levCount >= 10) {
             WriteOutput(kOutLev, "\n");
             m_levCount = 0;

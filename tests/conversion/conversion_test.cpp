@@ -769,6 +769,20 @@ TEST_F(ConversionTest, BurstPlanFileWithItsFirstProfileDamaged) {
     }
 }
 
+// The level file of a burst plan file: the altimeter distance of each wave
+// profile sample, as the extraction stores it (a float, in m).
+TEST_F(ConversionTest, LevelFileOfABurstPlanFileHoldsTheAltimeterDistances) {
+    const std::string plan = WriteWaveBurstPlanFile(dir);
+    CKvFile f;
+    OpenFile(f, plan);
+    ASSERT_TRUE(Convert(f, dir.File("out"), 0x40 | 0x100).ok);
+    const std::vector<std::string> lev = Lines(dir.File("out.lev"));
+    ASSERT_EQ(lev.size(), 6u);  // per burst its header line and its eight values
+    EXPECT_EQ(lev[1], "  10.25  10.50  10.75  11.00  11.25  11.50  11.75  12.00");
+    EXPECT_EQ(lev[3], "  11.25  11.50  11.75  12.00  12.25  12.50  12.75  13.00");
+    EXPECT_EQ(lev[5], "  12.25  12.50  12.75  13.00  13.25  13.50  13.75  14.00");
+}
+
 // The whole road: a synthetic recording split into plan files, each plan
 // file converted.
 TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
