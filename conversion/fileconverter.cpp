@@ -8,16 +8,17 @@
 #include <memory>
 
 #include "core/config.h"
-#include "core/kvconf.h"
-#include "core/qv3rtplanheader.h"
 #include "core/coordtrans.h"
+#include "core/kvconf.h"
 #include "core/qv3rtdata.h"
+#include "core/qv3rtplanheader.h"
 #include "core/recordframe.h"
 #include "core/seawater.h"
 #include "platform/base/atomicfile.h"
 #include "platform/base/bytes.h"
 #include "platform/base/fileerror.h"
 #include "platform/base/filemapping.h"
+#include "platform/base/format.h"
 #include "platform/base/saturate.h"
 #include "platform/base/userprompt.h"
 
@@ -26,6 +27,11 @@ namespace {
 // The user's question when a recording holds several configuration records.
 constexpr const char* kSplitQuestion =
     "The file contains multiple segments.\r\rDo you want to split the segments into files?";
+// The end of an extraction whose data records came before any valid
+// configuration record.
+constexpr const char* kNoConfiguration = "no valid configuration found";
+constexpr const char* kRecordsSkipped =
+    "Data records skipped: %llu (no valid configuration came before them).";
 
 constexpr const char* kRawExtension = ".qv3rt";
 constexpr size_t kRawExtensionLength = 6;
@@ -249,6 +255,15 @@ bool CPlanExtraction::Run() {
         if (m_callback && m_lastPercent < 100) m_callback(100);
         map.Close();
         CloseInOrder(true);
+        if (m_stats.recordsSkipped > 0) {
+            const std::string skipped =
+                StrFormat(kRecordsSkipped, static_cast<unsigned long long>(m_stats.recordsSkipped));
+            if (m_stats.segments == 0) {
+                ShowMessage(m_rawPath + "\r" + kNoConfiguration + "\r" + skipped);
+                return false;
+            }
+            ShowMessage(m_rawPath + "\r" + skipped);
+        }
         return true;
     } catch (const CFileError& e) {
         ShowMessage(m_rawPath + "\r" + e.ErrorText().substr(0, 255));
@@ -408,6 +423,11 @@ void CPlanExtraction::WriteProfile(const SQv3rtPing& ping, SPlanSlot& slot, int 
 }
 
 void CPlanExtraction::ConvertRecord(const SQv3rtPing& ping) {
+    // No configuration has opened a segment: no plan file can take it.
+    if (m_stats.segments == 0) {
+        ++m_stats.recordsSkipped;
+        return;
+    }
     const int plan = ping.PlanIndex();
     if (m_config.m_burst[plan].altimeter)
         ConvertWavePlanRecord(ping, plan);

@@ -37,6 +37,7 @@ struct SExtractionStats {
     uint64_t dataRecords = 0;     // version-3 records of ids 21, 22 and 24
     uint64_t recordsWritten = 0;  // classic records written to plan files
     uint64_t recordsRefused = 0;  // data records whose layout did not fit their size
+    uint64_t recordsSkipped = 0;  // data records before any valid configuration
     uint64_t bytesSkipped = 0;    // bytes passed over while searching for a record
     uint64_t segments = 0;        // segments opened
 };
@@ -79,7 +80,12 @@ class CFileConverter {
     // The extraction. True when the raw file was read to its end (also when
     // no plan file resulted); false after a failure that was shown to the
     // user. Appends one entry per plan file completed. A path that does not
-    // end in ".qv3rt" is refused before anything is opened.
+    // end in ".qv3rt" is refused before anything is opened. Data records
+    // that come before any valid configuration record (none yet, or only
+    // damaged ones) have no plan file: they are skipped and counted, and the
+    // user is told at the end. When no valid configuration followed them
+    // either, nothing could be written and the extraction fails ("no valid
+    // configuration found").
     static bool SplitRawFile(const std::string& rawPath, std::vector<CDataFile>* list,
                              const ProgressCallback& callback, SExtractionStats* stats = nullptr);
 
