@@ -173,6 +173,7 @@ class CPlanExtraction {
     void ConvertProfilePlanRecord(const SQv3rtPing& ping, int plan);
     void ConvertWavePlanRecord(const SQv3rtPing& ping, int plan);
     void WriteProfile(const SQv3rtPing& ping, SPlanSlot& slot, int firstBeam);
+    void WriteAverage(const SQv3rtPing& ping, int plan);
     void WriteRecord(SPlanSlot& slot, const std::vector<uint8_t>& record);
     void ReportProgress(uint64_t position);
     void CloseInOrder(bool atEnd);
@@ -190,6 +191,9 @@ class CPlanExtraction {
     int m_segment = 0;
     bool m_splitChosen = false;
     int m_plans = 1;
+    // Plan 1's averages have the layout of plan 0's (beams and cells), which
+    // the combined file's blocks describe.
+    bool m_combinePlan1 = false;
 
     // Plan 0: averaged, burst, vertical; plan 1 the same; then the combined
     // file of both plans' averages.
@@ -321,6 +325,9 @@ void CPlanExtraction::OpenSegment(const uint8_t* record, size_t length) {
     const CQv3rtConfig& c = m_config;
     m_plans = (c.m_alternateEnabled || c.m_season[0]) ? 2 : 1;
     const bool bothBurst = c.m_plan[0].burstsEnabled && c.m_plan[1].burstsEnabled;
+    m_combinePlan1 = CFileConverter::GetPlanFileBeams(c, 0, kPlanAveraged) ==
+                         CFileConverter::GetPlanFileBeams(c, 1, kPlanAveraged) &&
+                     c.m_average[0].cells == c.m_average[1].cells;
     for (int i = 0; i < m_plans; ++i) {
         if (c.m_plan[i].averagesEnabled) {
             CreateFile(i, kPlanAveraged, i, record, length);
@@ -422,6 +429,13 @@ void CPlanExtraction::WriteProfile(const SQv3rtPing& ping, SPlanSlot& slot, int 
     WriteRecord(slot, m_profile);
 }
 
+void CPlanExtraction::WriteAverage(const SQv3rtPing& ping, int plan) {
+    WriteProfile(ping, Slot(plan, kPlanAveraged), 0);
+    // A reader takes the combined file's records by plan 0's blocks: plan
+    // 1's averages of another layout stay in their own file alone.
+    if (Combined().open && (plan == 0 || m_combinePlan1)) WriteProfile(ping, Combined(), 0);
+}
+
 void CPlanExtraction::ConvertRecord(const SQv3rtPing& ping) {
     // No configuration has opened a segment: no plan file can take it.
     if (m_stats.segments == 0) {
@@ -438,8 +452,7 @@ void CPlanExtraction::ConvertRecord(const SQv3rtPing& ping) {
 void CPlanExtraction::ConvertProfilePlanRecord(const SQv3rtPing& ping, int plan) {
     switch (ping.id) {
         case kIdAverage:
-            WriteProfile(ping, Slot(plan, kPlanAveraged), 0);
-            if (Combined().open) WriteProfile(ping, Combined(), 0);
+            WriteAverage(ping, plan);
             break;
         case kIdBurst:
             WriteProfile(ping, Slot(plan, kPlanBurst), 0);
@@ -456,8 +469,7 @@ void CPlanExtraction::ConvertProfilePlanRecord(const SQv3rtPing& ping, int plan)
 void CPlanExtraction::ConvertWavePlanRecord(const SQv3rtPing& ping, int plan) {
     const Qv3rtBurstSettings& burst = m_config.m_burst[plan];
     if (ping.id == kIdAverage) {
-        WriteProfile(ping, Slot(plan, kPlanAveraged), 0);
-        if (Combined().open) WriteProfile(ping, Combined(), 0);
+        WriteAverage(ping, plan);
         return;
     }
     if (ping.id == kIdVertical) {

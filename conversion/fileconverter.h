@@ -8,6 +8,12 @@
 // plans whose bursts use the altimeter also 0x31 wave headers and 0x39 wave
 // data records.
 //
+// When two plans both burst, a combined file ("_AA") collects the averages
+// under plan 0's blocks: plan 0's always, plan 1's only when both plans'
+// averages have the same beams and cells, since a reader takes every record
+// of the file by those blocks. Otherwise plan 1's averages are in "_A1"
+// alone.
+//
 // The raw file is read through a read-only mapping; plan files are written
 // through large buffers to a temporary name beside the target and renamed
 // into place once complete, so that a failure never leaves a half-written

@@ -783,6 +783,57 @@ TEST_F(ConversionTest, LevelFileOfABurstPlanFileHoldsTheAltimeterDistances) {
     EXPECT_EQ(lev[5], "  12.25  12.50  12.75  13.00  13.25  13.50  13.75  14.00");
 }
 
+// Two bursting plans give the combined averages file, which a reader takes
+// by plan 0's blocks: plan 1's averages join it only in the same layout, and
+// every record it holds converts.
+TEST_F(ConversionTest, CombinedAveragesFileHoldsOnlyRecordsOfItsLayout) {
+    struct Case {
+        const char* what;
+        int beams1, cells1;  // plan 1's averages; plan 0's are four beams of twenty cells
+        size_t combined;     // records in the combined file
+    };
+    const Case cases[] = {
+        {"same layout", 4, 20, 6},
+        {"other cells", 4, 10, 3},
+        {"other beams", 3, 20, 3},
+    };
+    for (const Case& c : cases) {
+        CScratchDir d;
+        RawConfigSpec spec;
+        spec.alternate = true;
+        for (RawPlanSpec& plan : spec.plan) plan.averages = plan.bursts = true;
+        spec.plan[1].avgBeams = c.beams1;
+        spec.plan[1].avgChannels = c.beams1 == 3 ? 123 : 1234;
+        spec.plan[1].avgCells = c.cells1;
+        CRawRecordingWriter w;
+        w.Config(spec);
+        for (int i = 0; i < 3; ++i) {
+            for (int plan = 0; plan < 2; ++plan) {
+                RawPingFields f;
+                f.planIndex = plan;
+                f.minute = 2 * i + plan;
+                f.beams = plan == 0 ? 4 : c.beams1;
+                f.cells = plan == 0 ? 20 : c.cells1;
+                w.Ping(kRawAverageId, f);
+            }
+        }
+        const std::string raw = d.File("rec.qv3rt");
+        ASSERT_TRUE(w.WriteFile(raw));
+        std::vector<CDataFile> plans;
+        ASSERT_TRUE(CFileConverter::ExtractPlans(raw, 0, 1, &plans, nullptr)) << c.what;
+        for (const char* suffix : {"_AA", "_A1"}) {
+            CKvFile f;
+            OpenFile(f, d.File(std::string("rec") + suffix + ".klp"));
+            const std::string out = d.File(std::string("out") + suffix);
+            EXPECT_TRUE(Convert(f, out, 0x2).ok) << c.what << suffix;
+            const size_t records = suffix[2] == 'A' ? c.combined : 3u;
+            EXPECT_EQ(f.GetMeasurementCount(), int(records)) << c.what << suffix;
+            EXPECT_EQ(f.GetSyncLossCount(), 0) << c.what << suffix;
+            EXPECT_EQ(Lines(out + ".v1").size(), records) << c.what << suffix;
+        }
+    }
+}
+
 // The whole road: a synthetic recording split into plan files, each plan
 // file converted.
 TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
