@@ -837,26 +837,8 @@ TEST_F(ConversionTest, CombinedAveragesFileHoldsOnlyRecordsOfItsLayout) {
 // The whole road: a synthetic recording split into plan files, each plan
 // file converted.
 TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
-    RawConfigSpec spec;
-    spec.plan[0].averages = true;
-    spec.plan[0].bursts = false;
-    CRawRecordingWriter w;
-    w.Config(spec);
     const int kPings = 6;
-    for (int i = 0; i < kPings; ++i) {
-        RawPingFields f;
-        f.minute = 30 + i;
-        f.ensemble = 1;
-        f.seed = i;
-        f.beams = 4;
-        f.cells = spec.plan[0].avgCells;
-        w.Ping(kRawAverageId, f);
-    }
-    const std::string raw = dir.File("rec.qv3rt");
-    ASSERT_TRUE(w.WriteFile(raw));
-    std::vector<CDataFile> plans;
-    ASSERT_TRUE(CFileConverter::ExtractPlans(raw, 0, 1, &plans, nullptr));
-    ASSERT_FALSE(plans.empty());
+    ASSERT_TRUE(fs::exists(WriteAveragedPlanFile(dir, kPings)));
     int converted = 0;
     for (const auto& e : fs::directory_iterator(dir.Path())) {
         if (e.path().extension() != ".klp") continue;
