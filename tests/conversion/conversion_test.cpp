@@ -10,6 +10,7 @@
 #include "conversion/kvfile.h"
 #include "core/recordframe.h"
 #include "platform/base/atomicfile.h"
+#include "platform/base/bytes.h"
 #include "platform/base/userprompt.h"
 #include "tests/fixtures/blockwriter.h"
 #include "tests/fixtures/fixtures.h"
