@@ -8,16 +8,17 @@
 #include <memory>
 
 #include "core/config.h"
-#include "core/kvconf.h"
-#include "core/qv3rtplanheader.h"
 #include "core/coordtrans.h"
+#include "core/kvconf.h"
 #include "core/qv3rtdata.h"
+#include "core/qv3rtplanheader.h"
 #include "core/recordframe.h"
 #include "core/seawater.h"
 #include "platform/base/atomicfile.h"
 #include "platform/base/bytes.h"
 #include "platform/base/fileerror.h"
 #include "platform/base/filemapping.h"
+#include "platform/base/format.h"
 #include "platform/base/saturate.h"
 #include "platform/base/userprompt.h"
 
@@ -26,6 +27,11 @@ namespace {
 // The user's question when a recording holds several configuration records.
 constexpr const char* kSplitQuestion =
     "The file contains multiple segments.\r\rDo you want to split the segments into files?";
+// The end of an extraction whose data records came before any valid
+// configuration record.
+constexpr const char* kNoConfiguration = "no valid configuration found";
+constexpr const char* kRecordsSkipped =
+    "Data records skipped: %llu (no valid configuration came before them).";
 
 constexpr const char* kRawExtension = ".qv3rt";
 constexpr size_t kRawExtensionLength = 6;
@@ -167,6 +173,7 @@ class CPlanExtraction {
     void ConvertProfilePlanRecord(const SQv3rtPing& ping, int plan);
     void ConvertWavePlanRecord(const SQv3rtPing& ping, int plan);
     void WriteProfile(const SQv3rtPing& ping, SPlanSlot& slot, int firstBeam);
+    void WriteAverage(const SQv3rtPing& ping, int plan);
     void WriteRecord(SPlanSlot& slot, const std::vector<uint8_t>& record);
     void ReportProgress(uint64_t position);
     void CloseInOrder(bool atEnd);
@@ -184,6 +191,9 @@ class CPlanExtraction {
     int m_segment = 0;
     bool m_splitChosen = false;
     int m_plans = 1;
+    // Plan 1's averages have the layout of plan 0's (beams and cells), which
+    // the combined file's blocks describe.
+    bool m_combinePlan1 = false;
 
     // Plan 0: averaged, burst, vertical; plan 1 the same; then the combined
     // file of both plans' averages.
@@ -249,6 +259,15 @@ bool CPlanExtraction::Run() {
         if (m_callback && m_lastPercent < 100) m_callback(100);
         map.Close();
         CloseInOrder(true);
+        if (m_stats.recordsSkipped > 0) {
+            const std::string skipped =
+                StrFormat(kRecordsSkipped, static_cast<unsigned long long>(m_stats.recordsSkipped));
+            if (m_stats.segments == 0) {
+                ShowMessage(m_rawPath + "\r" + kNoConfiguration + "\r" + skipped);
+                return false;
+            }
+            ShowMessage(m_rawPath + "\r" + skipped);
+        }
         return true;
     } catch (const CFileError& e) {
         ShowMessage(m_rawPath + "\r" + e.ErrorText().substr(0, 255));
@@ -306,6 +325,9 @@ void CPlanExtraction::OpenSegment(const uint8_t* record, size_t length) {
     const CQv3rtConfig& c = m_config;
     m_plans = (c.m_alternateEnabled || c.m_season[0]) ? 2 : 1;
     const bool bothBurst = c.m_plan[0].burstsEnabled && c.m_plan[1].burstsEnabled;
+    m_combinePlan1 = CFileConverter::GetPlanFileBeams(c, 0, kPlanAveraged) ==
+                         CFileConverter::GetPlanFileBeams(c, 1, kPlanAveraged) &&
+                     c.m_average[0].cells == c.m_average[1].cells;
     for (int i = 0; i < m_plans; ++i) {
         if (c.m_plan[i].averagesEnabled) {
             CreateFile(i, kPlanAveraged, i, record, length);
@@ -407,7 +429,19 @@ void CPlanExtraction::WriteProfile(const SQv3rtPing& ping, SPlanSlot& slot, int 
     WriteRecord(slot, m_profile);
 }
 
+void CPlanExtraction::WriteAverage(const SQv3rtPing& ping, int plan) {
+    WriteProfile(ping, Slot(plan, kPlanAveraged), 0);
+    // A reader takes the combined file's records by plan 0's blocks: plan
+    // 1's averages of another layout stay in their own file alone.
+    if (Combined().open && (plan == 0 || m_combinePlan1)) WriteProfile(ping, Combined(), 0);
+}
+
 void CPlanExtraction::ConvertRecord(const SQv3rtPing& ping) {
+    // No configuration has opened a segment: no plan file can take it.
+    if (m_stats.segments == 0) {
+        ++m_stats.recordsSkipped;
+        return;
+    }
     const int plan = ping.PlanIndex();
     if (m_config.m_burst[plan].altimeter)
         ConvertWavePlanRecord(ping, plan);
@@ -418,8 +452,7 @@ void CPlanExtraction::ConvertRecord(const SQv3rtPing& ping) {
 void CPlanExtraction::ConvertProfilePlanRecord(const SQv3rtPing& ping, int plan) {
     switch (ping.id) {
         case kIdAverage:
-            WriteProfile(ping, Slot(plan, kPlanAveraged), 0);
-            if (Combined().open) WriteProfile(ping, Combined(), 0);
+            WriteAverage(ping, plan);
             break;
         case kIdBurst:
             WriteProfile(ping, Slot(plan, kPlanBurst), 0);
@@ -436,8 +469,7 @@ void CPlanExtraction::ConvertProfilePlanRecord(const SQv3rtPing& ping, int plan)
 void CPlanExtraction::ConvertWavePlanRecord(const SQv3rtPing& ping, int plan) {
     const Qv3rtBurstSettings& burst = m_config.m_burst[plan];
     if (ping.id == kIdAverage) {
-        WriteProfile(ping, Slot(plan, kPlanAveraged), 0);
-        if (Combined().open) WriteProfile(ping, Combined(), 0);
+        WriteAverage(ping, plan);
         return;
     }
     if (ping.id == kIdVertical) {

@@ -8,6 +8,12 @@
 // plans whose bursts use the altimeter also 0x31 wave headers and 0x39 wave
 // data records.
 //
+// When two plans both burst, a combined file ("_AA") collects the averages
+// under plan 0's blocks: plan 0's always, plan 1's only when both plans'
+// averages have the same beams and cells, since a reader takes every record
+// of the file by those blocks. Otherwise plan 1's averages are in "_A1"
+// alone.
+//
 // The raw file is read through a read-only mapping; plan files are written
 // through large buffers to a temporary name beside the target and renamed
 // into place once complete, so that a failure never leaves a half-written
@@ -37,6 +43,7 @@ struct SExtractionStats {
     uint64_t dataRecords = 0;     // version-3 records of ids 21, 22 and 24
     uint64_t recordsWritten = 0;  // classic records written to plan files
     uint64_t recordsRefused = 0;  // data records whose layout did not fit their size
+    uint64_t recordsSkipped = 0;  // data records before any valid configuration
     uint64_t bytesSkipped = 0;    // bytes passed over while searching for a record
     uint64_t segments = 0;        // segments opened
 };
@@ -79,7 +86,12 @@ class CFileConverter {
     // The extraction. True when the raw file was read to its end (also when
     // no plan file resulted); false after a failure that was shown to the
     // user. Appends one entry per plan file completed. A path that does not
-    // end in ".qv3rt" is refused before anything is opened.
+    // end in ".qv3rt" is refused before anything is opened. Data records
+    // that come before any valid configuration record (none yet, or only
+    // damaged ones) have no plan file: they are skipped and counted, and the
+    // user is told at the end. When no valid configuration followed them
+    // either, nothing could be written and the extraction fails ("no valid
+    // configuration found").
     static bool SplitRawFile(const std::string& rawPath, std::vector<CDataFile>* list,
                              const ProgressCallback& callback, SExtractionStats* stats = nullptr);
 

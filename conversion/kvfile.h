@@ -307,6 +307,11 @@ class CKvFile {
         COleDateTime highResolutionBurstStart;
         uint16_t previousMilliseconds = 0;
         bool waveHeaderSeen = false;
+        // The wave burst header of a profiler set up the transform of its
+        // samples; when that failed, the text of the failure, for the first
+        // sample line that needs the transform.
+        bool waveTransformSetUp = false;
+        std::string waveTransformError;
         bool vhdLinePending = false;
         std::string distanceCheckText;
         // The position of the last 0x2B record read again, so that a record

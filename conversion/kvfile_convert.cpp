@@ -39,6 +39,25 @@ bool IsIdIn(uint8_t id, std::initializer_list<uint8_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// The message of a conversion that a file error ended, by its cause. A
+// generic failure that the conversion raised carries the message composed
+// for it; one from the system (an error number with no cause of its own)
+// gives the system's text like the other causes.
+std::string FailureText(const CFileError& e, const std::string& composed,
+                        const std::string& outputBase) {
+    switch (e.GetCause()) {
+        case CFileError::Generic:
+            if (e.GetOsError() == 0 && !composed.empty()) return composed;
+            return outputBase + "\r" + e.ErrorText().substr(0, 255);
+        case CFileError::FileNotFound:
+            return outputBase + "\rFile not found.";
+        case CFileError::InvalidFile:
+            return outputBase + "\rInvalid file.";
+        default:
+            return outputBase + "\r" + e.ErrorText().substr(0, 255);
+    }
+}
+
 }  // namespace
 
 void CKvFile::ThrowGeneric(const std::string& message) {
@@ -302,7 +321,27 @@ bool CKvFile::ConvertToAscii(const std::string& outputBase, uint64_t startPositi
     bool result = true;
     SConversionState state;
     m_failureMessage.clear();
-    try {
+    // Every failure ends the result and shows its message; after the first
+    // one, a later failure of the end steps (often the same full disk) adds
+    // no second box.
+    bool reported = false;
+    auto fail = [&](const std::string& message) {
+        result = false;
+        if (m_showMessages && !reported) ShowMessage(message, PromptButtons::Ok);
+        reported = true;
+    };
+    // Runs one stage of the conversion; no exception leaves it.
+    auto guarded = [&](const auto& stage) {
+        try {
+            stage();
+        } catch (const CFileError& e) {
+            if (!e.IsSuccess()) fail(FailureText(e, m_failureMessage, state.currentOutputBase));
+        } catch (const std::exception& e) {
+            // Out of memory and the like.
+            fail(state.currentOutputBase + "\r" + e.what());
+        }
+    };
+    guarded([&] {
         // Set-up.
         m_exportFlags = flags;
         m_timedSamples = timedSamples;
@@ -334,7 +373,8 @@ bool CKvFile::ConvertToAscii(const std::string& outputBase, uint64_t startPositi
         state.windowEnd = windowEnd ? *windowEnd : invalid;
 
         if (flags & kExportSystemState)
-            if (!OpenSystemStateLog(state.baseName)) ThrowGeneric("");
+            if (!OpenSystemStateLog(state.baseName))
+                ThrowGeneric(state.baseName + OutputSuffix(kOutSsl) + "\rUnable to open file.");
         std::string error;
         if (!OpenOutputFiles(4, flags, m_beams, state.baseName, error)) ThrowGeneric(error);
         if (m_family == kFamilyWave && !m_userFound &&
@@ -376,43 +416,16 @@ bool CKvFile::ConvertToAscii(const std::string& outputBase, uint64_t startPositi
             *windowStart = m_clockTracked ? m_firstClock.ToOleDateTime() : m_firstMeasurement;
         if (windowEnd)
             *windowEnd = m_clockTracked ? m_lastClock.ToOleDateTime() : m_lastMeasurement;
-    } catch (const CFileError& e) {
-        std::string message;
-        switch (e.GetCause()) {
-            case CFileError::None:
-            case CFileError::EndOfFile:
-                break;
-            case CFileError::Generic:
-                message = m_failureMessage;
-                result = false;
-                break;
-            case CFileError::FileNotFound:
-                message = state.currentOutputBase + "\rFile not found.";
-                result = false;
-                break;
-            case CFileError::InvalidFile:
-                message = state.currentOutputBase + "\rInvalid file.";
-                result = false;
-                break;
-            default:
-                message = state.currentOutputBase + "\r" + e.ErrorText().substr(0, 255);
-                result = false;
-                break;
-        }
-        if (!result && m_showMessages) ShowMessage(message, PromptButtons::Ok);
-    } catch (const std::exception&) {
-        // Out of memory and the like: reported as a failure, never let out.
-        result = false;
-    }
+    });
 
     // The end steps run after a failure too; the files written so far stay.
-    try {
+    // The outputs are closed even when the summary fails, and a write error
+    // that only shows when a file is closed (a full disk) is a failure.
+    guarded([&] {
         WriteEndSummary();
         if (!m_timeChecksOff) OfferTruncatedCopy();
-        CloseOutputFiles(true);
-    } catch (const std::exception&) {
-        result = false;
-    }
+    });
+    guarded([&] { CloseOutputFiles(true); });
     return result;
 }
 
@@ -438,7 +451,22 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
     bool quietScan = false;  // the scan after a substituted record counts no loss
     int sinceBadChecksum = 0;
     bool lastBadCounted = false;  // a bad system record is repeated, not counted
-    const bool checkProbe = m_kvConf.GetFirmwareVersion() >= 1.06;
+    // Probe checks of early firmware carry no valid checksum. Plan files are
+    // written by the extraction with every checksum and hold no probe check:
+    // a 0x07 candidate in one is tested like any record.
+    const bool checkProbe =
+        m_kvConf.GetFirmwareVersion() >= 1.06 || m_kvConf.IsQv3rtInstrument() != 0;
+    // The last candidate stepped over ran past the end of the data as an
+    // inertial record, and no record followed it: the recording ended inside
+    // that record.
+    bool endedInInertial = false;
+    // A rejected candidate: a record may still start in the bytes it
+    // claimed, so the scan goes on one byte after its sync byte.
+    auto stepOver = [&] {
+        ++m_syncLossCount;
+        outOfSync = true;
+        ++p;
+    };
 
     for (;;) {
         if (progress && denominator > 0) {
@@ -470,35 +498,31 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
         }
         const uint8_t id = at[1];
         if (id == 0x62 || id == 0x63) {
-            if (n - p < 14) break;
+            // Too short for its sample count: no record of these kinds fits.
+            if (n - p < 14) {
+                stepOver();
+                continue;
+            }
             m_waveSamples = LoadU16LE(at + 12);
         } else if (id >= 0x65 && id <= 0x68) {
             m_waveSamples = m_waveData->GetSetup().samplesPerBurst;
         }
         int size = 0;
         if (!CheckRecordSize(at, size)) {
-            ++m_syncLossCount;
-            outOfSync = true;
-            ++p;
+            stepOver();
             continue;
         }
         size = std::min(size, kMaxRecordSize);
-        outOfSync = false;
-        quietScan = false;
-        if (id == 0x00 || id == 0x04 || id == 0x05) {
-            p += static_cast<uint64_t>(size);
+        if (n - p < static_cast<uint64_t>(size)) {
+            // Either the recording ends inside this record, or a damaged
+            // size word made a false candidate of bytes inside a record:
+            // never the end of the scan.
+            endedInInertial = id == 0x71;
+            stepOver();
             continue;
         }
-        if (n - p < static_cast<uint64_t>(size)) {
-            // The recording ends inside this record.
-            if (id == 0x71 && (state.flags & kExportVelocity)) {
-                m_velocityLineOpen = false;
-                if (IsOutputOpen(kOutDat)) m_outputs[kOutDat].Truncate(state.datLengthBeforeLine);
-                if (IsOutputOpen(kOutEnuDat))
-                    m_outputs[kOutEnuDat].Truncate(state.enuLengthAfterLine);
-            }
-            break;
-        }
+        outOfSync = false;
+        quietScan = false;
         std::memcpy(buffer, at, static_cast<size_t>(size));
         m_recordStart = p;
         m_inputPosition = p + static_cast<uint64_t>(size);
@@ -549,6 +573,12 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
                 continue;
             }
         }
+        endedInInertial = false;
+        // The configuration blocks were read at opening.
+        if (id == 0x00 || id == 0x04 || id == 0x05) {
+            p = next;
+            continue;
+        }
 
         // A record read again is logged once.
         if (state.rereadPosition != static_cast<int64_t>(p))
@@ -562,6 +592,13 @@ bool CKvFile::RunRecordLoop(SConversionState& state, uint64_t startPosition,
         p = next;
     }
 
+    if (endedInInertial && (state.flags & kExportVelocity)) {
+        // The velocity line that waited for the cut inertial record is lost
+        // with it.
+        m_velocityLineOpen = false;
+        if (IsOutputOpen(kOutDat)) m_outputs[kOutDat].Truncate(state.datLengthBeforeLine);
+        if (IsOutputOpen(kOutEnuDat)) m_outputs[kOutEnuDat].Truncate(state.enuLengthAfterLine);
+    }
     EndOfRecords(state);
     // A damaged last record, usually cut off by the end of the recording, is
     // not counted; only an error that was counted is taken back.

@@ -634,17 +634,30 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
         state.sample = 0;
         state.waveSteps = 0;
         state.waveBurstTime = CSystemTime(state.latestClock);
-        if (m_family == kFamilyProfiler && size >= 24) {
+        // A profiler with wave bursts: a classic profiler, or a plan file
+        // of the newer instruments, whose header may come before any
+        // profile has named the family. Its samples are turned from beam
+        // coordinates into the configuration's. A failure here fails only
+        // a sample line that uses the transform.
+        state.waveTransformSetUp = false;
+        state.waveTransformError.clear();
+        if ((m_family == kFamilyProfiler || m_config.qv3rtMode) && size >= 24) {
             int16_t matrix[16] = {};
             const uint8_t* head = m_kvConf.GetHeadBlock();
             for (int i = 0; i < 9; ++i)
                 matrix[i] = static_cast<int16_t>(LoadU16LE(head + 30 + 2 * i));
-            if (!m_coordTrans.SetupQ12(0, m_config.coordinateSystem, matrix, state.orientation,
-                                       3) ||
-                !m_coordTrans.SetAttitude(LoadU16LE(record + 18) * 0.1,
-                                          static_cast<int16_t>(LoadU16LE(record + 20)) * 0.1,
-                                          static_cast<int16_t>(LoadU16LE(record + 22)) * 0.1))
-                ThrowGeneric(m_coordTrans.GetLastError());
+            state.waveTransformSetUp =
+                m_coordTrans.SetupQ12(kCoordBeam, m_config.coordinateSystem, matrix,
+                                      state.orientation, 3) &&
+                m_coordTrans.SetAttitude(LoadU16LE(record + 18) * 0.1,
+                                         static_cast<int16_t>(LoadU16LE(record + 20)) * 0.1,
+                                         static_cast<int16_t>(LoadU16LE(record + 22)) * 0.1);
+            if (!state.waveTransformSetUp) {
+                state.waveTransformError = m_coordTrans.GetLastError();
+                if (state.waveTransformError.empty())
+                    state.waveTransformError =
+                        GetFileName() + "\rThe coordinate transformation could not be set up.";
+            }
         }
         const CByteReader r(record, static_cast<size_t>(size));
         if (flags & kExportWave)
@@ -671,8 +684,12 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
     double values[4];
     for (int i = 0; i < 4; ++i)
         values[i] = static_cast<int16_t>(LoadU16LE(record + 10 + 2 * i)) * 0.001;
-    if (m_family == kFamilyProfiler && m_config.coordinateSystem != 2) {
+    // Only the velocity sample lines print these values; a wave profile
+    // line (0x39) prints its own arrays.
+    const bool attempted = state.waveTransformSetUp || !state.waveTransformError.empty();
+    if (attempted && id != 0x39 && m_config.coordinateSystem != kCoordBeam) {
         double out[4] = {};
+        if (!state.waveTransformSetUp) ThrowGeneric(state.waveTransformError);
         if (!m_coordTrans.Transform(values, out)) ThrowGeneric(m_coordTrans.GetLastError());
         std::copy(out, out + 3, values);
     }
@@ -710,7 +727,11 @@ void CKvFile::HandleWave(SConversionState& state, const uint8_t* record, int siz
     m_outputWritten[kOutWad] = true;
     m_waveData->AddRecord(&state.waveBurstTime, record, static_cast<size_t>(size), genuine);
     if (IsOutputOpen(kOutLev)) {
-        WriteOutput(kOutLev, StrFormat("%7.2f", LoadU16LE(record + 4) * 0.001));
+        // The level: the pressure word in 0.001 dbar of the classic samples,
+        // the altimeter distance (float, m) of the wave profile samples.
+        const double level =
+            id == 0x39 ? static_cast<double>(r.F32(4)) : LoadU16LE(record + 4) * 0.001;
+        WriteOutput(kOutLev, StrFormat("%7.2f", level));
         if (++m_levCount >= 10) {
             WriteOutput(kOutLev, "\n");
             m_levCount = 0;

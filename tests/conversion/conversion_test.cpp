@@ -9,6 +9,8 @@
 #include "conversion/fileconverter.h"
 #include "conversion/kvfile.h"
 #include "core/recordframe.h"
+#include "platform/base/atomicfile.h"
+#include "platform/base/bytes.h"
 #include "platform/base/userprompt.h"
 #include "tests/fixtures/blockwriter.h"
 #include "tests/fixtures/fixtures.h"
@@ -427,10 +429,34 @@ TEST_F(ConversionTest, OutputThatCannotBeOpenedFailsWithItsPath) {
     EXPECT_FALSE(Convert(f, base + ".txt", 0x2).ok);
     ASSERT_FALSE(prompt.Texts().empty());
     EXPECT_EQ(prompt.Texts().back(), base + ".v1\rUnable to open file.");
+    // The system-state log, opened first, names itself too.
+    prompt.Clear();
+    EXPECT_FALSE(Convert(f, base + ".txt", 0x2 | 0x4000).ok);
+    EXPECT_EQ(prompt.Texts(), std::vector<std::string>{base + ".ssl\rUnable to open file."});
 }
 
 // A bad velocity record repeats the last good one with its counter plus
 // one; before any good one there is nothing to repeat and it is skipped.
+// A full disk often shows only when the buffered text is handed over, as
+// the file is closed: the conversion fails with the system's text, and the
+// other files are closed whole.
+TEST_F(ConversionTest, WriteErrorAtCloseFailsWithItsMessage) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::vector<FixtureBytes> records;
+    for (int i = 0; i < 8; ++i) records.push_back(Profile(5 * i));
+    const std::string path = WriteProfilerFile(dir, records);
+    fs::create_symlink("/dev/full", dir.File("out.v1"));
+    CKvFile f;
+    OpenFile(f, path);
+    prompt.Clear();
+    EXPECT_FALSE(Convert(f, dir.File("out.txt"), 0x2).ok);
+    EXPECT_EQ(prompt.Texts(),
+              std::vector<std::string>{dir.File("out") + "\rNo space left on device"});
+    EXPECT_EQ(f.GetMeasurementCount(), 8);
+    EXPECT_EQ(Lines(dir.File("out.v2")).size(), 8u);
+    EXPECT_EQ(Lines(dir.File("out.v3")).size(), 8u);
+}
+
 TEST_F(ConversionTest, BadVelocityRecordRepeatsTheLastWithTheNextCounter) {
     const FixtureFamilyTraits& t = FixtureFamily(kFamilyVelocimeter);
     auto velocity = [&](uint8_t count, bool bad) {
@@ -522,6 +548,27 @@ TEST_F(ConversionTest, FillMissingProfiles) {
     }
 }
 
+// The wave samples of a classic profiler hold beam velocities: the header
+// turns them into the configuration's coordinates (here ENU, heading 90
+// degrees, so that X points east).
+TEST_F(ConversionTest, ProfilerWaveSamplesAreTurnedFromBeamCoordinates) {
+    ASSERT_EQ(FixtureUserFields(kFamilyProfiler).coordinateSystem, 0);
+    FixtureWaveHeader h;
+    h.samples = 1;
+    h.heading = 900;  // the header's word counts 0.1 degree
+    const FixtureBytes sample = CRecordBuilder(0x30, 24).I16(10, 100).Finish();  // beam 1 0.1 m/s
+    const std::string path = WriteProfilerFile(dir, {WaveHeaderRecord(h), sample});
+    CKvFile f;
+    OpenFile(f, path);
+    ASSERT_TRUE(Convert(f, dir.File("out"), 0x40).ok);
+    const std::vector<std::string> lines = Lines(dir.File("out.wad"));
+    ASSERT_EQ(lines.size(), 1u);
+    // Beam 1 of the head matrix, 0.1 x (6461, 0, 1506) / 4096, is east and up.
+    EXPECT_EQ(lines[0],
+              "    1     1   0.000   0.000     0    0.158    0.000    0.037    0.000     0     0 "
+              "    0     0");
+}
+
 // Split mode: each wave burst's samples go to a numbered set of their own;
 // the header file keeps the base name.
 TEST_F(ConversionTest, SplitModeNumbersTheWaveSampleFiles) {
@@ -600,16 +647,13 @@ TEST_F(ConversionTest, VelocimeterLinesWaitingForTheirInertialColumns) {
     }
 }
 
-// The whole road: a synthetic recording split into plan files, each plan
-// file converted.
-TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
+// The averaged plan file of a synthetic recording: one plan, averages only,
+// four beams and twenty cells, one ping per ensemble.
+std::string WriteAveragedPlanFile(const CScratchDir& dir, int pings) {
     RawConfigSpec spec;
-    spec.plan[0].averages = true;
-    spec.plan[0].bursts = false;
     CRawRecordingWriter w;
     w.Config(spec);
-    const int kPings = 6;
-    for (int i = 0; i < kPings; ++i) {
+    for (int i = 0; i < pings; ++i) {
         RawPingFields f;
         f.minute = 30 + i;
         f.ensemble = 1;
@@ -619,10 +663,183 @@ TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
         w.Ping(kRawAverageId, f);
     }
     const std::string raw = dir.File("rec.qv3rt");
-    ASSERT_TRUE(w.WriteFile(raw));
+    EXPECT_TRUE(w.WriteFile(raw));
     std::vector<CDataFile> plans;
-    ASSERT_TRUE(CFileConverter::ExtractPlans(raw, 0, 1, &plans, nullptr));
-    ASSERT_FALSE(plans.empty());
+    EXPECT_TRUE(CFileConverter::ExtractPlans(raw, 0, 1, &plans, nullptr));
+    return dir.File("rec_A0.klp");
+}
+
+// A damaged record whose velocity words look like the header of a record
+// (sync byte, id, size word) must not swallow the good records after it, nor
+// end the conversion when the size it claims runs past the end of the file.
+TEST_F(ConversionTest, FalseCandidatesInsideADamagedRecordLoseNoGoodRecord) {
+    constexpr int kRecords = 8;
+    constexpr size_t kRecordSize = 56 + 4 * 4 * 20;  // 0x2B of four beams and twenty cells
+    struct Case {
+        const char* what;
+        uint8_t bytes[4];  // two neighbouring velocity words of the second record
+    };
+    const Case cases[] = {
+        {"probe check of two records", {0xA5, 0x07, 0x78, 0x01}},  // 1957 and 376 mm/s
+        {"user block of 512 bytes", {0xA5, 0x00, 0x00, 0x01}},     // 165 and 256 mm/s
+        {"event mark past the end", {0xA5, 0x0F, 0xFE, 0xFF}},     // 4005 and -2 mm/s
+        {"probe check past the end", {0xA5, 0x07, 0xFE, 0xFF}},    // 1957 and -2 mm/s
+    };
+    for (const Case& c : cases) {
+        CScratchDir d;
+        const std::string plan = WriteAveragedPlanFile(d, kRecords);
+        FixtureBytes bytes = ReadWholeFile(plan);
+        ASSERT_GT(bytes.size(), kRecords * kRecordSize);
+        const size_t second = bytes.size() - (kRecords - 1) * kRecordSize;
+        ASSERT_EQ(bytes[second], 0xA5);
+        ASSERT_EQ(bytes[second + 1], 0x2B);
+        std::copy(std::begin(c.bytes), std::end(c.bytes), bytes.begin() + second + 54);
+        ASSERT_TRUE(WriteFixtureFile(plan, bytes));
+
+        CKvFile f;
+        OpenFile(f, plan);
+        prompt.Clear();
+        EXPECT_TRUE(Convert(f, d.File("out"), 0x2).ok) << c.what;
+        EXPECT_EQ(f.GetMeasurementCount(), kRecords - 1) << c.what;
+        for (int b = 1; b <= 4; ++b)
+            EXPECT_EQ(Lines(d.File("out.v" + std::to_string(b))).size(), size_t(kRecords - 1))
+                << c.what << " beam " << b;
+        // The damaged record is reported, not taken back as a cut last one.
+        EXPECT_GE(f.GetChecksumErrorCount(), 1) << c.what;
+        EXPECT_TRUE(prompt.Texts().empty()) << c.what;
+    }
+}
+
+// The burst plan file of a wave plan: three bursts of eight pings of four
+// beams and three cells, each ping with the altimeter and AST values.
+std::string WriteWaveBurstPlanFile(const CScratchDir& dir) {
+    RawConfigSpec spec;
+    spec.plan[0].averages = false;
+    spec.plan[0].bursts = true;
+    spec.plan[0].altimeter = true;
+    spec.plan[0].samplingRate = 2;
+    spec.plan[0].samples = 8;
+    spec.plan[0].burstCells = 3;
+    CRawRecordingWriter w;
+    w.Config(spec);
+    for (int burst = 0; burst < 3; ++burst) {
+        for (uint32_t e = 1; e <= 8; ++e) {
+            RawPingFields f;
+            f.hour = 9 + burst;
+            f.second = static_cast<int>(e);
+            f.ensemble = e;
+            f.configBits |= kRawHasAltimeter | kRawHasAst;
+            f.altDistance = 10.0f + burst + 0.25f * e;
+            w.Ping(kRawBurstId, f);
+        }
+    }
+    const std::string raw = dir.File("wave.qv3rt");
+    EXPECT_TRUE(w.WriteFile(raw));
+    std::vector<CDataFile> plans;
+    EXPECT_TRUE(CFileConverter::ExtractPlans(raw, 0, 1, &plans, nullptr));
+    return dir.File("wave_B0.klp");
+}
+
+// A burst plan file whose first profile is damaged: the wave header comes
+// before any profile has named the family, and the wave profile lines need
+// no transform. Every burst is converted as in the intact file.
+TEST_F(ConversionTest, BurstPlanFileWithItsFirstProfileDamaged) {
+    for (bool damaged : {false, true}) {
+        CScratchDir d;
+        const std::string plan = WriteWaveBurstPlanFile(d);
+        if (damaged) {
+            FixtureBytes bytes = ReadWholeFile(plan);
+            // The first record after the blocks and the configuration copy.
+            const size_t blocks = 48 + 224 + 512;
+            const size_t first = blocks + 10 + LoadU16LE(bytes.data() + blocks + 4);
+            ASSERT_EQ(bytes[first + 1], 0x2B);
+            bytes[first + 60] ^= 0x5A;
+            ASSERT_TRUE(WriteFixtureFile(plan, bytes));
+        }
+        CKvFile f;
+        OpenFile(f, plan);
+        prompt.Clear();
+        EXPECT_TRUE(Convert(f, d.File("out"), 0x2 | 0x40).ok) << damaged;
+        EXPECT_TRUE(prompt.Texts().empty()) << damaged;
+        EXPECT_EQ(Lines(d.File("out.whd")).size(), 3u) << damaged;
+        // Per sample a line of its own and one per cell.
+        EXPECT_EQ(Lines(d.File("out.wad")).size(), 3u * 8u * (1 + 3)) << damaged;
+        // One average per burst.
+        EXPECT_EQ(Lines(d.File("out.v1")).size(), 3u) << damaged;
+        EXPECT_EQ(f.GetChecksumErrorCount(), damaged ? 1 : 0);
+    }
+}
+
+// The level file of a burst plan file: the altimeter distance of each wave
+// profile sample, as the extraction stores it (a float, in m).
+TEST_F(ConversionTest, LevelFileOfABurstPlanFileHoldsTheAltimeterDistances) {
+    const std::string plan = WriteWaveBurstPlanFile(dir);
+    CKvFile f;
+    OpenFile(f, plan);
+    ASSERT_TRUE(Convert(f, dir.File("out"), 0x40 | 0x100).ok);
+    const std::vector<std::string> lev = Lines(dir.File("out.lev"));
+    ASSERT_EQ(lev.size(), 6u);  // per burst its header line and its eight values
+    EXPECT_EQ(lev[1], "  10.25  10.50  10.75  11.00  11.25  11.50  11.75  12.00");
+    EXPECT_EQ(lev[3], "  11.25  11.50  11.75  12.00  12.25  12.50  12.75  13.00");
+    EXPECT_EQ(lev[5], "  12.25  12.50  12.75  13.00  13.25  13.50  13.75  14.00");
+}
+
+// Two bursting plans give the combined averages file, which a reader takes
+// by plan 0's blocks: plan 1's averages join it only in the same layout, and
+// every record it holds converts.
+TEST_F(ConversionTest, CombinedAveragesFileHoldsOnlyRecordsOfItsLayout) {
+    struct Case {
+        const char* what;
+        int beams1, cells1;  // plan 1's averages; plan 0's are four beams of twenty cells
+        size_t combined;     // records in the combined file
+    };
+    const Case cases[] = {
+        {"same layout", 4, 20, 6},
+        {"other cells", 4, 10, 3},
+        {"other beams", 3, 20, 3},
+    };
+    for (const Case& c : cases) {
+        CScratchDir d;
+        RawConfigSpec spec;
+        spec.alternate = true;
+        for (RawPlanSpec& plan : spec.plan) plan.averages = plan.bursts = true;
+        spec.plan[1].avgBeams = c.beams1;
+        spec.plan[1].avgChannels = c.beams1 == 3 ? 123 : 1234;
+        spec.plan[1].avgCells = c.cells1;
+        CRawRecordingWriter w;
+        w.Config(spec);
+        for (int i = 0; i < 3; ++i) {
+            for (int plan = 0; plan < 2; ++plan) {
+                RawPingFields f;
+                f.planIndex = plan;
+                f.minute = 2 * i + plan;
+                f.beams = plan == 0 ? 4 : c.beams1;
+                f.cells = plan == 0 ? 20 : c.cells1;
+                w.Ping(kRawAverageId, f);
+            }
+        }
+        const std::string raw = d.File("rec.qv3rt");
+        ASSERT_TRUE(w.WriteFile(raw));
+        std::vector<CDataFile> plans;
+        ASSERT_TRUE(CFileConverter::ExtractPlans(raw, 0, 1, &plans, nullptr)) << c.what;
+        for (const char* suffix : {"_AA", "_A1"}) {
+            CKvFile f;
+            OpenFile(f, d.File(std::string("rec") + suffix + ".klp"));
+            const std::string out = d.File(std::string("out") + suffix);
+            EXPECT_TRUE(Convert(f, out, 0x2).ok) << c.what << suffix;
+            const size_t records = suffix[2] == 'A' ? c.combined : 3u;
+            EXPECT_EQ(f.GetMeasurementCount(), int(records)) << c.what << suffix;
+            EXPECT_EQ(f.GetSyncLossCount(), 0) << c.what << suffix;
+            EXPECT_EQ(Lines(out + ".v1").size(), records) << c.what << suffix;
+        }
+    }
+}
+
+// The whole road: a synthetic recording split into plan files, each plan
+// file converted.
+TEST_F(ConversionTest, RecordingToPlanFilesToTextExport) {
+    const int kPings = 6;
+    ASSERT_TRUE(fs::exists(WriteAveragedPlanFile(dir, kPings)));
     int converted = 0;
     for (const auto& e : fs::directory_iterator(dir.Path())) {
         if (e.path().extension() != ".klp") continue;

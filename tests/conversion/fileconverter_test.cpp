@@ -545,15 +545,66 @@ TEST_F(ExtractionTest, SegmentsStayTogetherOnNoAndKeepTheLiveConfiguration) {
     EXPECT_EQ(ReadPlanFile(Plan("_A0.klp")).ids.size(), 1u);
 }
 
-TEST_F(ExtractionTest, RecordBeforeAnyConfigurationFailsWithAMessage) {
+// Data records before the first valid configuration record have no plan
+// file: they are skipped and counted, the extraction goes on, and a later
+// good configuration opens its segment as the first. Only when no valid
+// configuration comes at all does the extraction fail.
+TEST_F(ExtractionTest, RecordsBeforeAnyValidConfigurationAreSkippedAndCounted) {
     RawConfigSpec spec;
-    CRawRecordingWriter w;
-    w.Ping(kRawAverageId, Ping(0, 1)).Config(spec).Ping(kRawAverageId, Ping(0, 2));
-    EXPECT_FALSE(Extract(w));
-    ASSERT_EQ(m_prompt.Texts().size(), 1u);
-    EXPECT_EQ(m_prompt.Texts()[0].rfind(Raw() + "\r", 0), 0u);
-    EXPECT_TRUE(m_list.empty());
-    EXPECT_EQ(FolderNames(m_dir.Path()), std::vector<std::string>{"Dep.qv3rt"});
+    CRawRecordingWriter good;
+    good.Config(spec);
+    std::vector<uint8_t> damaged = good.Bytes();
+    damaged[40] ^= 0x01;  // one byte of the configuration text
+    const std::string skipped1 =
+        "\rData records skipped: 1 (no valid configuration came before them).";
+    const std::string skipped3 =
+        "\rData records skipped: 3 (no valid configuration came before them).";
+    struct Case {
+        const char* what;
+        std::function<void(CRawRecordingWriter&)> write;
+        bool result;
+        size_t planRecords;  // in Dep_A0.klp; 0: no plan file
+        uint64_t skipped;
+        std::string message;  // after the raw path
+    };
+    const Case cases[] = {
+        {"record before the configuration",
+         [&](CRawRecordingWriter& w) {
+             w.Ping(kRawAverageId, Ping(0, 1)).Config(spec).Ping(kRawAverageId, Ping(0, 2));
+         },
+         true, 1, 1, skipped1},
+        {"damaged configuration, then a good one",
+         [&](CRawRecordingWriter& w) {
+             w.Raw(damaged).Ping(kRawAverageId, Ping(0, 1)).Ping(kRawAverageId, Ping(0, 2));
+             w.Ping(kRawAverageId, Ping(0, 3)).Config(spec).Ping(kRawAverageId, Ping(0, 4));
+             w.Ping(kRawAverageId, Ping(0, 5));
+         },
+         true, 2, 3, skipped3},
+        {"damaged configuration only",
+         [&](CRawRecordingWriter& w) {
+             w.Raw(damaged).Ping(kRawAverageId, Ping(0, 1)).Ping(kRawAverageId, Ping(0, 2));
+             w.Ping(kRawAverageId, Ping(0, 3));
+         },
+         false, 0, 3, "\rno valid configuration found" + skipped3},
+    };
+    for (const Case& c : cases) {
+        fs::remove(Plan("_A0.klp"));
+        CRawRecordingWriter w;
+        c.write(w);
+        m_prompt.Clear();
+        EXPECT_EQ(Extract(w), c.result) << c.what;
+        EXPECT_EQ(m_stats.recordsSkipped, c.skipped) << c.what;
+        EXPECT_EQ(m_prompt.Texts(), std::vector<std::string>{Raw() + c.message}) << c.what;
+        if (c.planRecords == 0) {
+            EXPECT_TRUE(m_list.empty()) << c.what;
+            EXPECT_EQ(FolderNames(m_dir.Path()), std::vector<std::string>{"Dep.qv3rt"}) << c.what;
+        } else {
+            EXPECT_EQ(EntryNames(m_list), std::vector<std::string>{"Dep_A0.klp"}) << c.what;
+            const PlanFile f = ReadPlanFile(Plan("_A0.klp"));
+            EXPECT_TRUE(f.framesOk) << c.what;
+            EXPECT_EQ(f.ids.size(), c.planRecords) << c.what;
+        }
+    }
 }
 
 TEST_F(ExtractionTest, FailureLeavesNoPartialFileOfTheOpenSegment) {
