@@ -26,29 +26,27 @@ UserBlockFields ProcessedUser(UserBlockFields u) {
     return u;
 }
 
-// A wave instrument's plan file with a few records, and a processed file
-// written from it. hardwareSerial changes the hardware block of one of them.
-void WritePlan(const std::string& path, int headKhz = 600, const char* serial = nullptr) {
+// A wave instrument's plan file with a few records, or the processed file
+// that a run writes from it (its user block with the processing settings).
+// serial changes the hardware block, as another instrument's would be.
+void WriteDataFile(const std::string& path, bool processed, int headKhz, const char* serial) {
     HardwareBlockFields hw = FixtureHardwareFields(kFamilyWave);
     if (serial) hw.serial = serial;
     HeadBlockFields head = FixtureHeadFields(kFamilyWave);
     head.frequencyKhz = static_cast<uint16_t>(headKhz);
     CClassicFileWriter w(kFamilyWave);
     w.Hardware(MakeHardwareBlock(hw)).Head(MakeHeadBlock(head, kFamilyWave));
-    w.Bytes(FixtureBytes(64, 0x11));
+    if (processed) w.User(MakeUserBlock(ProcessedUser(FixtureUserFields(kFamilyWave))));
+    w.Bytes(FixtureBytes(processed ? 200 : 64, processed ? 0x22 : 0x11));
     ASSERT_TRUE(w.WriteTo(path));
 }
 
+void WritePlan(const std::string& path, int headKhz = 600, const char* serial = nullptr) {
+    WriteDataFile(path, false, headKhz, serial);
+}
+
 void WriteProcessed(const std::string& path, int headKhz = 600, const char* serial = nullptr) {
-    HardwareBlockFields hw = FixtureHardwareFields(kFamilyWave);
-    if (serial) hw.serial = serial;
-    HeadBlockFields head = FixtureHeadFields(kFamilyWave);
-    head.frequencyKhz = static_cast<uint16_t>(headKhz);
-    CClassicFileWriter w(kFamilyWave);
-    w.Hardware(MakeHardwareBlock(hw)).Head(MakeHeadBlock(head, kFamilyWave));
-    w.User(MakeUserBlock(ProcessedUser(FixtureUserFields(kFamilyWave))));
-    w.Bytes(FixtureBytes(200, 0x22));
-    ASSERT_TRUE(w.WriteTo(path));
+    WriteDataFile(path, true, headKhz, serial);
 }
 
 void WriteBytes(const std::string& path, size_t n, char c = 'x') {
