@@ -111,20 +111,18 @@ TEST(WorkspaceDocument, InitialState) {
 
 TEST(WorkspaceDocument, CreatedThroughTheWorkspaceTemplateAndDeletedByClosing) {
     CRecordingApp app;
-    CMyMultiDocTemplate* t = app.m_templates.Add(
-        EDocTemplate::Workspace,
-        std::make_unique<CMyMultiDocTemplate>(kDocTemplateResource, &COndrelGUIDoc::CreateObject,
-                                              nullptr, nullptr));
-    CDocument* doc = t->CreateNewDocument();
+    COndrelGUIDoc* doc = app.NewWorkspace();
     ASSERT_NE(doc, nullptr);
-    t->SetDefaultTitle(doc);
-    EXPECT_TRUE(doc->OnNewDocument());
-    t->IncrementUntitledCount();
+    EXPECT_EQ(app.m_pWorkspaceDoc, doc);
     EXPECT_EQ(doc->GetTitle(), "Untitled1");
     EXPECT_TRUE(doc->GetFrames().empty());
+    EXPECT_EQ(app.NewWorkspace()->GetTitle(), "Untitled2");
     // Its class is none of the block classes: never written into a block.
     EXPECT_EQ(app.m_templates.FindBlockTemplate(doc->GetRuntimeClassName()), nullptr);
+    CMyMultiDocTemplate* t = app.m_templates.Get(EDocTemplate::Workspace);
     doc->OnCloseDocument();
+    EXPECT_EQ(t->GetDocumentCount(), 1u);
+    app.m_templates.CloseAllDocuments(false);
     EXPECT_EQ(t->GetDocumentCount(), 0u);
 }
 

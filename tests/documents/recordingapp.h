@@ -13,6 +13,7 @@
 
 #include "core/fileinfo.h"
 #include "documents/appservices.h"
+#include "documents/ondrelguidoc.h"
 
 class CRecordingApp : public CAppServices {
   public:
@@ -85,6 +86,24 @@ class CRecordingApp : public CAppServices {
     }
     void BeginWaitCursor() override { m_log.push_back("Wait"); }
     void EndWaitCursor() override { m_log.push_back("EndWait"); }
+
+    // A new, untitled workspace made through the Workspace template (added
+    // when missing), as the application's start-up and New Workspace make
+    // it; it becomes the application's workspace.
+    COndrelGUIDoc* NewWorkspace() {
+        CMyMultiDocTemplate* t = m_templates.Get(EDocTemplate::Workspace);
+        if (!t)
+            t = m_templates.Add(
+                EDocTemplate::Workspace,
+                std::make_unique<CMyMultiDocTemplate>(
+                    kDocTemplateResource, &COndrelGUIDoc::CreateObject, nullptr, nullptr));
+        auto* doc = static_cast<COndrelGUIDoc*>(t->CreateNewDocument());
+        t->SetDefaultTitle(doc);
+        doc->OnNewDocument();
+        t->IncrementUntitledCount();
+        m_pWorkspaceDoc = doc;
+        return doc;
+    }
 
     // The name the next file-name prompt gives; with none queued the prompt
     // is cancelled.
