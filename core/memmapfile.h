@@ -254,6 +254,9 @@ class CKvDataBuffer : public CMemDataBuffer {
     const uint8_t* GetData() const { return Begin(); }
     const uint8_t* GetCursor() const { return Cursor(); }
     uint8_t GetWantedType() const { return m_wanted; }
+    // Changes the wanted id without moving the cursor: the next NextRecord
+    // finds a record of the new id from where the cursor stands.
+    void SetWantedType(uint8_t wanted) { m_wanted = wanted; }
     int GetBeams() const { return m_beams; }
     int GetCells() const { return m_cells; }
 

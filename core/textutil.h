@@ -21,3 +21,7 @@ void SetStringFromBytes(std::string& out, const void* bytes, int count);
 
 // True when path exists and is a directory (a link to one counts).
 bool DirectoryExists(const char* path);
+
+// The text with the ASCII letters A-Z in lower case, other bytes as they
+// are: file names and extensions are compared this way, whatever the locale.
+std::string ToLowerAscii(std::string text);

@@ -13,8 +13,11 @@ struct StringEntry {
 // Kept sorted by id; one row a message.
 constexpr StringEntry kStrings[] = {
     {0, ""},
-    // Deployment model: validation messages, one row each.
     // clang-format off
+    // The document string of the six document templates: window title,
+    // document name, new-file name, filter, extension, file type id and name.
+    {129, "Wrenlo\nUntitled\nWorkspace Document\nWorkspaces (*.qpw)\n.qpw\nWrenlo.Document\nWorkspace Document"},
+    // Deployment model: validation messages, one row each.
     {2104, "Invalid configuration!\r\r"},
     {2105, "Please increase the velocity range\r or reduce the sampling rate."},
     {2106, "Please note that the Measurement load\rwas increased to match the sampling rate\rand velocity range."},

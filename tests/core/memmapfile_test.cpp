@@ -77,6 +77,26 @@ TEST(RecordCursor, AnyIdStartsWithTheHardwareBlockThenWalksEveryRecord) {
               (std::vector<size_t>{944, 864, 784, 272, 48, 0}));
 }
 
+TEST(RecordCursor, WantedIdChangedMidWalkSearchesOnFromTheCursor) {
+    FixtureBytes s = ConfigBlocks();
+    AppendRecord(s, Profile(0));
+    const size_t head = s.size();
+    AppendRecord(s, CRecordBuilder(0x31, 40).Finish());
+    AppendRecord(s, Profile(1));
+    AppendRecord(s, CRecordBuilder(0x31, 40).Finish());
+    CKvDataBuffer buf(s.data(), s.size(), 1, 3, 1);
+    ASSERT_NE(buf.FirstRecord(kProfile), nullptr);
+    buf.SetWantedType(0x31);
+    EXPECT_EQ(buf.GetWantedType(), 0x31);
+    const uint8_t* p = buf.NextRecord();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<size_t>(p - buf.GetData()), head);
+    buf.SetWantedType(kProfile);
+    p = buf.NextRecord();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<size_t>(p - buf.GetData()), head + 40);
+}
+
 TEST(RecordCursor, StepsOverDamagedBytesOneAtATime) {
     // A damaged record whose body holds a false sync and wanted id, then
     // garbage with another false candidate, then a valid record.

@@ -81,3 +81,10 @@ TEST(DirectoryExists, TrueOnlyForDirectories) {
     EXPECT_FALSE(DirectoryExists(""));
     EXPECT_FALSE(DirectoryExists(nullptr));
 }
+
+TEST(ToLowerAscii, OnlyTheAsciiCapitalsChange) {
+    EXPECT_EQ(ToLowerAscii("Site_A0.KLB"), "site_a0.klb");
+    EXPECT_EQ(ToLowerAscii("@[`{ az 09"), "@[`{ az 09");
+    EXPECT_EQ(ToLowerAscii("\xC4\xD6-\xC9"), "\xC4\xD6-\xC9");  // Latin-1 bytes stay
+    EXPECT_EQ(ToLowerAscii(""), "");
+}

@@ -1,0 +1,168 @@
+// The workspace document: the one document that ties a user's work together.
+//
+// It holds the paths of the open data set (the file the user opened, the
+// raw plan file and the processed file beside it), the processing and view
+// parameters, the header information of both files, the working records of
+// a processing run and the state of the export writers. It has no frame and
+// no view; the data documents and the application reach it through the
+// application's workspace pointer. It embeds the wave record with its large
+// buffers, so it is always created on the heap (through its template).
+//
+// The class is one header over several sources, one per concern:
+//   ondrelguidoc.cpp            construction, framework, commands, services
+//   ondrelguidoc_datafiles.cpp  locating the data set's files, file-name tests
+// The workspace file, the processing run, the exports and the reports add
+// their members here and their code in sources of their own
+// (ondrelguidoc_<concern>.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "documents/coreservices.h"
+#include "documents/document.h"
+#include "documents/procparam.h"
+#include "platform/base/textfile.h"
+
+class CProgressWindow;
+
+class COndrelGUIDoc : public CDocument {
+  public:
+    static constexpr const char* kClassName = "COndrelGUIDoc";
+    // Processed export flags that start the processed current writer
+    // (bits 1, 2, 3, 11, 12, 13, 16) and the wave writer (bits 20-26, 28).
+    static constexpr uint32_t kCurrentExportMask = 0x1380E;
+    static constexpr uint32_t kWaveExportMask = 0x17F00000;
+    // The room for the last current-profile record that the run and the
+    // processed current export keep.
+    static constexpr size_t kLastProfileRecordSize = 4156;
+
+    // Every member at its initial value; the progress window is the
+    // application's main frame.
+    COndrelGUIDoc();
+    ~COndrelGUIDoc() override;
+    static std::unique_ptr<CDocument> CreateObject() { return std::make_unique<COndrelGUIDoc>(); }
+    const char* GetRuntimeClassName() const override { return kClassName; }
+
+    // ---- Commands (the application calls them: the workspace document has
+    // no view in the command route) ----
+    // Save: asks for a name when the workspace has none.
+    void SaveWorkspace();
+    void SaveWorkspaceAs();
+
+    // ---- The data set's files (ondrelguidoc_datafiles.cpp) ----
+    // Sets the data-file path and finds the raw (.klp) and processed (.klb)
+    // files of the same name beside it; true when either was found. The
+    // folder is listed and each name compared with the data file's name
+    // exactly and by extension, without regard to case; only regular files
+    // of non-zero size count. A later file of a kind (in name order)
+    // replaces an earlier one. When both are found but do not belong
+    // together, the one of the other kind than the given path is dropped and
+    // its path cleared. A raw file without a processed file gets the
+    // processed path derived from its own (processed found stays false).
+    bool LocateDataFiles(const std::string& path);
+    // True when both files open and their first 616 bytes are equal (the
+    // hardware and head blocks and the user block up to the processing
+    // settings); a file shorter than that never belongs.
+    static bool FilesBelongTogether(const std::string& rawPath, const std::string& processedPath);
+    // Tests of a path by its file's own name: the extension is ".klp",
+    // ".hbf" or ".klb" / the name holds "_avgd." or "_avgd_" / the
+    // extension is ".klb" / ".klp"; all without regard to case.
+    static bool IsKnownDataFile(const std::string& path);
+    static bool IsAveragedDataFile(const std::string& path);
+    static bool IsProcessedDataFile(const std::string& path);
+    static bool IsRawDataFile(const std::string& path);
+
+    std::string GetDataFilePath() const { return m_strDataFilePath; }
+    std::string GetRawFilePath() const { return m_strRawFilePath; }
+    std::string GetProcessedFilePath() const { return m_strProcessedFilePath; }
+
+    // ---- Services for the processing run and the writers ----
+    // CMyDocument::IsTimeInRange; an accepted time is kept as the last time
+    // in the window, and as the first when none is kept yet (with its
+    // milliseconds).
+    bool IsInTimeWindow(const CSystemTime& time, const CSystemTime& start, const CSystemTime& end,
+                        bool ignoreMilliseconds);
+    static bool HasCurrentExportChoice(uint32_t flags) { return (flags & kCurrentExportMask) != 0; }
+    static bool HasWaveExportChoice(uint32_t flags) { return (flags & kWaveExportMask) != 0; }
+    // Closes every export output that is open; false when closing one of
+    // them failed (its text may be incomplete).
+    bool CloseCurrentExportFiles();
+    // Without a raw file the processed file's configurations describe the
+    // data set: the processed CKvConf and CConfig copied over the raw ones.
+    void CopyProcessedConfigToRaw();
+
+    // ---- Data set ----
+    std::string m_strDataFilePath;
+    std::string m_strRawFilePath;
+    std::string m_strProcessedFilePath;
+
+    // ---- Parameters ----
+    CProfProcParam m_profProcParam;
+    CWaveProcParam m_waveProcParam;
+    CViewSettings m_viewSettings;
+
+    // The window that shows the writers' and the run's progress; not owned.
+    CProgressWindow* m_pMainFrame = nullptr;
+
+    // Written by LocateDataFiles (the processed flag also by a processing
+    // run); read by the application's read and update logic and the writers.
+    bool m_bRawFileFound = false;
+    bool m_bAveragedData = false;
+    bool m_bProcessedFileFound = false;
+
+    // Statistics of the exports, shown by the header report.
+    int32_t m_nMeasurementCount = 0;
+    int32_t m_nChecksumErrorCount = 0;
+    int32_t m_nWaveBurstCount = 0;
+    int32_t m_nBadBurstCount = 0;
+
+    // Header information, filled by the data documents' loads.
+    CFileInfo m_rawFileInfo;
+    CFileInfo m_processedFileInfo;
+
+    // The first and last record times that IsInTimeWindow accepted.
+    CSystemTime m_firstTimeInWindow;
+    CSystemTime m_lastTimeInWindow;
+
+    // The classic blocks that a processing run fills and writes at the start
+    // of the processed file.
+    uint8_t m_userBlock[kUserBlockSize] = {};
+    uint8_t m_hardwareBlock[kHardwareBlockSize] = {};
+    uint8_t m_headBlock[kHeadBlockSize] = {};
+
+    // Working records of a processing run and of the exports.
+    CProfileData m_profileData;
+    CSensorData m_sensorData;
+    CWaveDataEx m_waveData;
+    CurrentDataInfo m_qcDataInfo{};
+    CurrentQcSettings m_qcSettings{};
+    CurrentQcEnsemble m_qcEnsemble{};
+    CurrentQcFlags m_qcFlags{};
+    CurrentQcResult m_qcResult{};
+    uint8_t m_defaultNoiseLevel = 0;  // counts
+    uint8_t m_lastProfileRecord[kLastProfileRecordSize] = {};
+    CSystemTime m_exportTime;
+
+    // Export state: the dialogs' last choices.
+    uint32_t m_rawExportFlags = 0;
+    uint32_t m_processedExportFlags = 0;
+    std::string m_strExportFolder;
+    std::string m_strDelimiter = ";";
+    int32_t m_nIncludeVelocityTime = 1;
+    int32_t m_nProfileInterpolation = 0;
+    int32_t m_nAnalogInputScaling = 0;
+    int32_t m_nRawPings = 0;
+    CAnalogInput m_analogInput1;
+    CAnalogInput m_analogInput2;
+
+    // Outputs of the processed current export: the header report, three
+    // groups of one file per beam, and four single files.
+    static constexpr int kExportGroups = 3;
+    static constexpr int kExportBeams = 4;
+    static constexpr int kExportSingles = 4;
+    CTextFileWriter m_headerReportFile;
+    CTextFileWriter m_beamExportFiles[kExportGroups][kExportBeams];
+    CTextFileWriter m_singleExportFiles[kExportSingles];
+};
