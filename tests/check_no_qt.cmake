@@ -1,9 +1,9 @@
-# Fails when a source under DIR (outside its charts/ folder) includes a Qt or
-# QCustomPlot header.
+# Fails when a source under DIR (outside its charts/ folder, and outside SKIP
+# when given) includes a Qt or QCustomPlot header.
 file(GLOB_RECURSE _files ${DIR}/*.h ${DIR}/*.cpp)
 set(_bad "")
 foreach(f ${_files})
-  if(f MATCHES "/charts/")
+  if(f MATCHES "/charts/" OR (SKIP AND f MATCHES "${SKIP}"))
     continue()
   endif()
   file(STRINGS ${f} _hits REGEX "#include *[<\"](Q[A-Za-z]|qcustomplot)")

@@ -69,6 +69,20 @@ void CArchive::WriteString(const std::string& s) {
     WriteBytes(s.data(), n);
 }
 
+void CArchive::WriteCount(uint32_t n) {
+    if (n < 0xFFFF) {
+        WriteU16(static_cast<uint16_t>(n));
+    } else {
+        WriteU16(0xFFFF);
+        WriteU32(n);
+    }
+}
+
+uint32_t CArchive::ReadCount() {
+    uint16_t n = ReadU16();
+    return n == 0xFFFF ? ReadU32() : n;
+}
+
 const uint8_t* CArchive::Take(size_t n) {
     if (n > Remaining()) throw CArchiveError(CArchiveError::EndOfFile, "unexpected end of archive");
     const uint8_t* p = m_bytes.data() + m_pos;

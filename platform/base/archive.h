@@ -50,6 +50,8 @@ class CArchive {
     void WriteBool4(bool v) { WriteI32(v ? 1 : 0); }
     void WriteString(const std::string& s);
     void WriteBytes(const void* p, size_t n);
+    // The count of a stored list: 16 bits below 0xFFFF, else 0xFFFF and 32 bits.
+    void WriteCount(uint32_t n);
 
     // Loading: each throws CArchiveError when the bytes run short.
     uint8_t ReadU8();
@@ -64,6 +66,7 @@ class CArchive {
     bool ReadBool4() { return ReadI32() != 0; }
     std::string ReadString();
     void ReadBytes(void* p, size_t n);
+    uint32_t ReadCount();
 
     // The bytes written so far (storing) or held (loading).
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }

@@ -43,6 +43,29 @@ TEST(Archive, StringPrefixForms) {
     }
 }
 
+TEST(Archive, ListCountForms) {
+    struct Case {
+        uint32_t count;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {0, {0x00, 0x00}},
+        {16, {0x10, 0x00}},
+        {0xFFFE, {0xFE, 0xFF}},
+        {0xFFFF, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+        {70000, {0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}},
+    };
+    for (const auto& c : cases) {
+        CArchive ar;
+        ar.WriteCount(c.count);
+        EXPECT_EQ(ar.Bytes(), c.bytes) << c.count;
+        CArchive in(ar.Bytes().data(), ar.Bytes().size());
+        EXPECT_EQ(in.ReadCount(), c.count);
+    }
+    const uint8_t cut[] = {0xFF, 0xFF, 0x01};
+    CArchive in(cut, sizeof cut);
+    EXPECT_THROW(in.ReadCount(), CArchiveError);
+}
+
 TEST(Archive, LoadRunningShortThrowsAndNeverReadsPast) {
     const uint8_t longString[] = {0xFF, 0x00, 0x01, 'a', 'b'};  // claims 256 bytes
     CArchive a(longString, sizeof longString);

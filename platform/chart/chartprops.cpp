@@ -1,0 +1,207 @@
+#include "platform/chart/chartprops.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace chart {
+
+namespace {
+
+using P = PropertyInfo;
+constexpr uint8_t kAxis = P::kPerAxis;
+constexpr uint8_t kTrans = P::kTransient;
+constexpr double kOpaqueGray = 4290822336.0;  // 0xFFC0C0C0
+
+// Kept sorted by id; one row a property.
+// clang-format off
+constexpr PropertyInfo kProperties[] = {
+    {kObjectType,           P::Numbers, 0,      0,  kObjectGraph, nullptr},
+    {kMainTitle,            P::Texts,   0,      0,  0, ""},
+    {kSubTitle,             P::Texts,   0,      0,  0, ""},
+    {kSubsets,              P::Numbers, 0,      0,  0, nullptr},
+    {kPoints,               P::Numbers, 0,      0,  0, nullptr},
+    {kSubsetLabels,         P::Texts,   0,      0,  0, ""},
+    {kXData,                P::Numbers, kTrans, -1, 0, nullptr},
+    {kYData,                P::Numbers, kTrans, -1, 0, nullptr},
+    {kSetting2155,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2165,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2170,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2175,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2180,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2185,          P::Numbers, 0,      0,  0, nullptr},
+    {kSubsetColors,         P::Numbers, 0,      0,  0, nullptr},
+    {kSubsetColors2,        P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2240,          P::Numbers, 0,      0,  0, nullptr},
+    {kDeskColor,            P::Numbers, 0,      0,  0xFFFFFF, nullptr},
+    {kTextColor,            P::Numbers, 0,      0,  0, nullptr},
+    {kGraphBackColor,       P::Numbers, 0,      0,  0xFFFFFF, nullptr},
+    {kAllowZoom,            P::Numbers, 0,      0,  0, nullptr},
+    {kMainTitleFont,        P::Texts,   0,      0,  0, "Arial"},
+    {kSetting2450,          P::Numbers, 0,      0,  0, nullptr},
+    {kLabelFont,            P::Texts,   0,      0,  0, "Arial"},
+    {kSetting2490,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2530,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2600,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2605,          P::Numbers, 0,      0,  0, nullptr},
+    {kHotSpotData,          P::Numbers, kTrans, 0,  0, nullptr},
+    {kCursorMode,           P::Numbers, 0,      0,  kCursorModeNone, nullptr},
+    {kCursorSubset,         P::Numbers, 0,      0,  0, nullptr},
+    {kCursorPoint,          P::Numbers, 0,      0,  0, nullptr},
+    {kAllowDataHotSpots,    P::Numbers, 0,      0,  0, nullptr},
+    {kMouseCursorControl,   P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2623,          P::Numbers, 0,      0,  0, nullptr},
+    {kSubsetsInReadout,     P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2629,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2632,          P::Numbers, 0,      0,  0, nullptr},
+    {kFontSizeFactor,       P::Numbers, 0,      0,  1.0, nullptr},
+    {kLastMouseMove,        P::Numbers, kTrans, 0,  0, nullptr},
+    {kMenuCustomize,        P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2641,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2642,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2643,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2654,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2655,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2656,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2657,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2658,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2659,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2660,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuUndoZoom,         P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2662,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2663,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2664,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuItemState,        P::Numbers, 0,      1,  0, nullptr},
+    {kMenuItemLocation,     P::Numbers, 0,      0,  0, nullptr},
+    {kMenuItemText,         P::Texts,   0,      0,  0, ""},
+    {kMenuPrint,            P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2673,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption2674,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuItemChosen,       P::Numbers, kTrans, 0,  -1, nullptr},
+    {kGraphGradientStart,   P::Numbers, 0,      0,  -1, nullptr},
+    {kGraphGradientEnd,     P::Numbers, 0,      0,  kOpaqueGray, nullptr},
+    {kGraphGradientDirection, P::Numbers, 0,    0,  1, nullptr},
+    {kMenuExport,           P::Numbers, 0,      0,  0, nullptr},
+    {kGraphGradientStyle,   P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2921,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2922,          P::Numbers, 0,      0,  0, nullptr},
+    {kHelpFileName,         P::Texts,   0,      0,  0, ""},
+    {kSetting2928,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2930,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2930 + 1,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2930 + 2,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2930 + 3,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2930 + 4,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2930 + 5,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2930 + 6,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2930 + 7,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2938,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2943,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2973,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2975,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting2978,          P::Numbers, 0,      0,  0, nullptr},
+    {kXAxisLabel,           P::Texts,   0,      0,  0, ""},
+    {kSubsetsPerAxis,       P::Numbers, 0,      0,  0, nullptr},
+    {kHorzLineAnnotationAxis, P::Numbers, 0,    0,  0, nullptr},
+    {kYAxisLabel,           P::Texts,   kAxis,  0,  0, ""},
+    {kWorkingAxis,          P::Numbers, kTrans, 0,  0, nullptr},
+    {kAxisProportions,      P::Numbers, 0,      0,  0, nullptr},
+    {kPlottingMethodRight,  P::Numbers, kAxis,  0,  kPlotLine, nullptr},
+    {kXDataII,              P::Numbers, kTrans, -1, 0, nullptr},
+    {kUsingXDataII,         P::Numbers, 0,      0,  0, nullptr},
+    {kDateTimeMode,         P::Numbers, 0,      0,  0, nullptr},
+    {kAxisSetting3027,      P::Numbers, kAxis,  0,  0, nullptr},
+    {kYScaleType,           P::Numbers, kAxis,  0,  kScaleTypeAuto, nullptr},
+    {kPlotAreaRect,         P::Numbers, kTrans, 0,  0, nullptr},
+    {kYScaleMode,           P::Numbers, kAxis,  0,  kScaleModeAuto, nullptr},
+    {kAxisRect,             P::Numbers, kAxis | kTrans, 0, 0, nullptr},
+    {kYMin,                 P::Numbers, kAxis,  0,  0, nullptr},
+    {kYMax,                 P::Numbers, kAxis,  0,  100, nullptr},
+    {kSetting3066,          P::Numbers, 0,      0,  0, nullptr},
+    {kSubsetsInLegend,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting3082,          P::Numbers, 0,      0,  0, nullptr},
+    {kPlottingMethod,       P::Numbers, kAxis,  0,  kPlotLine, nullptr},
+    {kShowYAxis,            P::Numbers, kAxis,  0,  1, nullptr},
+    {kShowRightYAxis,       P::Numbers, kAxis,  0,  1, nullptr},
+    {kShowAxisTicks,        P::Numbers, kAxis,  0,  1, nullptr},
+    {kSetting3133,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting3134,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting3134 + 1,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting3134 + 2,      P::Numbers, 0,      0,  0, nullptr},
+    {kSetting3134 + 3,      P::Numbers, 0,      0,  0, nullptr},
+    {kHorzLineAnnotationFlag, P::Numbers, 0,    0,  1, nullptr},
+    {kVertLineAnnotationFlag, P::Numbers, 0,    0,  1, nullptr},
+    {kSetting3149,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting3154,          P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption3164,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption3165,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption3166,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption3168,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption3169,       P::Numbers, 0,      0,  0, nullptr},
+    {kMenuOption3170,       P::Numbers, 0,      0,  0, nullptr},
+    {kSetting3200,          P::Numbers, 0,      0,  0, nullptr},
+    {kShowAnnotations,      P::Numbers, 0,      0,  1, nullptr},
+    {kSetting3210,          P::Numbers, 0,      0,  0, nullptr},
+    {kGapThreshold,         P::Numbers, 0,      0,  0, nullptr},
+    {kHorzLineAnnotation,   P::Numbers, 0,      0,  0, nullptr},
+    {kHorzLineAnnotationText, P::Texts, 0,      0,  0, ""},
+    {kHorzLineAnnotationType, P::Numbers, 0,    0,  kLineThinSolid, nullptr},
+    {kHorzLineAnnotationColor, P::Numbers, 0,   0,  0, nullptr},
+    {kVertLineAnnotation,   P::Numbers, 0,      0,  0, nullptr},
+    {kVertLineAnnotationText, P::Texts, 0,      0,  0, ""},
+    {kVertLineAnnotationType, P::Numbers, 0,    0,  kLineThinSolid, nullptr},
+    {kVertLineAnnotationColor, P::Numbers, 0,   0,  0, nullptr},
+    {kRightSubsets,         P::Numbers, kAxis,  0,  0, nullptr},
+    {kRightScaleType,       P::Numbers, kAxis,  0,  kScaleTypeAuto, nullptr},
+    {kRightScaleMode,       P::Numbers, kAxis,  0,  kScaleModeAuto, nullptr},
+    {kAnnotationTextSize,   P::Numbers, 0,      0,  100, nullptr},
+    {kRightMin,             P::Numbers, kAxis,  0,  0, nullptr},
+    {kZoomMinX,             P::Numbers, kTrans, 0,  0, nullptr},
+    {kZoomMaxX,             P::Numbers, kTrans, 0,  0, nullptr},
+    {kRightMax,             P::Numbers, kAxis,  0,  100, nullptr},
+    {kRightYAxisLabel,      P::Texts,   kAxis,  0,  0, ""},
+    {kNullDataValue,        P::Numbers, 0,      0,  kMissingValue, nullptr},
+    {kSetting3269,          P::Numbers, 0,      0,  0, nullptr},
+    {kSubsetPointSizes,     P::Numbers, 0,      0,  3, nullptr},
+    {kSubsetLineTypes,      P::Numbers, 0,      0,  0, nullptr},
+    {kGridLines,            P::Numbers, 0,      0,  3, nullptr},
+    {kZoomed,               P::Numbers, kTrans, 0,  0, nullptr},
+    {kZoomMinY,             P::Numbers, kTrans, 0,  0, nullptr},
+    {kZoomMaxY,             P::Numbers, kTrans, 0,  0, nullptr},
+    {kShowAnnotationText,   P::Numbers, 0,      0,  1, nullptr},
+    {kSetting3400,          P::Numbers, 0,      0,  0, nullptr},
+    {kSetting3408,          P::Numbers, 0,      0,  0, nullptr},
+    {kXScaleType,           P::Numbers, 0,      0,  kScaleTypeAuto, nullptr},
+    {kXScaleMode,           P::Numbers, 0,      0,  kScaleModeAuto, nullptr},
+    {kXMin,                 P::Numbers, 0,      0,  0, nullptr},
+    {kXMax,                 P::Numbers, 0,      0,  100, nullptr},
+    {kSetting3642,          P::Numbers, 0,      0,  0, nullptr},
+    {kNullDataValueX,       P::Numbers, 0,      0,  kMissingValue, nullptr},
+    {kZMin,                 P::Numbers, 0,      0,  0, nullptr},
+    {kZMax,                 P::Numbers, 0,      0,  100, nullptr},
+    {kZScaleMode,           P::Numbers, 0,      0,  kScaleModeAuto, nullptr},
+    {kMenuOption3696,       P::Numbers, 0,      0,  0, nullptr},
+    {kNullDataValueZ,       P::Numbers, 0,      0,  kMissingValue, nullptr},
+};
+// clang-format on
+
+constexpr bool IsSorted() {
+    for (size_t i = 1; i < std::size(kProperties); ++i)
+        if (kProperties[i - 1].id >= kProperties[i].id) return false;
+    return true;
+}
+static_assert(IsSorted(), "the property table is kept sorted by id, each id once");
+
+}  // namespace
+
+const PropertyInfo* FindProperty(int id) {
+    auto it = std::lower_bound(std::begin(kProperties), std::end(kProperties), id,
+                               [](const PropertyInfo& p, int v) { return p.id < v; });
+    return (it != std::end(kProperties) && it->id == id) ? it : nullptr;
+}
+
+const PropertyInfo* PropertyTable(size_t* count) {
+    if (count) *count = std::size(kProperties);
+    return kProperties;
+}
+
+}  // namespace chart
