@@ -7,9 +7,7 @@ namespace {
 
 // Every field lies inside its block and inside the record's bytes before
 // the checksum (inside the sample for the per-sample fields).
-constexpr size_t BlockBytes(ProcessedCoding c) {
-    return c == ProcessedCoding::Word16 ? 2 : 4;
-}
+constexpr size_t BlockBytes(ProcessedCoding c) { return c == ProcessedCoding::Word16 ? 2 : 4; }
 constexpr size_t RecordBytes(ProcessedCoding c) {
     switch (c) {
         case ProcessedCoding::Int8:
@@ -33,7 +31,8 @@ constexpr bool FieldsFit(const ProcessedField (&fields)[N], size_t blockSize, si
 static_assert(FieldsFit(kWaveParameterFields, sizeof(WaveParameters), kWaveParametersSize - 2));
 static_assert(FieldsFit(kMeanCurrentFields, sizeof(MeanBurstCurrent), kWaveParametersSize - 2));
 static_assert(FieldsFit(kWaveBandFields, sizeof(WaveBandEstimate), kWaveBandsSize - 2));
-static_assert(FieldsFit(kWaveAstSampleFields, sizeof(PreprocessedSample), kWaveAstSampleByteOffset));
+static_assert(FieldsFit(kWaveAstSampleFields, sizeof(PreprocessedSample),
+                        kWaveAstSampleByteOffset));
 
 void PutFloat(uint8_t* block, size_t off, float v) { std::memcpy(block + off, &v, sizeof v); }
 void PutInt(uint8_t* block, size_t off, int32_t v) { std::memcpy(block + off, &v, sizeof v); }
@@ -51,23 +50,26 @@ void DecodeProcessedFields(const CByteReader& r, std::span<const ProcessedField>
             case ProcessedCoding::U16: {
                 const uint16_t v = r.U16(off);
                 PutFloat(out, f.blockOffset,
-                         v == kProcessedMissingU16 ? kProcessedMissing
-                                                   : static_cast<float>(static_cast<double>(v) * unit));
+                         v == kProcessedMissingU16
+                             ? kProcessedMissing
+                             : static_cast<float>(static_cast<double>(v) * unit));
                 break;
             }
             case ProcessedCoding::S16: {
                 const int16_t v = r.I16(off);
                 PutFloat(out, f.blockOffset,
-                         v == kProcessedMissingS16 ? kProcessedMissing
-                                                   : static_cast<float>(static_cast<double>(v) * unit));
+                         v == kProcessedMissingS16
+                             ? kProcessedMissing
+                             : static_cast<float>(static_cast<double>(v) * unit));
                 break;
             }
             case ProcessedCoding::S32: {
                 const uint32_t u = r.U32(off);
-                PutFloat(out, f.blockOffset,
-                         u == kProcessedMissingS32
-                             ? kProcessedMissing
-                             : static_cast<float>(static_cast<double>(static_cast<int32_t>(u)) * unit));
+                PutFloat(
+                    out, f.blockOffset,
+                    u == kProcessedMissingS32
+                        ? kProcessedMissing
+                        : static_cast<float>(static_cast<double>(static_cast<int32_t>(u)) * unit));
                 break;
             }
             case ProcessedCoding::Distance32: {

@@ -68,7 +68,7 @@ inline constexpr size_t kProcessedProfileBeamsOffset = 12;
 inline constexpr size_t kProcessedProfileCellsOffset = 13;
 inline constexpr size_t kProcessedProfileHeaderBytes = 14;
 // Velocities are mm/s whatever the velocity scaling of the source records.
-inline constexpr double kProcessedProfileVelocityUnit = 0.001;  // m/s per count
+inline constexpr double kProcessedProfileVelocityUnit = 0.001;   // m/s per count
 inline constexpr int32_t kProcessedProfileSnrScale = 100;        // dB, U16
 inline constexpr int32_t kProcessedProfileSpeedScale = 1000;     // m/s, U16
 inline constexpr int32_t kProcessedProfileDirectionScale = 100;  // degrees, U16
@@ -186,11 +186,11 @@ inline constexpr int kWaveAstMaxSamples =
 inline constexpr size_t kWaveAstSampleByteOffset = 18;
 // Offsets within a sample and within PreprocessedSample.
 inline constexpr ProcessedField kWaveAstSampleFields[] = {
-    {0, ProcessedCoding::S16, offsetof(PreprocessedSample, value) + 0, 100},   // heading
-    {2, ProcessedCoding::S16, offsetof(PreprocessedSample, value) + 4, 100},   // pitch
-    {4, ProcessedCoding::S16, offsetof(PreprocessedSample, value) + 8, 100},   // roll
-    {6, ProcessedCoding::U16, offsetof(PreprocessedSample, value) + 12, 100},  // AST distance
-    {8, ProcessedCoding::U16, offsetof(PreprocessedSample, value) + 16, 100},  // pressure
+    {0, ProcessedCoding::S16, offsetof(PreprocessedSample, value) + 0, 100},    // heading
+    {2, ProcessedCoding::S16, offsetof(PreprocessedSample, value) + 4, 100},    // pitch
+    {4, ProcessedCoding::S16, offsetof(PreprocessedSample, value) + 8, 100},    // roll
+    {6, ProcessedCoding::U16, offsetof(PreprocessedSample, value) + 12, 100},   // AST distance
+    {8, ProcessedCoding::U16, offsetof(PreprocessedSample, value) + 16, 100},   // pressure
     {10, ProcessedCoding::S16, offsetof(PreprocessedSample, value) + 20, 100},  // velocity 1
     {12, ProcessedCoding::S16, offsetof(PreprocessedSample, value) + 24, 100},
     {14, ProcessedCoding::S16, offsetof(PreprocessedSample, value) + 28, 100},

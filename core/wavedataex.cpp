@@ -479,7 +479,8 @@ bool CWaveDataEx::DecodeWaveSpectrum(const uint8_t* rec, size_t n) {
     const CByteReader r(rec, n);
     const uint8_t kind = r.U8(kWaveRecordTypeOffset);
     const int held = static_cast<int>((n - kWaveSpectrumValuesOffset) / 2);
-    const int count = std::min<int>({r.U16(kWaveFrequencyCountOffset), kWaveSpectrumCapacity, held});
+    const int count =
+        std::min<int>({r.U16(kWaveFrequencyCountOffset), kWaveSpectrumCapacity, held});
     const double m = r.U32(kWaveSpectrumMultiplierOffset);
     const int array = kind == 0 ? kArrayPressure : kind == 1 ? kArrayVelocity : kArrayAst;
     for (int i = 0; i < count; ++i) {

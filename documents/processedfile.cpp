@@ -205,8 +205,7 @@ ProcessedWaveSettings GetProcessedWaveSettings(const CKvConf& conf) {
     return s;
 }
 
-int GetProcessedFrequencyCount(uint16_t startMhz, uint16_t endMhz, uint16_t stepMhz,
-                               int capacity) {
+int GetProcessedFrequencyCount(uint16_t startMhz, uint16_t endMhz, uint16_t stepMhz, int capacity) {
     if (stepMhz == 0 || endMhz < startMhz) return 0;
     const int n = (endMhz - startMhz) / stepMhz + 1;
     return std::clamp(n, 0, std::max(capacity, 0));
@@ -251,8 +250,7 @@ bool BuildCurrentProfileRecord(ProcessedBytes& out, const uint8_t* source, size_
         w.PutU16(l.speed + 2 * k, EncodeU16(result.speed[c], kProcessedProfileSpeedScale));
         w.PutU16(l.direction + 2 * k,
                  EncodeU16(result.direction[c], kProcessedProfileDirectionScale));
-        w.PutU16(l.distance + 2 * k,
-                 EncodeU16(result.distance[c], kProcessedProfileDistanceScale));
+        w.PutU16(l.distance + 2 * k, EncodeU16(result.distance[c], kProcessedProfileDistanceScale));
         w.PutU8(l.cellFlags + k, static_cast<uint8_t>(flags.cell[c]));
         w.PutU8(l.quality + k, static_cast<uint8_t>(result.quality[c]));
     }
@@ -307,13 +305,14 @@ bool BuildWaveSpectrumRecord(ProcessedBytes& out, ProcessedClock clock,
     const uint16_t start = src->astAxis ? settings.astStartMhz : settings.startMhz;
     const uint16_t end = src->astAxis ? settings.astEndMhz : settings.endMhz;
     const int n = GetProcessedFrequencyCount(start, end, settings.stepMhz, src->capacity);
-    CRecordArea area(out, kWaveSpectrumId, static_cast<size_t>(CalcRecordSize(kWaveSpectrumId, 0, n)),
-                     clock.data());
+    CRecordArea area(out, kWaveSpectrumId,
+                     static_cast<size_t>(CalcRecordSize(kWaveSpectrumId, 0, n)), clock.data());
     CByteWriter w = area.Writer();
     w.PutU8(kWaveRecordTypeOffset, static_cast<uint8_t>(spectrumType));
     PutFrequencyWords(w, n, start, end, settings.stepMhz);
     const int32_t multiplier = scaled.multiplier[src->multiplier];
-    w.PutU32(kWaveSpectrumMultiplierOffset, static_cast<uint32_t>(std::max<int32_t>(multiplier, 1)));
+    w.PutU32(kWaveSpectrumMultiplierOffset,
+             static_cast<uint32_t>(std::max<int32_t>(multiplier, 1)));
     const uint8_t* block = reinterpret_cast<const uint8_t*>(&scaled);
     for (int i = 0; i < n; ++i) {
         const size_t k = 2 * static_cast<size_t>(i);
@@ -366,9 +365,9 @@ bool BuildFourierCoefficientsRecord(ProcessedBytes& out, ProcessedClock clock,
 }
 
 WaveBurstResults GetWaveBurstResults(const CWaveDataEx& wave) {
-    return WaveBurstResults{wave.GetWaveParameters(),   wave.GetBandEstimate(0),
-                            wave.GetBandEstimate(1),    wave.GetMeanBurstCurrent(),
-                            wave.GetSpectrum(),         wave.GetScaledEnergySpectra(),
+    return WaveBurstResults{wave.GetWaveParameters(),  wave.GetBandEstimate(0),
+                            wave.GetBandEstimate(1),   wave.GetMeanBurstCurrent(),
+                            wave.GetSpectrum(),        wave.GetScaledEnergySpectra(),
                             wave.GetPreprocessBuffer()};
 }
 

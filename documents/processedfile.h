@@ -115,8 +115,7 @@ ProcessedWaveSettings GetProcessedWaveSettings(const CKvConf& conf);
 // Frequencies of a spectrum or Fourier record: (end - start) / step + 1 in
 // whole millihertz; 0 when the step is 0 or the end lies below the start; at
 // most `capacity`, the values the library's arrays hold.
-int GetProcessedFrequencyCount(uint16_t startMhz, uint16_t endMhz, uint16_t stepMhz,
-                               int capacity);
+int GetProcessedFrequencyCount(uint16_t startMhz, uint16_t endMhz, uint16_t stepMhz, int capacity);
 
 // ---------------------------------------------------------------------------
 // Records. Each returns false, appending nothing, when it cannot build its

@@ -23,17 +23,17 @@ TEST(ProcessedEncoding, UnsignedSignedAndWideFields) {
         int16_t s16;
     };
     const Case cases[] = {
-        {-9.0, 100, 0xFFFF, -32768},        // the missing value
-        {-9.00009, 100, 0xFFFF, -32768},    // within 0.0001 of it
-        {-8.9998, 100, 0, -899},            // not missing: truncated toward zero
-        {12.345, 100, 1234, 1234},          // truncated, not rounded
-        {700.0, 100, 65534, 32767},         // the largest values that are not markers
+        {-9.0, 100, 0xFFFF, -32768},      // the missing value
+        {-9.00009, 100, 0xFFFF, -32768},  // within 0.0001 of it
+        {-8.9998, 100, 0, -899},          // not missing: truncated toward zero
+        {12.345, 100, 1234, 1234},        // truncated, not rounded
+        {700.0, 100, 65534, 32767},       // the largest values that are not markers
         {655.35, 100, 65534, 32767},
-        {-0.5, 100, 0, -50},                // a negative value has no unsigned form
-        {359.99, 100, 35999, 32767},        // saturated, never wrapped negative
-        {-400.0, 100, 0, -32767},           // never the missing marker
+        {-0.5, 100, 0, -50},          // a negative value has no unsigned form
+        {359.99, 100, 35999, 32767},  // saturated, never wrapped negative
+        {-400.0, 100, 0, -32767},     // never the missing marker
         {0.5, 65535, 32767, 32767},
-        {0.02f, 1000, 20, 20},              // a single-precision product
+        {0.02f, 1000, 20, 20},  // a single-precision product
         {std::nanf(""), 100, 0, 0},
     };
     for (const Case& c : cases) {
@@ -112,7 +112,8 @@ TEST(ProcessedProfile, ThreeBeamsFiveCellsFieldByField) {
         for (int c = 0; c < 5; ++c) {
             const size_t i = static_cast<size_t>(b * 5 + c);
             const double vel = (b * 100 + c) * 1.75 - 50.5;
-            const int16_t expectVel = b == 1 && c == 2 ? -32768 : static_cast<int16_t>(std::trunc(vel));
+            const int16_t expectVel =
+                b == 1 && c == 2 ? -32768 : static_cast<int16_t>(std::trunc(vel));
             EXPECT_EQ(GetI16(r, 14 + 2 * i), expectVel) << b << " " << c;
             uint16_t expectSnr = static_cast<uint16_t>((b * 10 + c) * 100 + 25);
             if (b == 2 && c == 4) expectSnr = 0xFFFF;
@@ -162,7 +163,8 @@ TEST(ProcessedProfile, MillisecondsOnlyFromRecordsThatCarryThem) {
     const FixtureBytes ping = FixturePingRecord(p, 1).U16(10, 999).Finish();
     const QcOutputs q = PatternOutputs(3, 2);
     ProcessedBytes a, b;
-    ASSERT_TRUE(BuildCurrentProfileRecord(a, profile.data(), profile.size(), 3, 2, *q.flags, *q.result));
+    ASSERT_TRUE(
+        BuildCurrentProfileRecord(a, profile.data(), profile.size(), 3, 2, *q.flags, *q.result));
     ASSERT_TRUE(BuildCurrentProfileRecord(b, ping.data(), ping.size(), 3, 2, *q.flags, *q.result));
     EXPECT_EQ(GetU16(a, 10), 0);
     EXPECT_EQ(GetU16(b, 10), 999);
@@ -176,8 +178,12 @@ TEST(ProcessedProfile, RefusedWithoutAppending) {
         int beams, cells;
         size_t available;
     };
-    const Case cases[] = {{0, 4, source.size()},   {5, 4, source.size()}, {4, 0, source.size()},
-                          {4, 257, source.size()}, {4, 4, 9},             {4, 4, 11}};
+    const Case cases[] = {{0, 4, source.size()},
+                          {5, 4, source.size()},
+                          {4, 0, source.size()},
+                          {4, 257, source.size()},
+                          {4, 4, 9},
+                          {4, 4, 11}};
     for (const Case& c : cases) {
         ProcessedBytes r = {1, 2};
         EXPECT_FALSE(BuildCurrentProfileRecord(r, source.data(), c.available, c.beams, c.cells,
@@ -203,8 +209,8 @@ TEST(ProcessedProfile, RoundTripThroughTheCurrentRecordWithinItsResolution) {
         const QcOutputs q = PatternOutputs(3, 5);
         const FixtureBytes source = AveragedSource(3, 5, 0);
         ProcessedBytes r;
-        ASSERT_TRUE(BuildCurrentProfileRecord(r, source.data(), source.size(), 3, 5, *q.flags,
-                                              *q.result));
+        ASSERT_TRUE(
+            BuildCurrentProfileRecord(r, source.data(), source.size(), 3, 5, *q.flags, *q.result));
         auto d = std::make_unique<CCurrentData>();
         ASSERT_TRUE(Decode(*d, r, 3, 5, scale));
         ASSERT_EQ(d->GetNumberOfCells(), 5);

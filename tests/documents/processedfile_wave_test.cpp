@@ -92,11 +92,11 @@ TEST(ProcessedWaveParameters, FieldByField) {
         size_t off;
         uint16_t value;
     };
-    const Field words[] = {{12, 1234},  {14, 500},   {16, 0xFFFF}, {18, 2000}, {20, 525},
-                           {22, 800},   {24, 0xFFFF}, {26, 27025}, {28, 3050}, {30, 35999},
-                           {32, 65534}, {38, 7},      {40, 3},     {42, 250},  {44, 18000},
-                           {58, 0xFFFF}, {60, 450},   {62, 675},   {64, 1212}, {66, 750},
-                           {68, 70000 & 0xFFFF},      {70, 850}};
+    const Field words[] = {
+        {12, 1234},   {14, 500},   {16, 0xFFFF},         {18, 2000},   {20, 525},   {22, 800},
+        {24, 0xFFFF}, {26, 27025}, {28, 3050},           {30, 35999},  {32, 65534}, {38, 7},
+        {40, 3},      {42, 250},   {44, 18000},          {58, 0xFFFF}, {60, 450},   {62, 675},
+        {64, 1212},   {66, 750},   {68, 70000 & 0xFFFF}, {70, 850}};
     for (const Field& f : words) EXPECT_EQ(GetU16(r, f.off), f.value) << "offset " << f.off;
     EXPECT_EQ(GetU32(r, 34), 12345u);
     EXPECT_EQ(GetU32(r, 46), 0x12345u);
@@ -116,9 +116,8 @@ TEST(ProcessedWaveParameters, CurrentComponentsBecomeSpeedAndDirection) {
         float east, north;
         uint16_t speed, direction;
     };
-    const Case cases[] = {{3.0f, 4.0f, 5000, 3686},
-                          {-1.0f, 0.0f, 1000, 27000},
-                          {-9.0f, 0.5f, 0xFFFF, 0xFFFF}};
+    const Case cases[] = {
+        {3.0f, 4.0f, 5000, 3686}, {-1.0f, 0.0f, 1000, 27000}, {-9.0f, 0.5f, 0xFFFF, 0xFFFF}};
     for (const Case& c : cases) {
         MeanBurstCurrent current{};
         current.polar = 0;
@@ -146,13 +145,26 @@ TEST(ProcessedWaveParameters, RoundTripWithinTheStoredResolution) {
         float in, out, resolution;
     };
     const Pair pairs[] = {
-        {in.hm0, out.hm0, 0.001f},     {in.h3, out.h3, 0.001f},     {in.h10, out.h10, 0.0f},
-        {in.hmax, out.hmax, 0.001f},   {in.tm02, out.tm02, 0.01f},  {in.tp, out.tp, 0.01f},
-        {in.tz, out.tz, 0.0f},         {in.dirTp, out.dirTp, 0.01f}, {in.sprTp, out.sprTp, 0.01f},
-        {in.mdir, out.mdir, 0.01f},    {in.ui, out.ui, 0.0001f},    {in.mpres, out.mpres, 0.001f},
-        {in.ast, out.ast, 0.001f},     {in.ice, out.ice, 0.0f},     {in.t3, out.t3, 0.01f},
-        {in.t10, out.t10, 0.01f},      {in.tmax, out.tmax, 0.01f},  {in.hmean, out.hmean, 0.001f},
-        {in.cellPos, out.cellPos, 0.01f}, {in.furtherDistance, out.furtherDistance, 0.0f},
+        {in.hm0, out.hm0, 0.001f},
+        {in.h3, out.h3, 0.001f},
+        {in.h10, out.h10, 0.0f},
+        {in.hmax, out.hmax, 0.001f},
+        {in.tm02, out.tm02, 0.01f},
+        {in.tp, out.tp, 0.01f},
+        {in.tz, out.tz, 0.0f},
+        {in.dirTp, out.dirTp, 0.01f},
+        {in.sprTp, out.sprTp, 0.01f},
+        {in.mdir, out.mdir, 0.01f},
+        {in.ui, out.ui, 0.0001f},
+        {in.mpres, out.mpres, 0.001f},
+        {in.ast, out.ast, 0.001f},
+        {in.ice, out.ice, 0.0f},
+        {in.t3, out.t3, 0.01f},
+        {in.t10, out.t10, 0.01f},
+        {in.tmax, out.tmax, 0.01f},
+        {in.hmean, out.hmean, 0.001f},
+        {in.cellPos, out.cellPos, 0.01f},
+        {in.furtherDistance, out.furtherDistance, 0.0f},
     };
     for (const Pair& p : pairs) EXPECT_NEAR(p.out, p.in, p.resolution + 1e-6f) << p.in;
     EXPECT_EQ(Val(out.spec), 3);
@@ -248,7 +260,8 @@ TEST(ProcessedWaveSpectrum, FrequencyWordsMultiplierAndValues) {
     const Case cases[] = {{0, 48, 20, 490, 1}, {1, 48, 20, 490, 12345}, {3, 98, 20, 990, 7}};
     for (const Case& c : cases) {
         ProcessedBytes r;
-        ASSERT_TRUE(BuildWaveSpectrumRecord(r, kClock, Settings(), c.type, in->spectrum, in->scaled));
+        ASSERT_TRUE(
+            BuildWaveSpectrumRecord(r, kClock, Settings(), c.type, in->spectrum, in->scaled));
         ExpectFrame(r, 0x62, 2 * c.n + 44);
         EXPECT_EQ(r[10], c.type);
         EXPECT_EQ(r[11], 0);
@@ -276,7 +289,8 @@ TEST(ProcessedWaveSpectrum, OnlySpectraThatArePresent) {
     in->spectrum.present = 0x03;
     for (int type : {3, 2, 4, -1}) {
         ProcessedBytes r = {9};
-        EXPECT_FALSE(BuildWaveSpectrumRecord(r, kClock, Settings(), type, in->spectrum, in->scaled));
+        EXPECT_FALSE(
+            BuildWaveSpectrumRecord(r, kClock, Settings(), type, in->spectrum, in->scaled));
         EXPECT_EQ(r.size(), 1u);
     }
 }
@@ -288,9 +302,9 @@ TEST(ProcessedWaveSpectrum, CountIsZeroWithoutStepAndCappedAtTheLibraryArrays) {
         size_t main, ast;
     };
     const Case cases[] = {
-        {20, 490, 990, 0, 0, 0},          // no step: no frequencies
-        {490, 20, 10, 10, 0, 0},          // the end below the start
-        {0, 5000, 5000, 10, 200, 400},    // beyond the arrays
+        {20, 490, 990, 0, 0, 0},        // no step: no frequencies
+        {490, 20, 10, 10, 0, 0},        // the end below the start
+        {0, 5000, 5000, 10, 200, 400},  // beyond the arrays
         {20, 20, 20, 5, 1, 1},
     };
     for (const Case& c : cases) {
@@ -350,9 +364,9 @@ TEST(ProcessedFourier, ArraysInOrderAndRoundTrip) {
     EXPECT_EQ(GetU16(r, 18), 10);
     ExpectZero(r, 20, 30);
     for (size_t i = 0; i < 48; ++i) {
-        EXPECT_EQ(GetI16(r, 30 + 2 * i), 16383);                          // A1 0.5
-        EXPECT_EQ(GetI16(r, 30 + 2 * (48 + i)), -32767);                  // B1 -1
-        EXPECT_EQ(GetI16(r, 30 + 2 * (96 + i)), -32768);                  // A2 missing
+        EXPECT_EQ(GetI16(r, 30 + 2 * i), 16383);                        // A1 0.5
+        EXPECT_EQ(GetI16(r, 30 + 2 * (48 + i)), -32767);                // B1 -1
+        EXPECT_EQ(GetI16(r, 30 + 2 * (96 + i)), -32768);                // A2 missing
         EXPECT_EQ(GetI16(r, 30 + 2 * (144 + i)), static_cast<int16_t>(  // B2
                                                      std::trunc(i / 200.0f * 32767.0f)));
     }
@@ -465,9 +479,9 @@ TEST(ProcessedWaveBurst, RecordsInTheFileOrder) {
             ASSERT_TRUE(IsValidRecord(out.data() + off, out.size() - off));
             ids.push_back(out[off + 1]);
             if (out[off + 1] == 0x62) types.push_back(out[off + 10]);
-            const ProcessedBytes one(out.begin() + static_cast<std::ptrdiff_t>(off),
-                                     out.begin() + static_cast<std::ptrdiff_t>(off) +
-                                         2 * GetU16(out, off + 2));
+            const ProcessedBytes one(
+                out.begin() + static_cast<std::ptrdiff_t>(off),
+                out.begin() + static_cast<std::ptrdiff_t>(off) + 2 * GetU16(out, off + 2));
             EXPECT_TRUE(rd.Add(one));
         }
         EXPECT_EQ(ids, c.ids);
