@@ -45,39 +45,30 @@ void DecodeProcessedFields(const CByteReader& r, std::span<const ProcessedField>
     for (const ProcessedField& f : fields) {
         if (f.blockOffset + BlockBytes(f.coding) > blockSize) continue;
         const size_t off = base + f.recordOffset;
-        const double unit = 1.0 / f.scale;
+        // A stored number: -9 for its marker, else times 1 / scale.
+        auto scaled = [&](bool missing, double stored) {
+            PutFloat(out, f.blockOffset,
+                     missing ? kProcessedMissing : static_cast<float>(stored * (1.0 / f.scale)));
+        };
         switch (f.coding) {
             case ProcessedCoding::U16: {
                 const uint16_t v = r.U16(off);
-                PutFloat(out, f.blockOffset,
-                         v == kProcessedMissingU16
-                             ? kProcessedMissing
-                             : static_cast<float>(static_cast<double>(v) * unit));
+                scaled(v == kProcessedMissingU16, v);
                 break;
             }
             case ProcessedCoding::S16: {
                 const int16_t v = r.I16(off);
-                PutFloat(out, f.blockOffset,
-                         v == kProcessedMissingS16
-                             ? kProcessedMissing
-                             : static_cast<float>(static_cast<double>(v) * unit));
+                scaled(v == kProcessedMissingS16, v);
                 break;
             }
             case ProcessedCoding::S32: {
                 const uint32_t u = r.U32(off);
-                PutFloat(
-                    out, f.blockOffset,
-                    u == kProcessedMissingS32
-                        ? kProcessedMissing
-                        : static_cast<float>(static_cast<double>(static_cast<int32_t>(u)) * unit));
+                scaled(u == kProcessedMissingS32, static_cast<int32_t>(u));
                 break;
             }
             case ProcessedCoding::Distance32: {
                 const uint32_t u = r.U32(off);
-                PutFloat(out, f.blockOffset,
-                         u == kProcessedMissingDistance
-                             ? kProcessedMissing
-                             : static_cast<float>(static_cast<double>(u) * unit));
+                scaled(u == kProcessedMissingDistance, u);
                 break;
             }
             case ProcessedCoding::Int8:
