@@ -325,7 +325,7 @@ TEST(ProcessedWaveSpectrum, CountIsZeroWithoutStepAndCappedAtTheLibraryArrays) {
         EXPECT_EQ(f.size(), 8 * c.main + 32);
         EXPECT_TRUE(IsValidRecord(a.data(), a.size()));
         if (c.ast == 400) {
-            EXPECT_EQ(GetU16(a, 42 + 2 * 399), in->scaled.ast[399]);
+            EXPECT_EQ(GetU16(a, 42 + 2 * 399), Val(in->scaled.ast[399]));
         }
     }
 }
