@@ -192,6 +192,23 @@ TEST(ProcessedProfile, RefusedWithoutAppending) {
     }
 }
 
+TEST(ProcessedProfile, SourceRecordCopiedByItsSizeWord) {
+    FixtureProfile p(3, 2);
+    FixtureBytes source = FixtureProfileRecord(0x21, p).Finish();
+    const size_t size = source.size();
+    source.push_back(0x77);  // the next record's first byte
+    ProcessedBytes out = {1};
+    ASSERT_TRUE(AppendSourceRecord(out, source.data(), source.size()));
+    EXPECT_EQ(ProcessedBytes(out.begin() + 1, out.end()),
+              ProcessedBytes(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(size)));
+    // A size word beyond the bytes there, or below the frame: nothing.
+    EXPECT_FALSE(AppendSourceRecord(out, source.data(), size - 1));
+    source[2] = 1;
+    source[3] = 0;
+    EXPECT_FALSE(AppendSourceRecord(out, source.data(), source.size()));
+    EXPECT_EQ(out.size(), 1 + size);
+}
+
 // Decodes a built record with the current record class as a processed
 // document does.
 bool Decode(CCurrentData& d, const ProcessedBytes& r, int beams, int cells, double scale) {
