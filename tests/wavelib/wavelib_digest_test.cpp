@@ -106,14 +106,12 @@ void Add(CResultDigest& d, const WaveLibPreprocessBuffer& b) {
     }
 }
 
-// The directional spectra of the library's current basis, both kinds.
-void AddDirectionalSpectra(CResultDigest& d) {
-    auto dir = std::make_unique<FullWaveDirSpectrum>();
-    auto energy = std::make_unique<FullDirSpectraWithEnergy>();
-    KVGetFullWaveDirSpectrum(dir.get());
-    KVGetFullDirSpectraWithEnergy(energy.get());
-    d.Floats(&dir->values[0][0], sizeof dir->values / sizeof(float));
-    d.Floats(&energy->values[0][0], sizeof energy->values / sizeof(float));
+void Add(CResultDigest& d, const FullWaveDirSpectrum& s) {
+    d.Floats(&s.values[0][0], sizeof s.values / sizeof(float));
+}
+
+void Add(CResultDigest& d, const FullDirSpectraWithEnergy& s) {
+    d.Floats(&s.values[0][0], sizeof s.values / sizeof(float));
 }
 
 struct DigestCase {
@@ -181,36 +179,26 @@ uint64_t RunCase(const DigestCase& c) {
     par.method = c.method;
     burst.par = par;
 
-    CResultDigest d;
-    WaveLibResults r;
-    FeedBurst(burst, r);
+    WaveLibFullRun run;
+    RunBurstFully(burst, run);
+    const WaveLibResults& r = run.live;
     EXPECT_TRUE(r.processed) << c.name;
+    CResultDigest d;
     d.Int(r.processed ? 1 : 0);
     Add(d, r.par);
     Add(d, r.current);
-    MeanBurstCurrent components{};
-    KVGetMeanBurstCurrent(&components);
-    Add(d, components);
+    Add(d, run.components);
     Add(d, r.spectrum);
     Add(d, r.bands[0]);
     Add(d, r.bands[1]);
     Add(d, r.scaled);
     Add(d, *r.preprocess);
-    AddDirectionalSpectra(d);
-
-    // As the driver hands a stored burst back: the spectrum used, then the coefficients.
-    auto used = std::make_unique<SpectraUsed>();
-    used->type = r.par.spec;
-    used->frequencies = r.spectrum.frequencies;
-    used->astFrequencies = r.spectrum.astFrequencies;
-    const int array = used->type == 0 ? 0 : used->type == 1 ? 5 : 6;
-    for (int i = 0; i < kWaveLibSpectrumValues; ++i) used->values[i] = r.spectrum.values[array][i];
-    KVSetSpectraUsed(used.get());
-    d.Int(KVSetFourierCoefficientSpectra(&r.spectrum) ? 1 : 0);
-    AddDirectionalSpectra(d);
-    auto back = std::make_unique<WaveSpectrumBlock>();
-    KVGetWaveSpectrum(back.get());
-    Add(d, *back);
+    Add(d, *r.direction);
+    Add(d, *run.energy);
+    d.Int(run.handedBack ? 1 : 0);
+    Add(d, *run.backDirection);
+    Add(d, *run.backEnergy);
+    Add(d, *run.backSpectrum);
     return d.Value();
 }
 
