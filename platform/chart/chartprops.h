@@ -59,6 +59,9 @@ constexpr int kZoomHorizontal = 3;
 constexpr int kZoomVertical = 4;
 constexpr int kZoomBoth = 5;
 
+// Window style of a chart window that shows at once.
+constexpr uint32_t kStyleVisible = 0x10000000u;
+
 // Commands a chart window takes like a menu command.
 constexpr int kCommandUndoZoom = 53053;
 
@@ -186,6 +189,7 @@ constexpr int kMenuPrint = 2671;         // the chart's own "Print..." item
 // Appearance.
 constexpr int kDeskColor = 2320;        // around the plot
 constexpr int kTextColor = 2325;
+constexpr int kGraphForeColor = 2335;   // kept
 constexpr int kGraphBackColor = 2340;   // the plot area
 constexpr int kGraphGradientStart = 2692;
 constexpr int kGraphGradientEnd = 2693;

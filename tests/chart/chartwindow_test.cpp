@@ -17,6 +17,7 @@
 
 #include "platform/chart/render/chartdialogs.h"
 #include "platform/chart/render/chartwindow.h"
+#include "tests/chart/charttestparent.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/gui/guitest.h"
 
@@ -28,29 +29,6 @@ constexpr int kPointCount = 288;  // two days at 10 minutes
 constexpr double kStart = 45000.0;  // 2023-03-15 00:00
 constexpr double kStep = 1.0 / 144.0;
 constexpr uint32_t kGreen = 0x008000, kBlue = 0xFF0000, kRed = 0x0000FF, kMagenta = 0xFF00FF;
-
-// The window that holds the chart and hears its notifications.
-class CTestParent : public QWidget, public CChartParent {
-  public:
-    CTestParent() { resize(900, 700); }
-    CChartModel* CreateChartWindow(int type, uint32_t, const ChartRect& r, int id) override {
-        chart = new CChartWindow(this, this, type, id);
-        chart->setGeometry(r.left, r.top, r.Width(), r.Height());
-        chart->show();
-        return &chart->Model();
-    }
-    ChartRect GetClientRect() const override { return ChartRect{0, 0, width(), height()}; }
-    void OnChartNotify(CChartModel& model, int code) override {
-        EXPECT_EQ(&model, &chart->Model());
-        codes.push_back(code);
-        if (code == kNotifyHotSpot) hotSpot = model.GetHotSpot();
-        if (code == kNotifyMenuCommand) chosen = model.GetInt(kMenuItemChosen);
-    }
-    CChartWindow* chart = nullptr;
-    std::vector<int> codes;
-    ChartHotSpot hotSpot;
-    int chosen = -1;
-};
 
 // Three stacked axes: speed with direction on the right; a log axis of
 // backscatter; a status axis with a gap and a lone point. A vertical line
@@ -120,7 +98,8 @@ void FillThreeAxes(CChartModel& m) {
 class ChartWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        CChartModel* m = ChartCreate(kObjectGraph, 0, parent.GetClientRect(), &parent, 3000);
+        CChartModel* m =
+            ChartCreate(kObjectGraph, kStyleVisible, parent.GetClientRect(), &parent, 3000);
         ASSERT_NE(m, nullptr);
         parent.show();
         chart = parent.chart;
@@ -161,7 +140,7 @@ class ChartWindow : public ::testing::Test {
         return false;
     }
 
-    CTestParent parent;
+    CChartTestParent parent;
     CChartWindow* chart = nullptr;
     CChartModel* model = nullptr;
 };

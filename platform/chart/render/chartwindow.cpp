@@ -478,22 +478,23 @@ void CChartWindow::ApplyRanges() {
         }
     }
 
-    // The x axis shows the data end to end, within the fixed ends.
-    QCPRange xr;
+    // The x axis shows the data end to end, within the fixed ends. The
+    // ranges shown without the zoom go back into the scale properties, so
+    // that the layer reads the current scales there (fixing a scale keeps
+    // the picture).
+    int mode = m_model.GetInt(kXScaleMode);
+    double lo = xData.Valid() ? xData.lo : m_model.GetDouble(kXMin);
+    double hi = xData.Valid() ? xData.hi : m_model.GetDouble(kXMax);
+    if (mode == kScaleModeMin || mode == kScaleModeMinMax) lo = m_model.GetDouble(kXMin);
+    if (mode == kScaleModeMax || mode == kScaleModeMinMax) hi = m_model.GetDouble(kXMax);
+    if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0.0, hi = 1.0;
+    if (xLog && lo <= 0.0) lo = hi > 0.0 ? hi / 1000.0 : 0.1;
+    if (!(hi > lo)) hi = xLog ? lo * 10.0 : lo + 1.0;
+    m_model.SetDouble(kXMin, lo);
+    m_model.SetDouble(kXMax, hi);
+    QCPRange xr(lo, hi);
     double zoomLo = m_model.GetDouble(kZoomMinX), zoomHi = m_model.GetDouble(kZoomMaxX);
-    if (zoomed && zoomHi > zoomLo) {
-        xr = QCPRange(zoomLo, zoomHi);
-    } else {
-        int mode = m_model.GetInt(kXScaleMode);
-        double lo = xData.Valid() ? xData.lo : m_model.GetDouble(kXMin);
-        double hi = xData.Valid() ? xData.hi : m_model.GetDouble(kXMax);
-        if (mode == kScaleModeMin || mode == kScaleModeMinMax) lo = m_model.GetDouble(kXMin);
-        if (mode == kScaleModeMax || mode == kScaleModeMinMax) hi = m_model.GetDouble(kXMax);
-        if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0.0, hi = 1.0;
-        if (xLog && lo <= 0.0) lo = hi > 0.0 ? hi / 1000.0 : 0.1;
-        if (!(hi > lo)) hi = xLog ? lo * 10.0 : lo + 1.0;
-        xr = QCPRange(lo, hi);
-    }
+    if (zoomed && zoomHi > zoomLo) xr = QCPRange(zoomLo, zoomHi);
     QCPRange keyRange(ToKey(xr.lower), ToKey(xr.upper));
     if (!(keyRange.upper > keyRange.lower)) keyRange.upper = keyRange.lower + 1.0;
 
@@ -506,18 +507,20 @@ void CChartWindow::ApplyRanges() {
         int axis = static_cast<int>(k);
         QCPAxis* left = rect->axis(QCPAxis::atLeft);
         QCPAxis* right = rect->axis(QCPAxis::atRight);
-        if (zoomY) {
-            left->setRange(zoomYLo, zoomYHi);
-        } else {
-            left->setRange(ScaleRange(SaturateCast<int>(m_model.AxisDouble(kYScaleMode, axis)),
-                                      m_model.AxisDouble(kYMin, axis),
-                                      m_model.AxisDouble(kYMax, axis), leftData[k],
-                                      left->scaleType() == QCPAxis::stLogarithmic));
-        }
-        right->setRange(ScaleRange(SaturateCast<int>(m_model.AxisDouble(kRightScaleMode, axis)),
-                                   m_model.AxisDouble(kRightMin, axis),
-                                   m_model.AxisDouble(kRightMax, axis), rightData[k],
-                                   right->scaleType() == QCPAxis::stLogarithmic));
+        QCPRange leftRange = ScaleRange(SaturateCast<int>(m_model.AxisDouble(kYScaleMode, axis)),
+                                        m_model.AxisDouble(kYMin, axis),
+                                        m_model.AxisDouble(kYMax, axis), leftData[k],
+                                        left->scaleType() == QCPAxis::stLogarithmic);
+        QCPRange rightRange = ScaleRange(SaturateCast<int>(m_model.AxisDouble(kRightScaleMode, axis)),
+                                         m_model.AxisDouble(kRightMin, axis),
+                                         m_model.AxisDouble(kRightMax, axis), rightData[k],
+                                         right->scaleType() == QCPAxis::stLogarithmic);
+        m_model.SetAxisDouble(kYMin, axis, leftRange.lower);
+        m_model.SetAxisDouble(kYMax, axis, leftRange.upper);
+        m_model.SetAxisDouble(kRightMin, axis, rightRange.lower);
+        m_model.SetAxisDouble(kRightMax, axis, rightRange.upper);
+        left->setRange(zoomY ? QCPRange(zoomYLo, zoomYHi) : leftRange);
+        right->setRange(rightRange);
     }
 }
 
@@ -646,7 +649,8 @@ void CChartWindow::AddHorizontalLine(int axis, double y, const QString& textIn, 
     label->position->setCoords(atLeft ? 0.0 : 1.0, y);
     label->setPositionAlignment(Qt::AlignBottom | (atLeft ? Qt::AlignLeft : Qt::AlignRight));
     label->setText(text);
-    label->setColor(color.lightness() > 200 ? QColor(96, 96, 96) : color);
+    // A light line keeps a readable text.
+    label->setColor(color.lightness() > 150 ? QColor(96, 96, 96) : color);
     label->setFont(LabelFont(7.5 * std::clamp(m_model.GetDouble(kAnnotationTextSize), 10.0, 400.0) /
                              100.0));
     label->setPadding(QMargins(3, 0, 3, 0));
