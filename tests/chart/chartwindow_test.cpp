@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
@@ -209,6 +212,39 @@ TEST_F(ChartWindow, ThreeStackedAxesWithLogScaleGapAndAnnotationsRender) {
     ChartRect a1 = model->GetRect(kAxisRect);
     EXPECT_EQ(a1.top, r1.top());
     EXPECT_EQ(a1.left, r1.left());
+}
+
+TEST_F(ChartWindow, TheFourScaleModes) {
+    FillThreeAxes(*model);
+    // Pressure runs from 8 to 12: each mode fixes the ends it names.
+    struct Case {
+        int mode;
+        double lower, upper;  // NaN: from the data
+    } cases[] = {{kScaleModeAuto, NAN, NAN},
+                 {kScaleModeMin, 5.0, NAN},
+                 {kScaleModeMax, NAN, 15.0},
+                 {kScaleModeMinMax, 5.0, 15.0}};
+    for (const Case& c : cases) {
+        model->SetAxisDouble(kYScaleMode, 2, c.mode);
+        model->SetAxisDouble(kYMin, 2, 5.0);
+        model->SetAxisDouble(kYMax, 2, 15.0);
+        Draw();
+        QCPRange r = chart->AxisRectAt(2)->axis(QCPAxis::atLeft)->range();
+        if (std::isnan(c.lower)) {
+            EXPECT_LT(r.lower, 8.0) << c.mode;
+            EXPECT_GT(r.lower, 7.0) << c.mode;
+        } else {
+            EXPECT_EQ(r.lower, c.lower) << c.mode;
+        }
+        if (std::isnan(c.upper)) {
+            EXPECT_GT(r.upper, 12.0) << c.mode;
+            EXPECT_LT(r.upper, 13.0) << c.mode;
+        } else {
+            EXPECT_EQ(r.upper, c.upper) << c.mode;
+        }
+        // The range shown is what the layer reads back.
+        EXPECT_EQ(model->AxisDouble(kYMin, 2), r.lower) << c.mode;
+    }
 }
 
 TEST_F(ChartWindow, LightRefreshRedrawsOnlyTheCursorAndAnnotations) {
@@ -432,6 +468,25 @@ TEST_F(ChartWindow, PrintingDrawsOnThePage) {
     model->ShowPrintDialog(true);
     ASSERT_NE(chart->OpenDialog(), nullptr);
     chart->OpenDialog()->reject();
+}
+
+TEST(GuiTestSetup, UserFoldersAndSettingsAreTheTestsOwn) {
+    std::string home = guitest::UserFolder();
+    ASSERT_FALSE(home.empty());
+    EXPECT_EQ(QDir::homePath().toStdString(), home);
+    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    EXPECT_TRUE(data.startsWith(QString::fromStdString(home))) << data.toStdString();
+    QSettings settings(QStringLiteral("Marevisk"), QStringLiteral("Test"));
+    settings.setValue(QStringLiteral("Settings/ViewMode"), 1);
+    settings.sync();
+    EXPECT_TRUE(settings.fileName().startsWith(QString::fromStdString(home)))
+        << settings.fileName().toStdString();
+    EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+}
+
+TEST(GuiTestSetup, EachTestStartsWithEmptySettings) {
+    QSettings settings(QStringLiteral("Marevisk"), QStringLiteral("Test"));
+    EXPECT_FALSE(settings.contains(QStringLiteral("Settings/ViewMode")));
 }
 
 TEST_F(ChartWindow, DestroyingTheWindowLeavesNoNotifications) {
