@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -56,9 +55,10 @@ CChartWindow& Chart() {
         for (int p = 0; p < kPointCount; ++p) {
             double t = p / 144.0;
             x[s * kPointCount + p] = kStart + t;
-            double v = s == 0   ? 1 + 0.6 * std::sin(2 * M_PI * t / 0.5175) + 0.1 * std::sin(p * 0.37)
-                       : s == 1 ? 20 + 1.5 * std::sin(2 * M_PI * t / 0.5175) + 0.02 * t
-                                : 12 + 6 * std::sin(2 * M_PI * t / 365.0) + 0.3 * std::sin(p * 0.11);
+            double v = s == 0 ? 1 + 0.6 * std::sin(2 * M_PI * t / 0.5175) + 0.1 * std::sin(p * 0.37)
+                       : s == 1
+                           ? 20 + 1.5 * std::sin(2 * M_PI * t / 0.5175) + 0.02 * t
+                           : 12 + 6 * std::sin(2 * M_PI * t / 365.0) + 0.3 * std::sin(p * 0.11);
             // A day of missing values now and then.
             if ((p / 144) % 50 == 49) v = kMissingValue;
             y[s * kPointCount + p] = v;

@@ -92,8 +92,8 @@ int CAnnotations::Add(const std::string& text, double value, int item, int type,
         // The first entry of the least use: the table searched for a use of
         // 0, then 1, and so on. The counters never go below 0, so the search
         // always ends.
-        int entry = static_cast<int>(std::min_element(m_useCounts, m_useCounts + kColors) -
-                                     m_useCounts);
+        int entry =
+            static_cast<int>(std::min_element(m_useCounts, m_useCounts + kColors) - m_useCounts);
         ++m_useCounts[entry];
         color = kColorTable[entry];
     }

@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <cstdio>
 
 #include "platform/base/format.h"
@@ -51,8 +50,8 @@ std::string DateTimeText(const COleDateTime& t) {
 bool ParseDateTime(const std::string& text, COleDateTime& out) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char tail = 0;
-    int n = std::sscanf(text.c_str(), " %4d-%2d-%2d %2d:%2d:%2d %c", &y, &mo, &d, &h, &mi, &s,
-                        &tail);
+    int n =
+        std::sscanf(text.c_str(), " %4d-%2d-%2d %2d:%2d:%2d %c", &y, &mo, &d, &h, &mi, &s, &tail);
     if (n != 3 && n != 5 && n != 6) return false;
     COleDateTime t(y, mo, d, h, mi, s);
     if (t.GetStatus() != COleDateTime::valid) return false;
@@ -196,9 +195,7 @@ void CScalingDlgBase::SetGraph(CPEGraph* graph, int axisIndex) {
     m_axisIndex = axisIndex;
     // A dialog whose graph is gone closes; the close waits for the graph's
     // deletion to end.
-    m_graph = CPEGraphRef(graph, [this] {
-        QTimer::singleShot(0, this, [this] { OnCancel(); });
-    });
+    m_graph = CPEGraphRef(graph, [this] { QTimer::singleShot(0, this, [this] { OnCancel(); }); });
 }
 
 bool CScalingDlgBase::Create() {
@@ -319,7 +316,8 @@ void CCustomizeAxisDlg::OnInitDialog() {
         SetGroupTitle(kLeftGroup, chart->GetText(kYAxisLabel));
         SetGroupTitle(kRightGroup, chart->GetText(kMainTitle));
     }
-    SetGroupTitle(kXGroup, "Time (" + DateTimeText(m_timeMin) + " - " + DateTimeText(m_timeMax) + ")");
+    SetGroupTitle(kXGroup,
+                  "Time (" + DateTimeText(m_timeMin) + " - " + DateTimeText(m_timeMax) + ")");
     UpdateData(false);
 }
 

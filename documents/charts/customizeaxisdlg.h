@@ -16,7 +16,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <map>
 
 #include "core/systemtime.h"

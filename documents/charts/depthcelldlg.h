@@ -38,7 +38,7 @@ class CDepthCellDlg : public QDialog {
     QLineEdit* DistanceEdit() const { return m_distanceEdit; }
 
     int m_spinChanged = 0;
-    int m_zeroBased = 0;   // cells numbered from 0 (files with a Z-cell)
+    int m_zeroBased = 0;  // cells numbered from 0 (files with a Z-cell)
     int m_cells = 128;
     double m_surfaceRef = 0.0;
     double m_cellStep = 1.0;

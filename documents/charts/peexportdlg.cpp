@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
 #include <vector>
 
 #include "platform/base/format.h"
@@ -40,10 +39,10 @@ const char* const kDpiChoices[] = {"Off", "100", "200", "300", "400", "500", "60
 constexpr int kDefaultDpi = 3;  // "300"
 
 // Every control of the size group, and those of them that stay disabled.
-const std::vector<int> kSizeControls = {1172,       1162,      1163,       1165,        kWidthEdit,
-                                        kHeightEdit, kLargeFont, kDpiLabel, kDpiList,    kSizeGroup,
+const std::vector<int> kSizeControls = {1172,        1162,        1163,      1165,     kWidthEdit,
+                                        kHeightEdit, kLargeFont,  kDpiLabel, kDpiList, kSizeGroup,
                                         kWidthLabel, kSlashLabel, kUnitLabel};
-const std::vector<int> kDisabledSizeControls = {1172,       1162,      1163,     1165,
+const std::vector<int> kDisabledSizeControls = {1172,        1162,        1163,       1165,
                                                 kWidthLabel, kSlashLabel, kUnitLabel, kWidthEdit,
                                                 kHeightEdit, kLargeFont,  kDpiLabel,  kDpiList};
 
@@ -77,12 +76,14 @@ CPEExportDlg::CPEExportDlg(QWidget* parent) : QDialog(parent) {
     m_destinations = radios(kDestinationRadios, kDestinationTexts, 3, destinationLayout);
     auto* pathRow = new QHBoxLayout;
     auto* path = static_cast<QLineEdit*>(add(kPathEdit, new QLineEdit));
-    auto* browse = static_cast<QPushButton*>(add(kBrowse, new QPushButton(QStringLiteral("B&rowse"))));
+    auto* browse =
+        static_cast<QPushButton*>(add(kBrowse, new QPushButton(QStringLiteral("B&rowse"))));
     pathRow->addWidget(path);
     pathRow->addWidget(browse);
     destinationLayout->addLayout(pathRow);
 
-    auto* sizeBox = static_cast<QGroupBox*>(add(kSizeGroup, new QGroupBox(QStringLiteral("Export Size"))));
+    auto* sizeBox =
+        static_cast<QGroupBox*>(add(kSizeGroup, new QGroupBox(QStringLiteral("Export Size"))));
     auto* sizeLayout = new QVBoxLayout(sizeBox);
     auto* unitRow = new QHBoxLayout;
     m_units = radios(kUnitRadios, kUnitTexts, 4, unitRow);
@@ -95,7 +96,8 @@ CPEExportDlg::CPEExportDlg(QWidget* parent) : QDialog(parent) {
     sizeRow->addWidget(add(kUnitLabel, new QLabel(QStringLiteral("pixels"))));
     sizeLayout->addLayout(sizeRow);
     auto* fontRow = new QHBoxLayout;
-    auto* largeFont = static_cast<QCheckBox*>(add(kLargeFont, new QCheckBox(QStringLiteral("Large Font"))));
+    auto* largeFont =
+        static_cast<QCheckBox*>(add(kLargeFont, new QCheckBox(QStringLiteral("Large Font"))));
     fontRow->addWidget(largeFont);
     fontRow->addStretch();
     fontRow->addWidget(add(kDpiLabel, new QLabel(QStringLiteral("DPI:"))));
@@ -104,7 +106,8 @@ CPEExportDlg::CPEExportDlg(QWidget* parent) : QDialog(parent) {
     sizeLayout->addLayout(fontRow);
 
     auto* ok = static_cast<QPushButton*>(add(kOk, new QPushButton(QStringLiteral("&Export"))));
-    auto* cancel = static_cast<QPushButton*>(add(kCancel, new QPushButton(QStringLiteral("Cancel"))));
+    auto* cancel =
+        static_cast<QPushButton*>(add(kCancel, new QPushButton(QStringLiteral("Cancel"))));
     auto* help = static_cast<QPushButton*>(add(kHelp, new QPushButton(QStringLiteral("&Help"))));
     ok->setDefault(true);
     auto* buttons = new QVBoxLayout;
@@ -225,7 +228,8 @@ void CPEExportDlg::UpdateControls() {
             Show(kSizeControls, false);
             if (m_destination == kClipboard) Enable({kBrowse}, false);
             break;
-        default: break;
+        default:
+            break;
     }
     if (m_sizeUnit == kPixels)
         Show({kWidthLabel, kSlashLabel, kUnitLabel, kWidthEdit, kHeightEdit, kLargeFont, kDpiLabel,
@@ -263,7 +267,8 @@ bool CPEExportDlg::UpdateData(bool save) {
         width->setText(QString::fromStdString(StrFormat("%.15g", m_width)));
         path->setText(QString::fromStdString(m_filePath));
         static_cast<QLabel*>(m_controls[kUnitLabel])
-            ->setText(QString::fromUtf8(kUnitNames[m_sizeUnit >= 0 && m_sizeUnit < 4 ? m_sizeUnit : 0]));
+            ->setText(
+                QString::fromUtf8(kUnitNames[m_sizeUnit >= 0 && m_sizeUnit < 4 ? m_sizeUnit : 0]));
         m_updating = was;
         return true;
     }
@@ -284,7 +289,8 @@ bool CPEExportDlg::UpdateData(bool save) {
 
 void CPEExportDlg::OnBrowse() {
     UpdateData(true);
-    auto* dlg = new QFileDialog(this, QString(), QString(), QStringLiteral("Data Files (*.dat *.txt)"));
+    auto* dlg =
+        new QFileDialog(this, QString(), QString(), QStringLiteral("Data Files (*.dat *.txt)"));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setDefaultSuffix(QStringLiteral("dat"));

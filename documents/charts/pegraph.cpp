@@ -102,8 +102,9 @@ constexpr SetupStep kSetupSteps[] = {
 // clang-format on
 
 // The custom items of the popup menu; "|" is a separator.
-const char* const kMenuItems[] = {"Refresh Window", "|", "Fixed scaling", "Scaling...",
-                                  "|", "Customization...", "Export Data...", "Print..."};
+const char* const kMenuItems[] = {"Refresh Window", "|",       "Fixed scaling",
+                                  "Scaling...",     "|",       "Customization...",
+                                  "Export Data...", "Print..."};
 constexpr double kMenuPlaces[] = {0, 0, 0, 0, 0, 3, 3, 3};
 constexpr int kFixedScalingItem = 2;
 // The chart's own options: the same in both set-ups, and on only with them enabled.
@@ -415,7 +416,8 @@ void CPEGraphRef::Reset() {
 // ---------------------------------------------------------------- graph
 
 CPEGraph::CPEGraph()
-    : m_dataKeys(kKeySlots, 0), m_cells(kKeySlots, 0),
+    : m_dataKeys(kKeySlots, 0),
+      m_cells(kKeySlots, 0),
       m_life(std::make_shared<pegraph_detail::Life>()) {
     m_life->graph = this;
 }
@@ -466,14 +468,20 @@ void CPEGraph::SetupChart() {
     if (!m_chart) return;
     for (const SetupStep& s : kSetupSteps) {
         switch (s.kind) {
-            case SetupStep::Number: m_chart->SetDouble(s.id, s.number); break;
-            case SetupStep::Text: m_chart->SetText(s.id, s.text); break;
+            case SetupStep::Number:
+                m_chart->SetDouble(s.id, s.number);
+                break;
+            case SetupStep::Text:
+                m_chart->SetText(s.id, s.text);
+                break;
             case SetupStep::Float: {
                 const float f = static_cast<float>(s.number);
                 m_chart->SetFloatArray(s.id, &f, 1);
                 break;
             }
-            case SetupStep::PopupOptions: EnablePopupOptions(); break;
+            case SetupStep::PopupOptions:
+                EnablePopupOptions();
+                break;
         }
     }
 }
@@ -529,9 +537,7 @@ void CPEGraph::AutoScaling() {
     }
 }
 
-bool CPEGraph::IsAutoScaling() const {
-    return !(m_x.mode != 0 && m_y.mode != 0 && m_z.mode != 0);
-}
+bool CPEGraph::IsAutoScaling() const { return !(m_x.mode != 0 && m_y.mode != 0 && m_z.mode != 0); }
 
 int CPEGraph::PlotTypeOfSubsets(const CPEAxis&) const { return -1; }
 
@@ -602,7 +608,8 @@ void CPEGraph::ApplyAxes() {
     for (const CPEAxis& a : m_axes) perAxis.push_back(a.GetSubsetCount());
     m_chart->SetInt(kSubsets, GetSubsetCount());
     m_chart->SetIntArray(kSubsetsPerAxis, perAxis.data(), perAxis.size());
-    std::vector<float> proportions(m_axes.size(), 1.0f / static_cast<float>(std::max<size_t>(m_axes.size(), 1)));
+    std::vector<float> proportions(m_axes.size(),
+                                   1.0f / static_cast<float>(std::max<size_t>(m_axes.size(), 1)));
     m_chart->SetFloatArray(kAxisProportions, proportions.data(), proportions.size());
     int axisIndex = 0, first = 0;
     for (CPEAxis& a : m_axes) {
@@ -812,8 +819,7 @@ int CPEGraph::SetTimeCursor(int point) {
     m_chart->SetElement(kVertLineAnnotation, 0, x);
     m_chart->SetElement(kVertLineAnnotationType, 0, kLineThinSolid);
     m_chart->SetElement(kVertLineAnnotationColor, 0, 0);
-    m_chart->SetTextElement(kVertLineAnnotationText, 0,
-                            "|b" + COleDateTime(x).Format(" %H:%M:%S"));
+    m_chart->SetTextElement(kVertLineAnnotationText, 0, "|b" + COleDateTime(x).Format(" %H:%M:%S"));
     m_chart->SetInt(kAnnotationTextSize, 100);
     m_chart->SetInt(kShowAnnotations, 1);
     return point;

@@ -52,8 +52,7 @@ class CPESubset {
 
     void Init(CChartModel* chart, int chartIndex, int key, bool right);
     void AttachChart(CChartModel* chart) { m_chart = chart; }
-    void SetStyle(const std::string& name, int color, int color2, int method, int attrA,
-                  int attrB);
+    void SetStyle(const std::string& name, int color, int color2, int method, int attrA, int attrB);
     // Stores the cell and, when neither it nor offset is negative, appends
     // " %d" of cell + offset to the name.
     void SetCell(int cell, int offset);

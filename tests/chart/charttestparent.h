@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
-
 #include <vector>
 
 #include "platform/chart/render/chartwindow.h"

@@ -1,25 +1,25 @@
 // The chart window on Qt's offscreen platform: stacked axes, log scale,
 // gaps, lone points and annotations in the picture; coordinate conversion;
 // zoom, hot spots, cursor and popup menu; exports and printing.
+#include "platform/chart/render/chartwindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QPrinter>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTest>
-
 #include <cmath>
 #include <memory>
 
 #include "platform/chart/render/chartdialogs.h"
-#include "platform/chart/render/chartwindow.h"
 #include "tests/chart/charttestparent.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/gui/guitest.h"
@@ -28,7 +28,7 @@ using namespace chart;
 
 namespace {
 
-constexpr int kPointCount = 288;  // two days at 10 minutes
+constexpr int kPointCount = 288;    // two days at 10 minutes
 constexpr double kStart = 45000.0;  // 2023-03-15 00:00
 constexpr double kStep = 1.0 / 144.0;
 constexpr uint32_t kGreen = 0x008000, kBlue = 0xFF0000, kRed = 0x0000FF, kMagenta = 0xFF00FF;
@@ -73,9 +73,15 @@ void FillThreeAxes(CChartModel& m) {
             x[s * kPointCount + p] = kStart + p * kStep;
             double v = 0;
             switch (s) {
-                case 0: v = 1.0 + 0.8 * std::sin(2 * M_PI * t); break;
-                case 1: v = 180 + 170 * std::sin(2 * M_PI * t / 2); break;
-                case 2: v = std::pow(10.0, 1 + 2 * (p % 144) / 144.0); break;
+                case 0:
+                    v = 1.0 + 0.8 * std::sin(2 * M_PI * t);
+                    break;
+                case 1:
+                    v = 180 + 170 * std::sin(2 * M_PI * t / 2);
+                    break;
+                case 2:
+                    v = std::pow(10.0, 1 + 2 * (p % 144) / 144.0);
+                    break;
                 case 3:
                     v = 10 + 2 * std::cos(2 * M_PI * t * 2);
                     // A gap, and a lone point within a second one.
@@ -136,7 +142,8 @@ class ChartWindow : public ::testing::Test {
                          static_cast<int>(std::lround(at.y())) + dy);
                 if (!img.rect().contains(p)) continue;
                 QColor c = img.pixelColor(p);
-                if (std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
+                if (std::abs(c.red() - want.red()) < 40 &&
+                    std::abs(c.green() - want.green()) < 40 &&
                     std::abs(c.blue() - want.blue()) < 40)
                     return true;
             }
@@ -263,7 +270,8 @@ TEST_F(ChartWindow, LightRefreshRedrawsOnlyTheCursorAndAnnotations) {
     EXPECT_EQ(chart->itemCount(), items + 3);  // the cursor line on each axis
     QImage img = chart->RenderPixmap().toImage();
     QPointF cursor = PixelOf(1, kStart + 144 * kStep, 100.0);
-    EXPECT_TRUE(HasDarkNear(img, QPointF(cursor.x(), chart->AxisRectAt(1)->rect().center().y()), 1));
+    EXPECT_TRUE(
+        HasDarkNear(img, QPointF(cursor.x(), chart->AxisRectAt(1)->rect().center().y()), 1));
     guitest::SaveScreenshot(chart, "cursor");
 }
 
@@ -344,8 +352,9 @@ TEST_F(ChartWindow, ClickOnAPointGivesTheHotSpotAndMovesTheCursor) {
 
 TEST_F(ChartWindow, PopupMenuShowsTheCustomItemsAndReportsTheChoice) {
     FillThreeAxes(*model);
-    const char* const items[] = {"Refresh Window", "|", "Fixed scaling", "Scaling...", "|",
-                                 "Customization...", "Export Data...", "Print..."};
+    const char* const items[] = {"Refresh Window", "|",       "Fixed scaling",
+                                 "Scaling...",     "|",       "Customization...",
+                                 "Export Data...", "Print..."};
     for (int i = 0; i < 8; ++i) {
         model->SetTextElement(kMenuItemText, i, items[i]);
         model->SetElement(kMenuItemLocation, i, i < 5 ? 0 : 3);
@@ -367,8 +376,9 @@ TEST_F(ChartWindow, PopupMenuShowsTheCustomItemsAndReportsTheChoice) {
         texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
         if (a->text() == QLatin1String("Fixed scaling")) fixed = a;
     }
-    EXPECT_EQ(texts.join(QLatin1Char(',')),
-              "Refresh Window,|,Fixed scaling,Scaling...,|,Customization...,Export Data...,Print...");
+    EXPECT_EQ(
+        texts.join(QLatin1Char(',')),
+        "Refresh Window,|,Fixed scaling,Scaling...,|,Customization...,Export Data...,Print...");
     ASSERT_NE(fixed, nullptr);
     EXPECT_TRUE(fixed->isChecked());
     guitest::SaveScreenshot(menu, "menu");
@@ -404,12 +414,13 @@ TEST_F(ChartWindow, ExportsWriteFilesThatReadBack) {
     QString bad = QString::fromStdString(dir.File("missing/chart.png"));
     EXPECT_FALSE(chart->ExportImage(bad, F::Png, 800, 500));
     EXPECT_FALSE(QFile::exists(bad));
-    EXPECT_FALSE(chart->ExportImage(QString::fromStdString(dir.File("big.png")), F::Png, 100000, 10));
+    EXPECT_FALSE(
+        chart->ExportImage(QString::fromStdString(dir.File("big.png")), F::Png, 100000, 10));
     // The window's own layout is back after an export at another size.
     QRect r = chart->AxisRectAt(0)->rect();
     EXPECT_LE(r.right(), chart->width());
-    EXPECT_EQ(model->GetRect(kPlotAreaRect).right, chart->AxisRectAt(0)->rect().left() +
-                                                        chart->AxisRectAt(0)->rect().width());
+    EXPECT_EQ(model->GetRect(kPlotAreaRect).right,
+              chart->AxisRectAt(0)->rect().left() + chart->AxisRectAt(0)->rect().width());
 }
 
 TEST_F(ChartWindow, ExportDialogWritesTheChosenFormatAndDataGoesToTheClipboard) {
@@ -425,8 +436,9 @@ TEST_F(ChartWindow, ExportDialogWritesTheChosenFormatAndDataGoesToTheClipboard) 
 
     ASSERT_TRUE(model->ExportDataAsText(false, ""));
     QString text = QGuiApplication::clipboard()->text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Time\tSpeed\tDirection\tAmp Beam1\tPressure\r\n"
-                                               "2023-03-15 00:00:00\t1\t180\t10\t12\r\n")))
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Time\tSpeed\tDirection\tAmp Beam1\tPressure\r\n"
+                                       "2023-03-15 00:00:00\t1\t180\t10\t12\r\n")))
         << text.left(200).toStdString();
 }
 

@@ -1,8 +1,8 @@
 // Annotation lists on the chart model: colours, the list limit, the chart
 // arrays and the record.
-#include <gtest/gtest.h>
-
 #include "documents/charts/annotations.h"
+
+#include <gtest/gtest.h>
 
 using namespace chart;
 
@@ -72,7 +72,8 @@ TEST_F(Annotations, TheListIsPushedIntoTheArraysOfItsKind) {
     horz.Add("Second", 4.0, 9, 0, 0x0000FF);
     vert.Add("|bCursor", 45000.25, 11, 0, 0);
     EXPECT_EQ(chart.Numbers(kHorzLineAnnotation), (std::vector<double>{2.5, 4.0}));
-    EXPECT_EQ(chart.Texts(kHorzLineAnnotationText), (std::vector<std::string>{"|lLevel", "Second"}));
+    EXPECT_EQ(chart.Texts(kHorzLineAnnotationText),
+              (std::vector<std::string>{"|lLevel", "Second"}));
     EXPECT_EQ(chart.Numbers(kHorzLineAnnotationType), (std::vector<double>{8, 0}));
     EXPECT_EQ(chart.Numbers(kHorzLineAnnotationColor), (std::vector<double>{0x808080, 0x0000FF}));
     EXPECT_EQ(chart.Numbers(kHorzLineAnnotationFlag), (std::vector<double>{1, 1}));

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -13,8 +14,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
-#include <QDialogButtonBox>
-
 #include <cmath>
 #include <memory>
 
@@ -68,8 +67,9 @@ std::unique_ptr<CPEGraph> MakeGraph(CTestView& view, bool rightTitleOnSecond) {
         for (int p = 0; p < kPointCount; ++p) {
             x[s * kPointCount + p] = kStart + p / 144.0;
             double t = 2 * M_PI * p / 144.0;
-            y[s * kPointCount + p] = s == 0 ? 1 + 0.5 * std::sin(t) : s == 1 ? 180 + 90 * std::cos(t)
-                                                                         : 20 + 2 * std::sin(2 * t);
+            y[s * kPointCount + p] = s == 0   ? 1 + 0.5 * std::sin(t)
+                                     : s == 1 ? 180 + 90 * std::cos(t)
+                                              : 20 + 2 * std::sin(2 * t);
         }
     c.SetArray(kXDataII, x.data(), x.size());
     c.SetArray(kYData, y.data(), y.size());
@@ -160,8 +160,8 @@ TEST_F(Dialogs, ScalingDialogRefusesTextThatIsNoNumberAndAppliesNothing) {
     int before = graph->GetChart()->FullReinitCount();
     EXPECT_FALSE(dlg->OnApply());
     dlg->OnOK();
-    EXPECT_EQ(prompt.Texts(), (std::vector<std::string>{"Please enter a number.",
-                                                         "Please enter a number."}));
+    EXPECT_EQ(prompt.Texts(),
+              (std::vector<std::string>{"Please enter a number.", "Please enter a number."}));
     EXPECT_EQ(graph->GetChart()->FullReinitCount(), before);
     EXPECT_FALSE(dlg.isNull());
     SetEdit(dlg, 1015, "12.5");
@@ -307,7 +307,8 @@ TEST_F(Dialogs, DepthCellRefusesANumberBeyondTheRange) {
     dlg.m_cells = 200;
     dlg.m_cellNumber = 150;
     dlg.OnInitDialog();
-    EXPECT_EQ(prompt.Texts(), (std::vector<std::string>{"Please enter an integer between 0 and 128."}));
+    EXPECT_EQ(prompt.Texts(),
+              (std::vector<std::string>{"Please enter an integer between 0 and 128."}));
     EXPECT_FALSE(dlg.UpdateData(true));
 }
 

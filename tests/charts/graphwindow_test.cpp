@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-
 #include <cmath>
 #include <memory>
 
@@ -54,8 +53,9 @@ class GraphWindow : public ::testing::Test {
             for (int p = 0; p < kPointCount; ++p) {
                 x[s * kPointCount + p] = kStart + p / 144.0;
                 double t = 2 * M_PI * p / 144.0;
-                double v = s == 0 ? 1 + 0.5 * std::sin(t) : s == 1 ? 180 + 150 * std::sin(t / 3)
-                                                                   : kMissingValue;
+                double v = s == 0   ? 1 + 0.5 * std::sin(t)
+                           : s == 1 ? 180 + 150 * std::sin(t / 3)
+                                    : kMissingValue;
                 if (s >= 2 && p % 37 == (s - 2) * 9) v = s - 1;
                 y[s * kPointCount + p] = v;
             }

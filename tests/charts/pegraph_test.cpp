@@ -1,11 +1,12 @@
 // Graphs, axes and subsets on the chart model alone, without a display.
+#include "documents/charts/pegraph.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
 #include "core/systemtime.h"
-#include "documents/charts/pegraph.h"
 #include "platform/base/userprompt.h"
 
 using namespace chart;
@@ -231,9 +232,9 @@ TEST_F(PEGraph, PointIndexOfAnX) {
         double x;
         int index;
     } cases[] = {
-        {105.0, 3},   // half way between points 2 and 3
-        {104.9, 2},   {100.0, 0}, {90.0, 0},  // before the first point
-        {200.0, 9},   // after the last
+        {105.0, 3},                         // half way between points 2 and 3
+        {104.9, 2}, {100.0, 0}, {90.0, 0},  // before the first point
+        {200.0, 9},                         // after the last
         {118.0, 9},
     };
     for (const Case& c : cases) EXPECT_EQ(graph.GetPointIndex(c.x), c.index) << c.x;
