@@ -49,20 +49,27 @@ void ThrowDamaged(const std::string& what) {
     throw CArchiveError(CArchiveError::BadFormat, "damaged workspace file: " + what);
 }
 
+namespace {
+
+void CheckCount(uint64_t n, uint64_t limit, size_t minItemBytes, const CArchive& ar) {
+    if (n > limit) ThrowDamaged("count above its limit");
+    if (minItemBytes && n > ar.Remaining() / minItemBytes)
+        ThrowDamaged("count beyond the bytes left");
+}
+
+}  // namespace
+
 int32_t ReadBoundedCount(CArchive& ar, int32_t limit, size_t minItemBytes) {
     const int32_t n = ar.ReadI32();
     if (n < 0) ThrowDamaged("negative count");
-    if (n > limit) ThrowDamaged("count above its limit");
-    if (minItemBytes && static_cast<uint64_t>(n) > ar.Remaining() / minItemBytes)
-        ThrowDamaged("count beyond the bytes left");
+    CheckCount(static_cast<uint64_t>(n), static_cast<uint64_t>(std::max(limit, 0)), minItemBytes,
+               ar);
     return n;
 }
 
 uint32_t ReadBoundedListCount(CArchive& ar, uint32_t limit, size_t minItemBytes) {
     const uint32_t n = ar.ReadCount();
-    if (n > limit) ThrowDamaged("list count above its limit");
-    if (minItemBytes && static_cast<uint64_t>(n) > ar.Remaining() / minItemBytes)
-        ThrowDamaged("list count beyond the bytes left");
+    CheckCount(n, limit, minItemBytes, ar);
     return n;
 }
 
@@ -97,13 +104,13 @@ CWorkspaceRecordRegistry& CWorkspaceRecordRegistry::Instance() {
     return registry;
 }
 
-SDocumentRecordKind CWorkspaceRecordRegistry::SetDocumentKind(const std::string& documentClass,
-                                                              SDocumentRecordKind kind) {
+SDocumentRecordKind CWorkspaceRecordRegistry::SetKind(const std::string& documentClass,
+                                                      SDocumentRecordKind kind) {
     return Exchange(m_documents, documentClass, std::move(kind));
 }
 
-SViewRecordKind CWorkspaceRecordRegistry::SetViewKind(const std::string& viewClass,
-                                                      SViewRecordKind kind) {
+SViewRecordKind CWorkspaceRecordRegistry::SetKind(const std::string& viewClass,
+                                                  SViewRecordKind kind) {
     return Exchange(m_views, viewClass, std::move(kind));
 }
 
@@ -114,23 +121,6 @@ const SDocumentRecordKind* CWorkspaceRecordRegistry::FindDocumentKind(
 
 const SViewRecordKind* CWorkspaceRecordRegistry::FindViewKind(const std::string& viewClass) const {
     return Find(m_views, viewClass);
-}
-
-CDocumentRecordRegistration::CDocumentRecordRegistration(std::string documentClass,
-                                                         SDocumentRecordKind kind)
-    : m_class(std::move(documentClass)),
-      m_previous(CWorkspaceRecordRegistry::Instance().SetDocumentKind(m_class, std::move(kind))) {}
-
-CDocumentRecordRegistration::~CDocumentRecordRegistration() {
-    CWorkspaceRecordRegistry::Instance().SetDocumentKind(m_class, std::move(m_previous));
-}
-
-CViewRecordRegistration::CViewRecordRegistration(std::string viewClass, SViewRecordKind kind)
-    : m_class(std::move(viewClass)),
-      m_previous(CWorkspaceRecordRegistry::Instance().SetViewKind(m_class, std::move(kind))) {}
-
-CViewRecordRegistration::~CViewRecordRegistration() {
-    CWorkspaceRecordRegistry::Instance().SetViewKind(m_class, std::move(m_previous));
 }
 
 std::unique_ptr<CWorkspaceRecord> ParseViewRecord(const std::string& viewClass, CArchive& ar) {

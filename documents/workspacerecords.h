@@ -161,8 +161,8 @@ class CWorkspaceRecordRegistry {
 
     // Registers a kind under a class name (an empty kind removes it) and
     // returns the kind registered there before.
-    SDocumentRecordKind SetDocumentKind(const std::string& documentClass, SDocumentRecordKind kind);
-    SViewRecordKind SetViewKind(const std::string& viewClass, SViewRecordKind kind);
+    SDocumentRecordKind SetKind(const std::string& documentClass, SDocumentRecordKind kind);
+    SViewRecordKind SetKind(const std::string& viewClass, SViewRecordKind kind);
     // Null when none is registered.
     const SDocumentRecordKind* FindDocumentKind(const std::string& documentClass) const;
     const SViewRecordKind* FindViewKind(const std::string& viewClass) const;
@@ -172,29 +172,26 @@ class CWorkspaceRecordRegistry {
     std::map<std::string, SViewRecordKind> m_views;
 };
 
-class CDocumentRecordRegistration {
+// A registration for the lifetime of the object.
+template <class Kind>
+class TRecordRegistration {
   public:
-    CDocumentRecordRegistration(std::string documentClass, SDocumentRecordKind kind);
-    ~CDocumentRecordRegistration();
-    CDocumentRecordRegistration(const CDocumentRecordRegistration&) = delete;
-    CDocumentRecordRegistration& operator=(const CDocumentRecordRegistration&) = delete;
+    TRecordRegistration(std::string className, Kind kind)
+        : m_class(std::move(className)),
+          m_previous(CWorkspaceRecordRegistry::Instance().SetKind(m_class, std::move(kind))) {}
+    ~TRecordRegistration() {
+        CWorkspaceRecordRegistry::Instance().SetKind(m_class, std::move(m_previous));
+    }
+    TRecordRegistration(const TRecordRegistration&) = delete;
+    TRecordRegistration& operator=(const TRecordRegistration&) = delete;
 
   private:
     std::string m_class;
-    SDocumentRecordKind m_previous;
+    Kind m_previous;
 };
 
-class CViewRecordRegistration {
-  public:
-    CViewRecordRegistration(std::string viewClass, SViewRecordKind kind);
-    ~CViewRecordRegistration();
-    CViewRecordRegistration(const CViewRecordRegistration&) = delete;
-    CViewRecordRegistration& operator=(const CViewRecordRegistration&) = delete;
-
-  private:
-    std::string m_class;
-    SViewRecordKind m_previous;
-};
+using CDocumentRecordRegistration = TRecordRegistration<SDocumentRecordKind>;
+using CViewRecordRegistration = TRecordRegistration<SViewRecordKind>;
 
 // The record of a view of that class: its kind's parse, or null (an empty
 // record) when the class registers nothing.
