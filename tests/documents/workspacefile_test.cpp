@@ -498,3 +498,27 @@ TEST(WorkspaceFile, AFailedSaveLeavesThePreviousFileWhole) {
     }
     EXPECT_EQ(files, 1u);
 }
+
+TEST(WorkspaceFile, FurtherFramesThroughTheDocumentsOwnFrameFunction) {
+    EXPECT_FALSE(FramedDocumentRecordKind("CHtmlPageDoc"));
+    const std::vector<uint8_t> bytes = WriteFixtureWorkspace(SampleFixtureWorkspace()).bytes;
+    Workspace w;
+    // The wave document opens its further frames itself.
+    int added = 0;
+    CDocumentRecordRegistration burst(
+        "CBurstTSDoc", FramedDocumentRecordKind("CBurstTSDoc", [&added](CMyDocument& doc) {
+            ++added;
+            CMultiDocTemplate* t = doc.GetDocTemplate();
+            CFrameWnd* frame = t->CreateNewFrame(&doc);
+            t->InitialUpdateFrame(frame, &doc, true);
+            return frame;
+        }));
+    CArchive in(bytes.data(), bytes.size());
+    w.ws->Serialize(in);
+    EXPECT_EQ(added, 1);
+    CDocument* doc = w.app.m_templates.Get(EDocTemplate::BurstTS)->GetFirstDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetFrames().size(), 2u);
+    EXPECT_EQ(DescribeStandInDocuments(w.app.m_templates).blocks[2][0].frames,
+              SampleFixtureWorkspace().blocks[2][0].frames);
+}
