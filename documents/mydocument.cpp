@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -43,6 +44,68 @@ bool CMyDocument::GetFramePlacement(WINDOWPLACEMENT& wp) const {
 bool CMyDocument::SetFramePlacement(const WINDOWPLACEMENT& wp) {
     CFrameWnd* frame = FindChildFrame();
     return frame && frame->SetWindowPlacement(wp);
+}
+
+std::vector<CView*> CMyDocument::FindFrameViews(const CFrameWnd* frame,
+                                                std::span<const char* const> viewClasses) {
+    std::vector<CView*> out;
+    if (!frame) return out;
+    const std::vector<CView*> views = frame->GetViews();
+    for (const char* cls : viewClasses)
+        for (CView* view : views)
+            if (std::string_view(view->GetRuntimeClassName()) == cls) {
+                out.push_back(view);
+                break;
+            }
+    return out;
+}
+
+CFrameWnd* CMyDocument::OpenFurtherFrame() {
+    CMultiDocTemplate* tmpl = GetDocTemplate();
+    if (!tmpl) return nullptr;
+    CFrameWnd* frame = tmpl->CreateNewFrame(this);
+    if (frame) tmpl->InitialUpdateFrame(frame, this, true);
+    return frame;
+}
+
+void CMyDocument::SerializeFrameViews(CArchive& ar, const char* countedView,
+                                      std::span<const char* const> frameViews) {
+    const int32_t viewsPerFrame = static_cast<int32_t>(frameViews.size());
+    if (ar.IsStoring()) {
+        m_strSavedTitle = GetTitle();
+        ar.WriteString(m_strSavedTitle);
+        WritePlacement(ar, m_framePlacement);
+        std::vector<CFrameWnd*> frames;
+        for (CView* view : GetViews())
+            if (std::string_view(view->GetRuntimeClassName()) == countedView)
+                frames.push_back(view->GetParentFrame());
+        const int32_t count = static_cast<int32_t>(frames.size());
+        ar.WriteI32(count);
+        ar.WriteI32(count * viewsPerFrame);
+        for (CFrameWnd* frame : frames)
+            for (CView* view : FindFrameViews(frame, frameViews)) view->Serialize(ar);
+        return;
+    }
+    m_strSavedTitle = ar.ReadString();
+    m_framePlacement = ReadPlacement(ar);
+    const int32_t count = ar.ReadI32();
+    (void)ar.ReadI32();
+    if (count > 1 && static_cast<uint64_t>(count - 1) > ar.Remaining())
+        throw CArchiveError(CArchiveError::BadFormat, "frame count beyond its bytes");
+    for (int32_t i = 0; i < count; ++i) {
+        const std::vector<CFrameWnd*> frames = GetFrames();
+        CFrameWnd* frame =
+            static_cast<size_t>(i) < frames.size() ? frames[static_cast<size_t>(i)] : nullptr;
+        if (!frame) {
+            // A count that the bytes left cannot hold ends here, before a
+            // frame is opened for it.
+            if (ar.Remaining() == 0)
+                throw CArchiveError(CArchiveError::EndOfFile, "frames beyond the end");
+            frame = OpenFurtherFrame();
+        }
+        if (!frame) throw CArchiveError(CArchiveError::BadFormat, "cannot open a frame");
+        for (CView* view : FindFrameViews(frame, frameViews)) view->Serialize(ar);
+    }
 }
 
 bool CMyDocument::IsTimeInRange(const CSystemTime& time, const CSystemTime& start,

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,35 @@ class CMyDocument : public CDocument {
     static bool IsTimeInRange(const CSystemTime& time, const CSystemTime& start,
                               const CSystemTime& end, bool ignoreMilliseconds);
 
+    // The views of a frame whose class names are those given, in the order
+    // of the names (a name that the frame has no view of is left out).
+    static std::vector<CView*> FindFrameViews(const CFrameWnd* frame,
+                                              std::span<const char* const> viewClasses);
+
     // The title that a derived document stores in the workspace file and
     // builds its window title from; empty after construction.
     std::string m_strSavedTitle;
     // The placement of the document's child frame as last taken or to be
     // restored; stored as 44 raw bytes by the derived documents.
     WINDOWPLACEMENT m_framePlacement;
+
+  protected:
+    // The record of a data document with frames of several views: the saved
+    // title (taken from the document's title when storing), the 44 bytes of
+    // the frame placement, the number of frames (the frames of the views of
+    // class countedView), that number times the views per frame, then frame
+    // by frame the views of the classes in frameViews, each storing itself.
+    // Loading reads the same; the second number is not used. The document's
+    // frames are taken in order, further ones opened with OpenFurtherFrame
+    // one at a time after the views of the frame before have read
+    // themselves. A frame count beyond the bytes that remain (every frame's
+    // views store something) or a frame that cannot be opened ends the load
+    // as a damaged file.
+    void SerializeFrameViews(CArchive& ar, const char* countedView,
+                             std::span<const char* const> frameViews);
+    // One more frame with its views on the document, shown; null when none
+    // can be made. The base asks the document's template.
+    virtual CFrameWnd* OpenFurtherFrame();
 };
 
 class CTemplateRegistry;
