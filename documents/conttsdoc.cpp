@@ -328,15 +328,21 @@ int CContTSDoc::LoadRecords(const ProgressCallback& callback) {
             rec = next();
             continue;
         }
+        bool closing = IsClosingPing(m_profileData, ping);
+        // The ping that closed an ensemble is the next one's first.
+        auto feedAgain = [&] {
+            if (!closing || rec == fedAgain) return false;
+            fedAgain = rec;
+            return true;
+        };
         const CSystemTime t = GetRecordTime(rec, available);
         if (!IsTimeInRange(t, windowStart, selStop, true)) {
-            rec = next();
+            if (!feedAgain()) rec = next();
             continue;
         }
         // A ping ensemble is timed by its first ping.
         const CSystemTime ensembleTime = ping ? m_profileData.m_dataTime : t;
         m_sensorData.AddRecord(nullptr, rec, available);
-        bool closing = IsClosingPing(m_profileData, ping);
         if (!closing && AfterRecordAdded(buffer, rec, available, ping) == EStep::Stop) break;
 
         // The rest of the ensemble's pings.
@@ -388,12 +394,7 @@ int CContTSDoc::LoadRecords(const ProgressCallback& callback) {
             expected = ensembleTime;
             expected.AddSeconds(interval);
         }
-        // The ping that closed the ensemble is the next one's first.
-        if (closing && rec && rec != fedAgain) {
-            fedAgain = rec;
-            continue;
-        }
-        rec = next();
+        if (!feedAgain()) rec = next();
     }
     progress.Finish();
 
