@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/yearofensembles.h"
 #include "core/systemtime.h"
 #include "documents/conttsdoc.h"
 #include "platform/base/userprompt.h"
@@ -34,15 +35,7 @@
 
 namespace {
 
-constexpr int kEnsembles = 52560;
-constexpr int kBeams = 4;
-constexpr int kCells = 128;
-constexpr int kInterval = 600;  // s
-
-constexpr double kArrayBytes =
-    static_cast<double>(kEnsembles) * sizeof(double) +
-    static_cast<double>(CGraphData::kCellArrays) * kCells * kEnsembles * sizeof(float) +
-    static_cast<double>(CGraphData::kBinArrays) * kEnsembles * sizeof(float);
+using namespace yearbench;
 
 CSystemTime YearStart() {
     CSystemTime t;

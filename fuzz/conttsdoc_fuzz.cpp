@@ -32,16 +32,6 @@ class CSilentPrompt : public UserPrompt {
     }
 };
 
-class CFuzzApp : public CAppServices {
-  public:
-    bool ProcessData() override { return false; }
-    void UpdatePropertiesPane(const CFileInfo&) override {}
-    bool DoPromptFileName(std::string&, bool, const CMultiDocTemplate*) override { return false; }
-    void AddToRecentFileList(const std::string&) override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-};
-
 // Where the classic blocks end and the newer plans' configuration text lies.
 constexpr size_t kBlocksEnd = 784;
 
@@ -95,15 +85,14 @@ class CScratchFile {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CSilentPrompt prompt;
-    static CFuzzApp app;
     static std::unique_ptr<COndrelGUIDoc> workspace;
     static const CScratchFile scratch;
     const std::string& path = scratch.Path();
     if (!workspace) {
         SetUserPrompt(&prompt);
-        SetApp(&app);
+        // The application that does nothing, with a workspace to read into.
         workspace = std::make_unique<COndrelGUIDoc>();
-        app.m_pWorkspaceDoc = workspace.get();
+        GetApp().m_pWorkspaceDoc = workspace.get();
     }
     if (size == 0) return 0;
     const uint8_t mode = data[0];

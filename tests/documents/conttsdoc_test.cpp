@@ -69,6 +69,17 @@ FixtureBytes ReadBytes(const std::string& path) {
     return FixtureBytes(std::istreambuf_iterator<char>(in), {});
 }
 
+// The plan of the tests: three beams, four cells, one-minute intervals.
+FixtureCurrentPlan TestPlan(bool newer = false, bool suffixA = false) {
+    FixtureCurrentPlan plan;
+    plan.newer = newer;
+    plan.serialSuffixA = suffixA;
+    plan.beams = kBeams;
+    plan.cells = kCells;
+    plan.measurementInterval = kInterval;
+    return plan;
+}
+
 double VelX(int i, int c) { return 0.001 * (100 * (i + 1) + 10 * c); }
 
 float ValueAt(const CGraphData& g, int type, int cell, int bin) {
@@ -92,12 +103,8 @@ struct DocFixture {
     CScratchDir dir;
 
     // A classic plan with profile i at each of the given seconds.
-    std::string WriteClassic(const std::vector<int>& seconds, const char* name = "plan.klp",
-                             FixtureCurrentPlan plan = {}) {
-        plan.beams = kBeams;
-        plan.cells = kCells;
-        plan.measurementInterval = kInterval;
-        CCurrentPlanWriter w(plan);
+    std::string WriteClassic(const std::vector<int>& seconds, const char* name = "plan.klp") {
+        CCurrentPlanWriter w(TestPlan());
         for (size_t i = 0; i < seconds.size(); ++i)
             w.Profile(ClassicProfile(static_cast<int>(i), seconds[i]),
                       ClassicSensor(static_cast<int>(i)));
@@ -160,11 +167,7 @@ TEST(CurrentDocument, BinsKnownValuesIntoKnownBins) {
 
 TEST(CurrentDocument, MinusNineIsTheMissingValue) {
     DocFixture f;
-    FixtureCurrentPlan plan;
-    plan.beams = kBeams;
-    plan.cells = kCells;
-    plan.measurementInterval = kInterval;
-    CCurrentPlanWriter w(plan);
+    CCurrentPlanWriter w(TestPlan());
     FixtureProfile p = ClassicProfile(0, 0);
     p.Vel(0, 1) = -9000;  // -9 m/s
     w.Profile(p).Profile(ClassicProfile(1, 60));
@@ -310,9 +313,7 @@ TEST(CurrentDocument, NavigationCodes) {
 TEST(CurrentDocument, DamagedOrShortHeadersAreRefused) {
     DocFixture f;
     const std::string good = f.WriteClassic({0, 60});
-    FixtureCurrentPlan newer;
-    newer.newer = true;
-    const FixtureBytes plan = CCurrentPlanWriter(newer).Build();
+    const FixtureBytes plan = CCurrentPlanWriter(TestPlan(true)).Build();
     struct Case {
         const char* what;
         FixtureBytes bytes;
@@ -396,12 +397,7 @@ TEST(CurrentDocument, RefusedTimeSpans) {
 TEST(CurrentDocument, AllRecordsRefusedGiveNoBins) {
     DocFixture f;
     const std::string good = f.WriteClassic({0, 60, 120});
-    FixtureCurrentPlan plan;
-    plan.newer = true;
-    plan.beams = kBeams;
-    plan.cells = kCells;
-    plan.measurementInterval = kInterval;
-    CCurrentPlanWriter w(plan);
+    CCurrentPlanWriter w(TestPlan(true));
     for (int i = 0; i < 3; ++i) {
         FixtureProfile p(kBeams, 300);
         p.clock = ClockAt(60 * i);
@@ -481,13 +477,7 @@ struct PingPlan {
 // Ensembles of three pings numbered 1 to 3, one per measurement interval;
 // the last ensemble has `lastPings` pings.
 PingPlan WritePingPlan(DocFixture& f, int ensembles, int lastPings, bool suffixA = false) {
-    FixtureCurrentPlan plan;
-    plan.newer = true;
-    plan.serialSuffixA = suffixA;
-    plan.beams = kBeams;
-    plan.cells = kCells;
-    plan.measurementInterval = kInterval;
-    CCurrentPlanWriter w(plan);
+    CCurrentPlanWriter w(TestPlan(true, suffixA));
     PingPlan out;
     for (int k = 0; k < ensembles; ++k) {
         out.ensembleOffsets.push_back(static_cast<int64_t>(w.Build().size()));
@@ -567,13 +557,7 @@ TEST(CurrentDocument, EnsembleStartingBeforeTheSpanIsLeftOut) {
 // one of them.
 TEST(CurrentDocument, SerialSuffixAPingsAreNotAveraged) {
     DocFixture f;
-    FixtureCurrentPlan p;
-    p.newer = true;
-    p.serialSuffixA = true;
-    p.beams = kBeams;
-    p.cells = kCells;
-    p.measurementInterval = kInterval;
-    CCurrentPlanWriter w(p);
+    CCurrentPlanWriter w(TestPlan(true, true));
     for (int k = 0; k < 3; ++k) w.Ping(PingProfile(k, 0), 1);
     const std::string path = f.dir.File("a.klp");
     ASSERT_TRUE(w.WriteTo(path));
@@ -791,12 +775,7 @@ double QcVelX(int k, double j, int c) { return 0.001 * (1000 * (k + 1) + 100 * j
 // ping `bare` (counted over the file, -1 for none) lacks its processed
 // profile.
 std::string WriteProcessedPings(DocFixture& f, int ensembles, int bare = -1) {
-    FixtureCurrentPlan plan;
-    plan.newer = true;
-    plan.beams = kBeams;
-    plan.cells = kCells;
-    plan.measurementInterval = kInterval;
-    CCurrentPlanWriter w(plan);
+    CCurrentPlanWriter w(TestPlan(true));
     CFixtureProcessedFile klb(CFixtureProcessedFile::ConfFromBlocks(w.Blocks()), w.TextRecord());
     int n = 0;
     for (int k = 0; k < ensembles; ++k)
@@ -858,11 +837,7 @@ TEST(ProcessedCurrentDocument, PingWithoutItsProcessedProfile) {
 // profile gives its values and quality codes.
 TEST(ProcessedCurrentDocument, ClassicProfilesTakeTheirProcessedProfiles) {
     DocFixture f;
-    FixtureCurrentPlan plan;
-    plan.beams = kBeams;
-    plan.cells = kCells;
-    plan.measurementInterval = kInterval;
-    CCurrentPlanWriter w(plan);
+    CCurrentPlanWriter w(TestPlan());
     CFixtureProcessedFile klb(CFixtureProcessedFile::ConfFromBlocks(w.Blocks()));
     for (int i = 0; i < 3; ++i)
         klb.AddCurrentRecord(
