@@ -291,6 +291,9 @@ int CContTSDoc::LoadRecords(const ProgressCallback& callback) {
     COndrelGUIDoc* ws = Workspace();
     const double compassOffset = ws ? ws->m_profProcParam.CompassOffsetDeg : 0.0;
     const int gapMode = m_viewSettings.ShowDataGaps ? CGraphData::kAddGap : CGraphData::kAddFilledGap;
+    // The expected times advance as the capacity counts them: an interval
+    // below 2 s as 1 s, so that an interval of 0 never stands still.
+    const int step = std::max(interval, 1);
 
     auto next = [&] {
         const uint8_t* r = buffer.NextRecord();
@@ -380,7 +383,7 @@ int CContTSDoc::LoadRecords(const ProgressCallback& callback) {
                 ++gaps;
                 ++slots;
                 expected = selStart;
-                expected.AddSeconds(slots * interval);
+                expected.AddSeconds(slots * step);
             }
             if (slots >= capacity) break;
             if (!m_graphData.AddRecord(ensembleTime, m_profileData, m_sensorData,
@@ -392,7 +395,7 @@ int CContTSDoc::LoadRecords(const ProgressCallback& callback) {
             firstPingOffset = 0;
             ++slots;
             expected = ensembleTime;
-            expected.AddSeconds(interval);
+            expected.AddSeconds(step);
         }
         if (!feedAgain()) rec = next();
     }

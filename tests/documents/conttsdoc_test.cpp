@@ -244,6 +244,27 @@ TEST(CurrentDocument, SpanInsideTheFile) {
     EXPECT_EQ(whole.GetBinCount(), 10);
 }
 
+// A configuration without a measurement interval counts one second per
+// bin; the gaps between its records do not swallow the records after them.
+TEST(CurrentDocument, MeasurementIntervalOfZero) {
+    DocFixture f;
+    FixtureCurrentPlan plan = TestPlan();
+    plan.measurementInterval = 0;
+    CCurrentPlanWriter w(plan);
+    for (int i = 0; i < 3; ++i) w.Profile(ClassicProfile(i, 60 * i), ClassicSensor(i));
+    const std::string path = f.dir.File("zero.klp");
+    ASSERT_TRUE(w.WriteTo(path));
+    CContTSDoc doc;
+    doc.m_viewSettings.ShowDataGaps = 1;
+    ASSERT_TRUE(f.Open(doc, path));
+    ASSERT_EQ(doc.GetMeasurementInterval(), 0);
+    ASSERT_EQ(doc.EstimateBinCount(), 121);
+    ASSERT_EQ(doc.GetBinCount(), 121);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(ValueAt(doc.GetGraphData(), 5, 0, 60 * i), VelX(i, 0), 1e-6) << i;
+    EXPECT_EQ(ValueAt(doc.GetGraphData(), 5, 0, 30), kMissing);
+}
+
 TEST(CurrentDocument, ProgressGrowsToOneHundred) {
     DocFixture f;
     std::vector<int> seconds;
