@@ -10,6 +10,7 @@
 #include "documents/appservices.h"
 #include "documents/ondrelguidoc.h"
 #include "documents/recordsetup.h"
+#include "documents/workspacerecords.h"
 #include "platform/base/userprompt.h"
 
 namespace {
@@ -133,6 +134,12 @@ const SCommandEntry* FindCommand(unsigned id) {
 }
 
 }  // namespace
+
+// How a workspace load reads and gives the documents their records.
+const CDocumentRecordRegistration kContTSRecord(CContTSDoc::kClassName,
+                                                FramedDocumentRecordKind(CContTSDoc::kClassName));
+const CDocumentRecordRegistration kContTSProcRecord(
+    CContTSProcDoc::kClassName, FramedDocumentRecordKind(CContTSProcDoc::kClassName));
 
 CContTSDoc::CContTSDoc() = default;
 CContTSDoc::~CContTSDoc() = default;
@@ -652,7 +659,14 @@ void CContTSDoc::OnUpdateShowDataGaps(CCmdUI& ui) { ui.SetCheck(m_viewSettings.S
 // Workspace record
 
 void CContTSDoc::Serialize(CArchive& ar) {
-    SerializeFrameViews(ar, kFrameViewClasses[0], kFrameViewClasses);
+    const SFrameLayout* layout = FindFrameLayout(GetRuntimeClassName());
+    if (!layout) return;
+    if (ar.IsStoring()) {
+        StoreFramedDocument(ar, *this, *layout);
+        return;
+    }
+    const SFramedDocumentRecord record = ReadFramedDocument(ar, *layout);
+    if (!ApplyFramedDocument(*this, record, *layout)) ThrowDamaged("frames of the document");
 }
 
 // ---------------------------------------------------------------------------

@@ -63,12 +63,6 @@ class CContTSDoc : public CMyDocument {
     // The status-bar text of a re-binning and of the ping display.
     static constexpr const char* kUpdatingText = "Updating...  ";
 
-    // The classes of a frame's views, in the order the workspace file holds
-    // them: the main (contour) view, the time-series pane and the profile
-    // pane. The frames are counted by their main views.
-    static constexpr const char* kFrameViewClasses[] = {"CPEContourView", "CContTSView",
-                                                        "CProfileView"};
-
     CContTSDoc();
     ~CContTSDoc() override;
 
@@ -162,7 +156,11 @@ class CContTSDoc : public CMyDocument {
     void OnShowDataGaps();
     void OnUpdateShowDataGaps(CCmdUI& ui);
 
-    // The title copy, the placement, the frames and their views.
+    // The record in the workspace file: the title copy, the placement, the
+    // frames and each frame's contour, time-series and profile views (the
+    // framed document record). Loading reads the record whole, then opens
+    // the further frames and hands the views their records; a damaged
+    // record throws CArchiveError with nothing opened.
     void Serialize(CArchive& ar) override;
 
     // The document's own view settings, edited by the view-settings sheet.

@@ -1,23 +1,12 @@
 #include "documents/mydocument.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
-#include <string_view>
 #include <utility>
+#include <vector>
 
-namespace {
-
-// Every entry of a block holds at least its class name: the one-byte length
-// prefix and the characters of the shortest of the five names.
-size_t MinBlockEntryBytes() {
-    size_t shortest = std::string::npos;
-    for (EDocTemplate kind : kWorkspaceBlockOrder)
-        shortest = std::min(shortest,
-                            std::char_traits<char>::length(GetDocTemplateInfo(kind).documentClass));
-    return 1 + shortest;
-}
-
-}  // namespace
+#include "documents/workspacerecords.h"
 
 // ---------------------------------------------------------------------------
 // CMyDocument
@@ -44,68 +33,6 @@ bool CMyDocument::GetFramePlacement(WINDOWPLACEMENT& wp) const {
 bool CMyDocument::SetFramePlacement(const WINDOWPLACEMENT& wp) {
     CFrameWnd* frame = FindChildFrame();
     return frame && frame->SetWindowPlacement(wp);
-}
-
-std::vector<CView*> CMyDocument::FindFrameViews(const CFrameWnd* frame,
-                                                std::span<const char* const> viewClasses) {
-    std::vector<CView*> out;
-    if (!frame) return out;
-    const std::vector<CView*> views = frame->GetViews();
-    for (const char* cls : viewClasses)
-        for (CView* view : views)
-            if (std::string_view(view->GetRuntimeClassName()) == cls) {
-                out.push_back(view);
-                break;
-            }
-    return out;
-}
-
-CFrameWnd* CMyDocument::OpenFurtherFrame() {
-    CMultiDocTemplate* tmpl = GetDocTemplate();
-    if (!tmpl) return nullptr;
-    CFrameWnd* frame = tmpl->CreateNewFrame(this);
-    if (frame) tmpl->InitialUpdateFrame(frame, this, true);
-    return frame;
-}
-
-void CMyDocument::SerializeFrameViews(CArchive& ar, const char* countedView,
-                                      std::span<const char* const> frameViews) {
-    const int32_t viewsPerFrame = static_cast<int32_t>(frameViews.size());
-    if (ar.IsStoring()) {
-        m_strSavedTitle = GetTitle();
-        ar.WriteString(m_strSavedTitle);
-        WritePlacement(ar, m_framePlacement);
-        std::vector<CFrameWnd*> frames;
-        for (CView* view : GetViews())
-            if (std::string_view(view->GetRuntimeClassName()) == countedView)
-                frames.push_back(view->GetParentFrame());
-        const int32_t count = static_cast<int32_t>(frames.size());
-        ar.WriteI32(count);
-        ar.WriteI32(count * viewsPerFrame);
-        for (CFrameWnd* frame : frames)
-            for (CView* view : FindFrameViews(frame, frameViews)) view->Serialize(ar);
-        return;
-    }
-    m_strSavedTitle = ar.ReadString();
-    m_framePlacement = ReadPlacement(ar);
-    const int32_t count = ar.ReadI32();
-    (void)ar.ReadI32();
-    if (count > 1 && static_cast<uint64_t>(count - 1) > ar.Remaining())
-        throw CArchiveError(CArchiveError::BadFormat, "frame count beyond its bytes");
-    for (int32_t i = 0; i < count; ++i) {
-        const std::vector<CFrameWnd*> frames = GetFrames();
-        CFrameWnd* frame =
-            static_cast<size_t>(i) < frames.size() ? frames[static_cast<size_t>(i)] : nullptr;
-        if (!frame) {
-            // A count that the bytes left cannot hold ends here, before a
-            // frame is opened for it.
-            if (ar.Remaining() == 0)
-                throw CArchiveError(CArchiveError::EndOfFile, "frames beyond the end");
-            frame = OpenFurtherFrame();
-        }
-        if (!frame) throw CArchiveError(CArchiveError::BadFormat, "cannot open a frame");
-        for (CView* view : FindFrameViews(frame, frameViews)) view->Serialize(ar);
-    }
 }
 
 bool CMyDocument::IsTimeInRange(const CSystemTime& time, const CSystemTime& start,
@@ -183,11 +110,16 @@ std::vector<CMyMultiDocTemplate*> CTemplateRegistry::GetTemplates() const {
 }
 
 void CTemplateRegistry::SerializeBlocks(CArchive& ar) {
+    if (ar.IsLoading()) {
+        // All five blocks are read before any document is created.
+        std::array<std::vector<SDocumentEntry>, kWorkspaceBlockOrder.size()> blocks;
+        for (auto& block : blocks) block = ReadTemplateBlock(ar, *this);
+        if (!ApplyTemplateBlocks(blocks, *this))
+            throw CArchiveError(CArchiveError::BadFormat, "documents of the workspace not created");
+        return;
+    }
     for (EDocTemplate kind : kWorkspaceBlockOrder) {
-        CMyMultiDocTemplate* tmpl = Get(kind);
-        if (ar.IsLoading())
-            LoadBlock(ar);
-        else if (tmpl)
+        if (CMyMultiDocTemplate* tmpl = Get(kind))
             tmpl->Serialize(ar);
         else
             ar.WriteI32(0);
@@ -195,21 +127,9 @@ void CTemplateRegistry::SerializeBlocks(CArchive& ar) {
 }
 
 void CTemplateRegistry::LoadBlock(CArchive& ar) {
-    const int32_t count = ar.ReadI32();
-    if (count <= 0) return;
-    if (static_cast<uint64_t>(count) > ar.Remaining() / MinBlockEntryBytes())
-        throw CArchiveError(CArchiveError::BadFormat, "template block count beyond its bytes");
-    for (int32_t i = 0; i < count; ++i) {
-        const std::string name = ar.ReadString();
-        CMyMultiDocTemplate* tmpl = FindBlockTemplate(name);
-        if (!tmpl) throw CArchiveError(CArchiveError::BadFormat, "unknown document class " + name);
-        CDocument* doc = tmpl->OpenDocumentFile(nullptr, true);
-        if (!doc) throw CArchiveError(CArchiveError::BadFormat, "cannot create a " + name);
-        doc->Serialize(ar);
-        // Stored newest first: each document read goes to the head of its
-        // template, which gives back the order the documents had.
-        tmpl->MoveDocumentToFront(doc);
-    }
+    const std::vector<SDocumentEntry> block = ReadTemplateBlock(ar, *this);
+    if (!ApplyTemplateBlocks({&block, 1}, *this))
+        throw CArchiveError(CArchiveError::BadFormat, "documents of the block not created");
 }
 
 void CTemplateRegistry::CloseAllDocuments(bool endSession) {

@@ -7,18 +7,19 @@
 // then for each document, newest first, its class name (archive string) and
 // the document's own data. Loading creates each document, with its frame
 // and view, in the template that its class name names, whichever template
-// reads the block, and lets it read itself. A class name that names none of
-// the five data and page classes, a document that cannot be created, or a
-// count larger than the remaining bytes can hold ends the load as a damaged
-// file (CArchiveError), so that no entry is read by another document's
-// reader. The documents loaded are put back in their template in the order
-// they had when the block was stored.
+// reads the block, and gives it its record. The block is read whole before
+// any document is created (documents/workspacerecords.h): a class name that
+// names none of the five data and page classes, a negative count or one
+// larger than its limit or the remaining bytes, or a record that does not
+// read ends the load as a damaged file (CArchiveError) with nothing created;
+// a document that cannot be created ends it too, with the documents of the
+// load closed again. The documents loaded are put back in their template in
+// the order they had when the block was stored.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -53,35 +54,12 @@ class CMyDocument : public CDocument {
     static bool IsTimeInRange(const CSystemTime& time, const CSystemTime& start,
                               const CSystemTime& end, bool ignoreMilliseconds);
 
-    // The views of a frame whose class names are those given, in the order
-    // of the names (a name that the frame has no view of is left out).
-    static std::vector<CView*> FindFrameViews(const CFrameWnd* frame,
-                                              std::span<const char* const> viewClasses);
-
     // The title that a derived document stores in the workspace file and
     // builds its window title from; empty after construction.
     std::string m_strSavedTitle;
     // The placement of the document's child frame as last taken or to be
     // restored; stored as 44 raw bytes by the derived documents.
     WINDOWPLACEMENT m_framePlacement;
-
-  protected:
-    // The record of a data document with frames of several views: the saved
-    // title (taken from the document's title when storing), the 44 bytes of
-    // the frame placement, the number of frames (the frames of the views of
-    // class countedView), that number times the views per frame, then frame
-    // by frame the views of the classes in frameViews, each storing itself.
-    // Loading reads the same; the second number is not used. The document's
-    // frames are taken in order, further ones opened with OpenFurtherFrame
-    // one at a time after the views of the frame before have read
-    // themselves. A frame count beyond the bytes that remain (every frame's
-    // views store something) or a frame that cannot be opened ends the load
-    // as a damaged file.
-    void SerializeFrameViews(CArchive& ar, const char* countedView,
-                             std::span<const char* const> frameViews);
-    // One more frame with its views on the document, shown; null when none
-    // can be made. The base asks the document's template.
-    virtual CFrameWnd* OpenFurtherFrame();
 };
 
 class CTemplateRegistry;
@@ -166,9 +144,11 @@ class CTemplateRegistry {
     std::vector<CMyMultiDocTemplate*> GetTemplates() const;
 
     // The five blocks of the workspace file in file order. Storing, a
-    // template that does not exist writes the count 0.
+    // template that does not exist writes the count 0; loading reads all
+    // five before it creates a document.
     void SerializeBlocks(CArchive& ar);
-    // Reads one template block (whichever template it belongs to).
+    // Reads one template block (whichever template it belongs to) and
+    // creates its documents.
     void LoadBlock(CArchive& ar);
 
     // Every document of every template, as the class library's close-all

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/userprompt.h"
+#include "documents/workspacerecords.h"
 #include "tests/documents/recordingapp.h"
 #include "tests/fixtures/documents/processedfilewriter.h"
 #include "tests/fixtures/currentplanfile.h"
@@ -631,10 +632,19 @@ class CCurrentFrame : public CMDIChildWnd {
 
 struct TemplateFixture : DocFixture {
     std::vector<std::string> log;
+    // The workspace records of the three views: their int32.
+    std::vector<std::unique_ptr<CViewRecordRegistration>> viewRecords;
     TemplateFixture() {
         RegisterCurrentDocTemplates(
             app.m_templates, [this] { return std::make_unique<CCurrentFrame>(&log); },
             [] { return std::make_unique<CRecordView>("CPEContourView"); });
+        for (const char* cls : {"CPEContourView", "CContTSView", "CProfileView"})
+            viewRecords.push_back(std::make_unique<CViewRecordRegistration>(
+                cls, MakeViewRecordKind<CRecordView>([](CArchive& ar) { return ar.ReadI32(); },
+                                                     [](CRecordView& v, const int32_t& value) {
+                                                         v.m_value = value;
+                                                         return true;
+                                                     })));
     }
     CMyMultiDocTemplate* Template(EDocTemplate kind) { return app.m_templates.Get(kind); }
 };
@@ -702,11 +712,11 @@ TEST(CurrentDocument, WorkspaceRecordRoundTrip) {
     EXPECT_EQ(ViewValues(*loaded), (std::vector<int32_t>{11, 22, 33, 44, 55, 66}));
 }
 
-// A frame count that the bytes left cannot hold ends the load as a damaged
-// file before its frames are opened.
+// A frame count beyond the limit or beyond the views' bytes ends the load
+// as a damaged file before any document or frame is made.
 TEST(CurrentDocument, WorkspaceRecordWithAFrameCountBeyondItsBytes) {
     TemplateFixture f;
-    for (int32_t frames : {1000000, 3}) {
+    for (int32_t frames : {1000000, 3, -1}) {
         SCOPED_TRACE(frames);
         CArchive rec;
         rec.WriteI32(1);
@@ -718,9 +728,7 @@ TEST(CurrentDocument, WorkspaceRecordWithAFrameCountBeyondItsBytes) {
         for (int i = 0; i < 6; ++i) rec.WriteI32(i);  // two frames' views
         CArchive in(rec.Bytes().data(), rec.Bytes().size());
         EXPECT_THROW(f.app.m_templates.LoadBlock(in), CArchiveError);
-        for (CDocument* d : f.Template(EDocTemplate::ContTS)->GetDocuments())
-            EXPECT_LE(d->GetFrames().size(), 3u);
-        f.app.m_templates.CloseAllDocuments(false);
+        EXPECT_EQ(f.Template(EDocTemplate::ContTS)->GetDocumentCount(), 0u);
     }
 }
 
