@@ -14,6 +14,8 @@
 // (Linux: the high-water mark reset through /proc/self/clear_refs), with the
 // part of it that is the mapped file's pages, which are the page cache's and
 // not the load's own memory.
+#include "documents/conttsdoc.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,7 +29,6 @@
 
 #include "bench/yearofensembles.h"
 #include "core/systemtime.h"
-#include "documents/conttsdoc.h"
 #include "platform/base/userprompt.h"
 #include "tests/documents/recordingapp.h"
 #include "tests/fixtures/currentplanfile.h"
@@ -81,7 +82,8 @@ struct YearPlan {
 
         std::ofstream out(path, std::ios::binary);
         const FixtureBytes& head = header.Build();
-        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        out.write(reinterpret_cast<const char*>(head.data()),
+                  static_cast<std::streamsize>(head.size()));
         CSystemTime t = YearStart();
         const size_t words16 = record.size() / 2;
         for (int k = 0; k < kEnsembles; ++k) {

@@ -123,8 +123,7 @@ constexpr SCommandEntry kCommands[] = {
      &CContTSDoc::OnUpdateProcessingPreview},
     {CContTSDoc::kCmdProcessingSettings, &CContTSDoc::OnProcessingSettings, nullptr},
     {CContTSDoc::kCmdViewSettings, &CContTSDoc::OnViewSettings, &CContTSDoc::OnUpdateViewSettings},
-    {CContTSDoc::kCmdShowDataGaps, &CContTSDoc::OnShowDataGaps,
-     &CContTSDoc::OnUpdateShowDataGaps},
+    {CContTSDoc::kCmdShowDataGaps, &CContTSDoc::OnShowDataGaps, &CContTSDoc::OnUpdateShowDataGaps},
 };
 
 const SCommandEntry* FindCommand(unsigned id) {
@@ -218,8 +217,8 @@ bool CContTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planFi
     COndrelGUIDoc* ws = Workspace();
     if (GetApp().m_bReadingDataSet && ws) ws->m_profProcParam.SetDefaults();
     if (m_viewSettings.MountingDepth < 0)
-        m_viewSettings.MountingDepth =
-            std::ceil(GetNumberOfCells() * info.m_config.cellSize + info.m_config.blankingCm * 0.01);
+        m_viewSettings.MountingDepth = std::ceil(GetNumberOfCells() * info.m_config.cellSize +
+                                                 info.m_config.blankingCm * 0.01);
 
     file.Close();
     LoadRecords(progress);
@@ -297,7 +296,8 @@ int CContTSDoc::LoadRecords(const ProgressCallback& callback) {
     const CSystemTime windowStart = WholeSeconds(selStart);
     COndrelGUIDoc* ws = Workspace();
     const double compassOffset = ws ? ws->m_profProcParam.CompassOffsetDeg : 0.0;
-    const int gapMode = m_viewSettings.ShowDataGaps ? CGraphData::kAddGap : CGraphData::kAddFilledGap;
+    const int gapMode =
+        m_viewSettings.ShowDataGaps ? CGraphData::kAddGap : CGraphData::kAddFilledGap;
     // The expected times advance as the capacity counts them: an interval
     // below 2 s as 1 s, so that an interval of 0 never stands still.
     const int step = std::max(interval, 1);
@@ -479,9 +479,10 @@ bool CContTSDoc::GoToProfile(int code) {
             break;
     }
     const bool atEnd = pos >= m_nProfileCount;
-    m_nCurrentProfile = m_nProfileCount <= 0
-                            ? -1
-                            : static_cast<int32_t>(std::clamp<int64_t>(pos, 0, m_nProfileCount - 1));
+    m_nCurrentProfile =
+        m_nProfileCount <= 0
+            ? -1
+            : static_cast<int32_t>(std::clamp<int64_t>(pos, 0, m_nProfileCount - 1));
     return atEnd;
 }
 
@@ -653,7 +654,9 @@ void CContTSDoc::OnShowDataGaps() {
     if (frame) frame->EndProgress();
 }
 
-void CContTSDoc::OnUpdateShowDataGaps(CCmdUI& ui) { ui.SetCheck(m_viewSettings.ShowDataGaps ? 1 : 0); }
+void CContTSDoc::OnUpdateShowDataGaps(CCmdUI& ui) {
+    ui.SetCheck(m_viewSettings.ShowDataGaps ? 1 : 0);
+}
 
 // ---------------------------------------------------------------------------
 // Workspace record
@@ -677,6 +680,6 @@ void RegisterCurrentDocTemplates(CTemplateRegistry& registry, const FrameFactory
                  std::make_unique<CMyMultiDocTemplate>(kDocTemplateResource,
                                                        &CContTSDoc::CreateObject, frame, view));
     registry.Add(EDocTemplate::ContTSProc,
-                 std::make_unique<CMyMultiDocTemplate>(
-                     kDocTemplateResource, &CContTSProcDoc::CreateObject, frame, view));
+                 std::make_unique<CMyMultiDocTemplate>(kDocTemplateResource,
+                                                       &CContTSProcDoc::CreateObject, frame, view));
 }

@@ -49,11 +49,11 @@ class CContTSDoc : public CMyDocument {
     static constexpr int kLastProfile = -7;
 
     // Commands.
-    static constexpr unsigned kCmdProcessingStart = 32862;    // "S&tart"
-    static constexpr unsigned kCmdProcessingPreview = 32884;  // tool tip "Preview"
-    static constexpr unsigned kCmdProcessingSettings = 32876; // "&Settings..."
-    static constexpr unsigned kCmdViewSettings = 32908;       // "&View Settings..."
-    static constexpr unsigned kCmdShowDataGaps = 33127;       // "Show data gaps"
+    static constexpr unsigned kCmdProcessingStart = 32862;     // "S&tart"
+    static constexpr unsigned kCmdProcessingPreview = 32884;   // tool tip "Preview"
+    static constexpr unsigned kCmdProcessingSettings = 32876;  // "&Settings..."
+    static constexpr unsigned kCmdViewSettings = 32908;        // "&View Settings..."
+    static constexpr unsigned kCmdShowDataGaps = 33127;        // "Show data gaps"
 
     // The messages of the loads.
     static constexpr const char* kInvalidHeaderMessage = "Invalid data file header";

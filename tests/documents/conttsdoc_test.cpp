@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/userprompt.h"
 #include "documents/workspacerecords.h"
+#include "platform/base/userprompt.h"
 #include "tests/documents/recordingapp.h"
-#include "tests/fixtures/documents/processedfilewriter.h"
 #include "tests/fixtures/currentplanfile.h"
+#include "tests/fixtures/documents/processedfilewriter.h"
 #include "tests/fixtures/fixtures.h"
 
 namespace {
@@ -274,8 +274,8 @@ TEST(CurrentDocument, ProgressGrowsToOneHundred) {
     CContTSDoc doc;
     std::vector<int> steps;
     CSystemTime from, to;
-    ASSERT_TRUE(doc.OpenDataFile(path, At(0), At(1140), from, to,
-                                 [&](int p) { steps.push_back(p); }));
+    ASSERT_TRUE(
+        doc.OpenDataFile(path, At(0), At(1140), from, to, [&](int p) { steps.push_back(p); }));
     ASSERT_GE(steps.size(), 3u);
     EXPECT_EQ(steps.front(), 0);
     EXPECT_EQ(steps.back(), 100);
@@ -301,8 +301,8 @@ TEST(CurrentDocument, NavigationCodes) {
         {1, CContTSDoc::kLastProfile, 1, false, 4},
         {1, CContTSDoc::kNextProfile, 1, false, 2},
         {2, CContTSDoc::kNextProfile, 2, false, 4},
-        {4, CContTSDoc::kNextProfile, 1, true, 4},   // next on the last profile
-        {3, CContTSDoc::kNextProfile, 2, true, 4},   // beyond the end
+        {4, CContTSDoc::kNextProfile, 1, true, 4},  // next on the last profile
+        {3, CContTSDoc::kNextProfile, 2, true, 4},  // beyond the end
         {3, CContTSDoc::kPreviousProfile, 2, false, 1},
         {0, CContTSDoc::kPreviousProfile, 1, false, 0},  // before the start
         {2, -3, 1, false, 2},
@@ -525,7 +525,8 @@ TEST(CurrentDocument, PingsAreGatheredIntoEnsembles) {
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         const double mid = k == 3 ? 0.5 : 1.0;  // the mean ping of the ensemble
-        for (int c = 0; c < kCells; ++c) EXPECT_NEAR(ValueAt(g, 5, c, k), PingVelX(k, mid, c), 1e-6);
+        for (int c = 0; c < kCells; ++c)
+            EXPECT_NEAR(ValueAt(g, 5, c, k), PingVelX(k, mid, c), 1e-6);
         // SNR of a ping: half its amplitude of 60 + j counts.
         EXPECT_FLOAT_EQ(ValueAt(g, 12, 0, k), k == 3 ? 30.25f : 30.5f);
         EXPECT_DOUBLE_EQ(TimeAt(g, k), At(kInterval * k, 250).ToVariantTimeMs());
@@ -550,8 +551,7 @@ TEST(CurrentDocument, PingDataOfTheCurrentEnsemble) {
         ASSERT_NE(pings, nullptr);
         // Three pings, not the next ensemble's first.
         ASSERT_EQ(pings->GetBinCount(), 3);
-        for (int j = 0; j < 3; ++j)
-            EXPECT_NEAR(ValueAt(*pings, 5, 1, j), PingVelX(k, j, 1), 1e-6);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(ValueAt(*pings, 5, 1, j), PingVelX(k, j, 1), 1e-6);
         EXPECT_EQ(f.app.m_log.front(), "Wait");
         EXPECT_EQ(f.app.m_log[1], "Begin Updating...  ");
         EXPECT_EQ(f.app.m_log[f.app.m_log.size() - 2], "End");
@@ -675,7 +675,8 @@ TEST(CurrentDocument, TemplatesMakeBothDocuments) {
 // then each frame's contour, time-series and profile views.
 TEST(CurrentDocument, WorkspaceRecordRoundTrip) {
     TemplateFixture f;
-    auto* doc = static_cast<CContTSDoc*>(f.Template(EDocTemplate::ContTS)->OpenDocumentFile(nullptr));
+    auto* doc =
+        static_cast<CContTSDoc*>(f.Template(EDocTemplate::ContTS)->OpenDocumentFile(nullptr));
     ASSERT_NE(doc, nullptr);
     CFrameWnd* second = f.Template(EDocTemplate::ContTS)->CreateNewFrame(doc);
     ASSERT_NE(second, nullptr);
@@ -734,7 +735,8 @@ TEST(CurrentDocument, WorkspaceRecordWithAFrameCountBeyondItsBytes) {
 
 TEST(CurrentDocument, Commands) {
     TemplateFixture f;
-    auto* doc = static_cast<CContTSDoc*>(f.Template(EDocTemplate::ContTS)->OpenDocumentFile(nullptr));
+    auto* doc =
+        static_cast<CContTSDoc*>(f.Template(EDocTemplate::ContTS)->OpenDocumentFile(nullptr));
     ASSERT_NE(doc, nullptr);
     struct Case {
         unsigned id;
@@ -770,8 +772,8 @@ TEST(CurrentDocument, QuantityCodes) {
     const struct {
         int code;
         bool perCell, singleCell;
-    } cases[] = {{-1, false, false}, {0, true, false},  {5, true, false},   {6, false, false},
-                 {12, false, false}, {13, true, true},  {34, true, true},   {35, false, false}};
+    } cases[] = {{-1, false, false}, {0, true, false}, {5, true, false}, {6, false, false},
+                 {12, false, false}, {13, true, true}, {34, true, true}, {35, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(CContTSDoc::IsPerCellQuantity(c.code), c.perCell);
@@ -798,7 +800,6 @@ FixtureQcProfile QcProfile(int k, int j) {
 }
 
 double QcVelX(int k, double j, int c) { return 0.001 * (1000 * (k + 1) + 100 * j + 10 * c); }
-
 
 // The processed file of a ping plan of `ensembles` ensembles of three pings;
 // ping `bare` (counted over the file, -1 for none) lacks its processed
