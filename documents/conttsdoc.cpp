@@ -318,7 +318,7 @@ int CContTSDoc::LoadRecords(const ProgressCallback& callback) {
     progress.At(buffer);
     bool stop = false;
 
-    // Adds a record to the profile and sensor records; false when refused.
+    // Decodes a record into the profile record; false when refused.
     auto add = [&](const uint8_t* r, size_t available, bool ping) {
         if (!m_profileData.AddRecord(nullptr, r, available, DecodeAsProcessed(ping))) {
             ++skipped;
