@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
@@ -600,16 +601,17 @@ void CMainFrame::ApplyTabPosition() {
 
 void CMainFrame::WatchTabBar() {
     QTabBar* tabs = GetTabBar();
-    if (!tabs || tabs == m_pWatchedTabBar) return;
+    if (!tabs || tabs == m_pWatchedTabBar.data()) return;
     tabs->installEventFilter(this);
     m_pWatchedTabBar = tabs;
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pWatchedTabBar && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_pWatchedTabBar.data() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton) {
-            const int index = m_pWatchedTabBar->tabAt(mouse->position().toPoint());
+        auto* tabs = qobject_cast<QTabBar*>(watched);
+        if (tabs && mouse->button() == Qt::RightButton) {
+            const int index = tabs->tabAt(mouse->position().toPoint());
             if (index >= 0) {
                 ShowTabPopup(index, mouse->globalPosition().toPoint());
                 return true;
@@ -629,14 +631,21 @@ void CMainFrame::ShowTabPopup(int tabIndex, const QPoint& globalPos) {
     BuildMenu(row, rows.end(), &popup);
     std::vector<QAction*> items;
     for (QAction* a : popup.actions())
-        if (!a->isSeparator()) items.push_back(a);
+        if (!a->isSeparator()) {
+            // The chosen command runs after the click on the tab has been
+            // handled: it may replace the tab bar itself.
+            disconnect(a, &QAction::triggered, this, nullptr);
+            items.push_back(a);
+        }
     UpdateActions(items);
-    popup.exec(globalPos);
+    QAction* chosen = popup.exec(globalPos);
+    const unsigned id = chosen ? chosen->data().toUInt() : 0;
     for (QAction* a : items) {
         auto range = m_actions.equal_range(a->data().toUInt());
         for (auto it = range.first; it != range.second;)
             it = it->second == a ? m_actions.erase(it) : std::next(it);
     }
+    if (id) QTimer::singleShot(0, this, [this, id] { RouteCommand(id); });
 }
 
 // ---- Themes ----

@@ -160,7 +160,9 @@ class CMainFrame : public QMainWindow, public CProgressWindow, public CCommandTa
     std::multimap<unsigned, QAction*> m_actions;
     // The recent-file items of each File menu, rebuilt as it opens.
     std::map<QMenu*, std::vector<QAction*>> m_recentItems;
-    QPointer<QTabBar> m_pWatchedTabBar;
+    // The tab bar whose clicks the frame watches (as an object: it is asked
+    // about while its widget is being destroyed).
+    QPointer<QObject> m_pWatchedTabBar;
 };
 
 // The window's rectangle moved, and shrunk where it is larger, onto the

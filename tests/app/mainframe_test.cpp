@@ -14,6 +14,7 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/childframe.h"
@@ -309,5 +310,44 @@ TEST_F(MainFrame, FramePlacementAndShowCommands) {
     frame->ShowWindow(SW_HIDE);
     EXPECT_FALSE(frame->isVisible());
     EXPECT_FALSE(frame->IsWindowVisible());
+    tmpl.CloseAllDocuments(false);
+}
+
+// A right click on a tab makes its window the active one and opens the tab
+// popup, whose commands act on the tabs.
+TEST_F(MainFrame, TabPopup) {
+    CMyMultiDocTemplate tmpl(kDocTemplateResource, &CMyDocument::CreateObject,
+                             App().ChildFrameFactory(),
+                             [] { return std::make_unique<CWidgetView>(); });
+    ASSERT_NE(tmpl.OpenDocumentFile(nullptr, true), nullptr);
+    ASSERT_NE(tmpl.OpenDocumentFile(nullptr, true), nullptr);
+    Frame().resize(800, 500);
+    QTest::qWait(20);
+    QMdiArea* area = Frame().GetMdiArea();
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    EXPECT_EQ(area->activeSubWindow(), area->subWindowList()[1]);
+    QTabBar* tabs = Frame().GetTabBar();
+    ASSERT_NE(tabs, nullptr);
+
+    QStringList items;
+    auto* timer = new QTimer(&Frame());
+    QObject::connect(timer, &QTimer::timeout, [&items, timer] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup) return;
+        timer->stop();
+        for (QAction* a : popup->actions())
+            if (!a->isSeparator()) items << a->text();
+        for (QAction* a : popup->actions())
+            if (a->text() == QStringLiteral("Align Top")) popup->setActiveAction(a);
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    timer->start(5);
+    QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(0).center());
+    QTest::qWait(20);
+    EXPECT_EQ(items, (QStringList{"Align Top", "Align Bottom", "Align Left", "Align Right",
+                                  "Hide Tabs", "&New Window"}));
+    EXPECT_EQ(area->activeSubWindow(), area->subWindowList()[0]);
+    EXPECT_EQ(Frame().GetTabAlignment(), CMainFrame::kTabTop);
+    EXPECT_EQ(area->tabPosition(), QTabWidget::North);
     tmpl.CloseAllDocuments(false);
 }

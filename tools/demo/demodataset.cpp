@@ -195,13 +195,15 @@ void AddBurst(CRawRecordingWriter& w, double t, unsigned index) {
         const WaveLibSampleProfile& p = burst.profiles[s];
         SetTime(f, t + s * step);
         f.ensemble = static_cast<uint32_t>(s + 1);
-        f.pressure = static_cast<uint32_t>(std::lround(std::max(0.0f, p.pressureDbar) * 1000.0));
+        // The library's records are packed: their fields are read by value.
+        const float pressureDbar = p.pressureDbar;
+        f.pressure = static_cast<uint32_t>(std::lround(std::max(0.0f, pressureDbar) * 1000.0));
         f.heading = static_cast<uint16_t>(std::lround(10 * p.headingDeg));
         f.pitch = static_cast<int16_t>(std::lround(10 * p.pitchDeg));
         f.roll = static_cast<int16_t>(std::lround(10 * p.rollDeg));
         f.altDistance = p.astDistanceM;
         f.astDistance = p.astDistanceM;
-        f.astPressure = p.pressureDbar;
+        f.astPressure = pressureDbar;
         for (int b = 0; b < kBeams; ++b)
             for (int c = 0; c < kBurstCells; ++c) {
                 const size_t i = size_t(b) * kBurstCells + c;
