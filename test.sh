@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: a normal build, and a build
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer. The wave library,
+# which threads call at once, is tested a third time under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
@@ -16,6 +17,10 @@ run_build() {
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DMAREVISK_SANITIZE=ON -DMAREVISK_BENCH=OFF
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMAREVISK_THREAD_SANITIZE=ON \
+  -DMAREVISK_BENCH=OFF
+cmake --build build-tsan --parallel "$jobs" --target test_wavelib
+TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/wavelib/test_wavelib
 if [ -x tools/run-fuzzers.sh ]; then
   ./tools/run-fuzzers.sh
 fi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/processedrecords.h"
 #include "core/recordframe.h"
 #include "platform/base/bytes.h"
 #include "platform/base/format.h"
@@ -488,27 +489,29 @@ bool CCurrentData::DecodePing(const uint8_t* r, size_t size, const SYSTEMTIME* t
 
 // The processed profile of the processing run: velocities and SNR after the
 // quality control, cell flags and quality codes. Its own byte 12 and 13 give
-// its beams and cells.
+// its beams and cells (see GetProcessedProfileCells).
 bool CCurrentData::DecodeProcessed(const uint8_t* r, size_t size) {
-    if (!Fits(size, 14 + kChecksumBytes)) return false;  // the header holds the counts
-    const int beams = r[12];
-    const int cells = r[13];
-    if (beams < 1 || beams > kMaxBeams) return false;
-    const size_t bc = static_cast<size_t>(beams) * cells;
-    if (!Fits(size, 7 * bc + 8 * static_cast<size_t>(cells) + 16)) return false;
+    if (!Fits(size, kProcessedProfileHeaderBytes + kChecksumBytes))
+        return false;  // the header holds the counts
+    const int beams = r[kProcessedProfileBeamsOffset];
+    const int cells = GetProcessedProfileCells(r, size);
+    if (beams < 1 || beams > kMaxBeams || cells < 0) return false;
+    const ProcessedProfileLayout layout = GetProcessedProfileLayout(beams, cells);
+    if (!Fits(size, layout.size)) return false;
 
-    const size_t velOff = 14;
-    const size_t snrOff = 14 + 2 * bc;
-    const size_t cellFlagOff = 14 + 7 * bc + 6 * static_cast<size_t>(cells);
-    const size_t qualityOff = cellFlagOff + cells;
-    const double scale = m_setup.velocityScale;
+    const size_t velOff = layout.velocity;
+    const size_t snrOff = layout.snr;
+    const size_t cellFlagOff = layout.cellFlags;
+    const size_t qualityOff = layout.quality;
+    // The velocities are mm/s whatever the set-up's velocity scale.
+    const double scale = kProcessedProfileVelocityUnit;
     auto velocity = [&](size_t idx) {
         const int16_t v = I16At(r, velOff + 2 * idx);
         return v == kMaskedInt16 ? kMaskedValue : v * scale;
     };
     auto snr = [&](size_t idx) {
         const uint16_t v = U16At(r, snrOff + 2 * idx);
-        return v == kMaskedUint16 ? kMaskedValue : v * 0.01;
+        return v == kMaskedUint16 ? kMaskedValue : v * (1.0 / kProcessedProfileSnrScale);
     };
 
     m_cellsInUse = cells;

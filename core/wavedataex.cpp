@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/coordtrans.h"
+#include "core/processedrecords.h"
 #include "core/recordframe.h"
 #include "platform/base/bytes.h"
 #include "platform/base/format.h"
@@ -40,15 +41,6 @@ float U16Scaled(const CByteReader& r, size_t off, double scale) {
 float I16Scaled(const CByteReader& r, size_t off, double scale) {
     const int16_t v = r.I16(off);
     return v == -32768 ? kMissing : static_cast<float>(static_cast<double>(v) * scale);
-}
-float I32Scaled(const CByteReader& r, size_t off, double scale) {
-    const uint32_t u = r.U32(off);
-    if (u == 0x80000000u) return kMissing;
-    return static_cast<float>(static_cast<double>(static_cast<int32_t>(u)) * scale);
-}
-float U32Scaled(const CByteReader& r, size_t off, double scale) {
-    const uint32_t v = r.U32(off);
-    return v == 0xFFFFFFFFu ? kMissing : static_cast<float>(static_cast<double>(v) * scale);
 }
 
 const char* MethodName(int32_t m) {
@@ -469,35 +461,9 @@ void CWaveDataEx::DecodeProcessedWaveData(const uint8_t* rec, size_t n) {
 
 bool CWaveDataEx::DecodeWaveParameters(const uint8_t* rec, size_t n) {
     const CByteReader r(rec, n);
-    WaveParameters& w = m_wavePar;
-    w.spec = r.U8(10);
-    m_procPar.method = r.U8(11);
-    w.hm0 = U16Scaled(r, 12, 0.001);
-    w.h3 = U16Scaled(r, 14, 0.001);
-    w.h10 = U16Scaled(r, 16, 0.001);
-    w.hmax = U16Scaled(r, 18, 0.001);
-    w.tm02 = U16Scaled(r, 20, 0.01);
-    w.tp = U16Scaled(r, 22, 0.01);
-    w.tz = U16Scaled(r, 24, 0.01);
-    w.dirTp = U16Scaled(r, 26, 0.01);
-    w.sprTp = U16Scaled(r, 28, 0.01);
-    w.mdir = U16Scaled(r, 30, 0.01);
-    w.ui = U16Scaled(r, 32, 1.0 / 65535.0);
-    w.mpres = I32Scaled(r, 34, 0.001);
-    w.missing = r.U16(38);
-    w.bad = r.U16(40);
-    m_current.speed = U16Scaled(r, 42, 0.001);
-    m_current.direction = U16Scaled(r, 44, 0.01);
-    w.err = static_cast<int32_t>(r.U32(46));
-    w.ast = U32Scaled(r, 50, 0.001);
-    w.ice = U32Scaled(r, 54, 0.001);
-    w.furtherDistance = U16Scaled(r, 58, 0.001);
-    w.t3 = U16Scaled(r, 60, 0.01);
-    w.t10 = U16Scaled(r, 62, 0.01);
-    w.tmax = U16Scaled(r, 64, 0.01);
-    w.hmean = U16Scaled(r, 66, 0.001);
-    w.waves = r.U16(68);
-    w.cellPos = U16Scaled(r, 70, 0.01);
+    DecodeProcessedFields(r, kWaveParameterFields, m_wavePar);
+    DecodeProcessedFields(r, kMeanCurrentFields, m_current);
+    m_procPar.method = r.U8(kWaveRecordMethodOffset);
     m_current.polar = 1;
     m_spectrum.present = 0;
     return true;
@@ -505,29 +471,22 @@ bool CWaveDataEx::DecodeWaveParameters(const uint8_t* rec, size_t n) {
 
 bool CWaveDataEx::DecodeWaveBands(const uint8_t* rec, size_t n) {
     const CByteReader r(rec, n);
-    // The eight band values lie as eight floats at the start of the block.
-    float v[8];
-    for (int k = 0; k < 3; ++k) v[k] = U16Scaled(r, 12 + 2 * k, 0.001);
-    for (int k = 3; k < 8; ++k) v[k] = U16Scaled(r, 12 + 2 * k, 0.01);
-    for (WaveBandEstimate& b : m_bands) {
-        std::memcpy(&b, v, sizeof(v));
-        b.spectrumType = r.U8(10);
-        b.errorWord = r.U16(28);
-    }
+    for (WaveBandEstimate& b : m_bands) DecodeProcessedFields(r, kWaveBandFields, b);
     return true;
 }
 
 bool CWaveDataEx::DecodeWaveSpectrum(const uint8_t* rec, size_t n) {
     const CByteReader r(rec, n);
-    const uint8_t kind = r.U8(10);
-    const int held = static_cast<int>((n - 42) / 2);
-    const int count = std::min<int>({r.U16(12), kWaveSpectrumCapacity, held});
-    const double m = r.U32(38);
+    const uint8_t kind = r.U8(kWaveRecordTypeOffset);
+    const int held = static_cast<int>((n - kWaveSpectrumValuesOffset) / 2);
+    const int count =
+        std::min<int>({r.U16(kWaveFrequencyCountOffset), kWaveSpectrumCapacity, held});
+    const double m = r.U32(kWaveSpectrumMultiplierOffset);
     const int array = kind == 0 ? kArrayPressure : kind == 1 ? kArrayVelocity : kArrayAst;
     for (int i = 0; i < count; ++i) {
-        const uint16_t v = r.U16(42 + 2 * static_cast<size_t>(i));
+        const uint16_t v = r.U16(kWaveSpectrumValuesOffset + 2 * static_cast<size_t>(i));
         m_spectrum.values[array][i] =
-            v == 0xFFFF ? kMissing : static_cast<float>(v * m * 0.0001 / 65535.0);
+            v == kProcessedMissingU16 ? kMissing : static_cast<float>(v * m * 0.0001 / 65535.0);
     }
     if (array == kArrayPressure) {
         m_spectrum.present |= kPresentPressure;
@@ -544,15 +503,15 @@ bool CWaveDataEx::DecodeWaveSpectrum(const uint8_t* rec, size_t n) {
 
 bool CWaveDataEx::DecodeFourier(const uint8_t* rec, size_t n) {
     const CByteReader r(rec, n);
-    const size_t announced = r.U16(12);
+    const size_t announced = r.U16(kWaveFrequencyCountOffset);
     const int count = std::min<int>(static_cast<int>(announced), kWaveSpectrumCapacity);
-    for (int a = 0; a < 4; ++a) {
+    for (int a = 0; a < kFourierArrays; ++a) {
         for (int i = 0; i < count; ++i) {
             // The arrays lie at the announced count's offsets; a value the
             // record does not hold is missing.
-            const size_t off = 30 + 2 * (a * announced + static_cast<size_t>(i));
+            const size_t off = kFourierArraysOffset + 2 * (a * announced + static_cast<size_t>(i));
             m_spectrum.values[kArrayA1 + a][i] =
-                r.Has(off, 2) ? I16Scaled(r, off, 1.0 / 32767.0) : kMissing;
+                r.Has(off, 2) ? I16Scaled(r, off, 1.0 / kFourierScale) : kMissing;
         }
     }
     return true;
@@ -608,19 +567,18 @@ bool CWaveDataEx::DecodeAstSuvData(const uint8_t* rec, size_t n) {
 
 bool CWaveDataEx::DecodePreprocessed(const uint8_t* rec, size_t n) {
     const CByteReader r(rec, n);
-    const int count = std::min<int>(
-        {static_cast<int>(r.U16(12)), kPreprocessEntries, static_cast<int>((n - 16) / 26)});
+    const int held = static_cast<int>((n - kWaveAstSamplesOffset) / kWaveAstSampleBytes);
+    const int count =
+        std::min<int>({static_cast<int>(r.U16(kWaveAstCountOffset)), kPreprocessEntries, held});
     WaveLibPreprocessBuffer& buf = *m_preprocess;
     buf.count = count;
-    buf.waveCellPositionM = U16Scaled(r, 14, 0.01);
+    buf.waveCellPositionM =
+        U16Scaled(r, kWaveAstCellPositionOffset, 1.0 / kWaveAstCellPositionScale);
     for (int j = 0; j < count; ++j) {
-        const size_t off = 16 + 26 * static_cast<size_t>(j);
+        const size_t off = kWaveAstSamplesOffset + kWaveAstSampleBytes * static_cast<size_t>(j);
         PreprocessedSample& e = buf.samples[j];
-        for (int k = 0; k < 3; ++k) e.value[k] = I16Scaled(r, off + 2 * k, 0.01);
-        e.value[3] = U16Scaled(r, off + 6, 0.01);
-        e.value[4] = U16Scaled(r, off + 8, 0.01);
-        for (int k = 0; k < 4; ++k) e.value[5 + k] = I16Scaled(r, off + 10 + 2 * k, 0.01);
-        r.ReadBytes(off + 18, e.byte, 8);
+        DecodeProcessedFields(r, kWaveAstSampleFields, e, off);
+        r.ReadBytes(off + kWaveAstSampleByteOffset, e.byte, sizeof e.byte);
     }
     // No stale entries of an earlier burst stay behind the count.
     std::memset(buf.samples + count, 0,

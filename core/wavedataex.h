@@ -4,8 +4,9 @@
 // results, reads the processed wave records of raw and processed files back
 // into the same result blocks, and formats them as the text lines of the
 // processed wave export. It is the only code that calls the library. The
-// library keeps one context per process, so every use starts with
-// SetupProcessing right before the burst or the hand-back calls.
+// library keeps one context per calling thread, shared by every CWaveDataEx
+// on that thread, so every use starts with SetupProcessing right before the
+// burst or the hand-back calls.
 #pragma once
 
 #include <cstddef>

@@ -2,9 +2,13 @@
 //
 // The library turns one wave burst of a wave-measuring current profiler into wave
 // parameters, energy spectra and band estimates by linear wave theory. It keeps ONE context
-// per process: the instrument configuration, the processing parameters, the last burst and
-// its results live between calls. Every record below is packed, little-endian, and owned by
-// the caller; the library never keeps a pointer to it and allocates nothing the caller frees.
+// per calling thread: the instrument configuration, the processing parameters, the last burst
+// and its results live between the calls of that thread, made on its first call and freed
+// when it ends. Threads never see each other's set-up, burst or results, so bursts may be
+// processed on several threads at once, each call sequence below on one thread; the results
+// are those of a single thread, bit for bit. Every record below is packed, little-endian, and
+// owned by the caller; the library never keeps a pointer to it and allocates nothing the
+// caller frees.
 //
 // Call order of a burst (what the driver does):
 //   QV3RTSetInstrumentConfig, QV3RTSetProcPar         (set-up, whenever it may have changed)

@@ -55,6 +55,23 @@ FourierCoefficients Moments(const std::vector<double>& d) {
     return c;
 }
 
+// cos t, sin t, cos 2t and sin 2t on the grid of the maximum-entropy fit: made once, on first
+// use by any thread, and never changed, so every thread may read it.
+const std::vector<double>& EntropyBasis() {
+    static const std::vector<double> basis = [] {
+        std::vector<double> b(4 * kEntropyGrid);
+        for (int t = 0; t < kEntropyGrid; ++t) {
+            const double th = t * kTwoPi / kEntropyGrid;
+            b[4 * t] = std::cos(th);
+            b[4 * t + 1] = std::sin(th);
+            b[4 * t + 2] = std::cos(2.0 * th);
+            b[4 * t + 3] = std::sin(2.0 * th);
+        }
+        return b;
+    }();
+    return basis;
+}
+
 bool Normalise(std::vector<double>& d) {
     double sum = 0.0;
     for (double v : d) sum += v;
@@ -244,17 +261,7 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
     // covariance). Unlike the autoregressive (Burg) form it stays single-peaked for a
     // single-peaked sea.
     const double c[4] = {c1.real(), c1.imag(), c2.real(), c2.imag()};
-    static thread_local std::vector<double> basis;
-    if (basis.empty()) {
-        basis.resize(4 * kEntropyGrid);
-        for (int t = 0; t < kEntropyGrid; ++t) {
-            const double th = t * kTwoPi / kEntropyGrid;
-            basis[4 * t] = std::cos(th);
-            basis[4 * t + 1] = std::sin(th);
-            basis[4 * t + 2] = std::cos(2.0 * th);
-            basis[4 * t + 3] = std::sin(2.0 * th);
-        }
-    }
+    const std::vector<double>& basis = EntropyBasis();
     auto dual = [&](const double l[4], double mean[4], double cov[16]) {
         double top = -1e300;
         for (int t = 0; t < kEntropyGrid; ++t) {

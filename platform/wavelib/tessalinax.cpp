@@ -1,14 +1,21 @@
-// The fifteen exported calls: each forwards to the process's one context and lets no
+// The fifteen exported calls: each forwards to the calling thread's own context and lets no
 // exception cross the C boundary.
 #include "platform/wavelib/Tessalinax.h"
+
+#include <memory>
 
 #include "platform/wavelib/waveprocessor.h"
 
 namespace {
 
+// One context per calling thread, made on the thread's first call and freed when the thread
+// ends: bursts processed on different threads never meet. Only the pointer lives in thread
+// storage, so that the library's thread block stays small. Throws when out of memory, inside
+// the guard of the call.
 tessalinax::CWaveProcessor& Context() {
-    static tessalinax::CWaveProcessor context;
-    return context;
+    thread_local std::unique_ptr<tessalinax::CWaveProcessor> context;
+    if (!context) context = std::make_unique<tessalinax::CWaveProcessor>();
+    return *context;
 }
 
 template <typename F>
@@ -16,7 +23,8 @@ void Guard(F&& f) {
     try {
         f();
     } catch (...) {
-        // Out of memory while growing the burst store: the call has no effect.
+        // Out of memory while making the context or growing the burst store: the call has
+        // no effect.
     }
 }
 

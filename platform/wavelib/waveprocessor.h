@@ -1,5 +1,6 @@
-// The library's one context: set-up, the collected burst, its quality control and the
-// non-directional wave analysis, and the result blocks the calls hand out.
+// A context of the library (one per calling thread): set-up, the collected burst, its quality
+// control and the non-directional wave analysis, and the result blocks the calls hand out.
+// Everything it works with is its own; it shares nothing that changes with other contexts.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,392 @@
+#include "documents/processedfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/recordframe.h"
+#include "core/wavedataex.h"
+#include "platform/base/bytes.h"
+#include "platform/base/saturate.h"
+
+namespace {
+
+constexpr double kMissingTolerance = 0.0001;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr uint16_t kU16Largest = 65534;  // 65535 is the missing marker
+constexpr double kS16Limit = 32767.0;    // -32768 is the missing marker
+constexpr double kS32Limit = 2147483647.0;
+
+// User-block words of the wave settings.
+constexpr size_t kUserWaveMethod = 384;
+constexpr size_t kUserStartFrequency = 386;
+constexpr size_t kUserEndFrequency = 388;
+constexpr size_t kUserAstStartFrequency = 390;
+constexpr size_t kUserAstEndFrequency = 392;
+constexpr size_t kUserFrequencyStep = 394;
+
+// One record being built at the end of a buffer.
+class CRecordArea {
+  public:
+    // Appends `size` zero bytes framed as record `id` (sync, id, size word);
+    // the clock goes to bytes 4-9 when given.
+    CRecordArea(ProcessedBytes& out, uint8_t id, size_t size, const uint8_t* clock = nullptr)
+        : m_out(out), m_start(out.size()), m_size(size) {
+        out.resize(m_start + size, 0);
+        CByteWriter w = Writer();
+        w.PutU8(0, kRecordSync);
+        w.PutU8(1, id);
+        w.PutU16(2, static_cast<uint16_t>(size / 2));
+        if (clock) w.PutBytes(kRecordClockOffset, clock, 6);
+    }
+    // A writer over the record's bytes; valid until the buffer grows.
+    CByteWriter Writer() const { return CByteWriter(m_out.data() + m_start, m_size); }
+    // The checksum of every word before the last, into the last.
+    void Finish() {
+        const int words = static_cast<int>(m_size / 2) - 1;
+        Writer().PutU16(m_size - 2, CalcRecordChecksum(m_out.data() + m_start, words));
+    }
+
+  private:
+    ProcessedBytes& m_out;
+    size_t m_start;
+    size_t m_size;
+};
+
+template <class T>
+T BlockValue(const uint8_t* block, size_t off) {
+    T v;
+    std::memcpy(&v, block + off, sizeof v);
+    return v;
+}
+
+// The inverse of DecodeProcessedFields: each field of the block into the
+// record at its offset plus base.
+void EncodeProcessedFields(CByteWriter& w, std::span<const ProcessedField> fields,
+                           const void* block, size_t base = 0) {
+    const uint8_t* in = static_cast<const uint8_t*>(block);
+    for (const ProcessedField& f : fields) {
+        const size_t off = base + f.recordOffset;
+        switch (f.coding) {
+            case ProcessedCoding::U16:
+                w.PutU16(off, EncodeU16(BlockValue<float>(in, f.blockOffset), f.scale));
+                break;
+            case ProcessedCoding::S16:
+                w.PutI16(off, EncodeS16(BlockValue<float>(in, f.blockOffset), f.scale));
+                break;
+            case ProcessedCoding::S32:
+                w.PutI32(off, EncodeS32(BlockValue<float>(in, f.blockOffset), f.scale,
+                                        kProcessedMissingS32));
+                break;
+            case ProcessedCoding::Distance32:
+                w.PutI32(off, EncodeS32(BlockValue<float>(in, f.blockOffset), f.scale,
+                                        kProcessedMissingDistance));
+                break;
+            case ProcessedCoding::Int8:
+                w.PutU8(off, static_cast<uint8_t>(BlockValue<int32_t>(in, f.blockOffset)));
+                break;
+            case ProcessedCoding::Int16:
+                w.PutU16(off, static_cast<uint16_t>(BlockValue<int32_t>(in, f.blockOffset)));
+                break;
+            case ProcessedCoding::Int32:
+                w.PutI32(off, BlockValue<int32_t>(in, f.blockOffset));
+                break;
+            case ProcessedCoding::Word16:
+                w.PutU16(off, BlockValue<uint16_t>(in, f.blockOffset));
+                break;
+        }
+    }
+}
+template <class Block>
+void EncodeProcessedFields(CByteWriter& w, std::span<const ProcessedField> fields,
+                           const Block& block, size_t base = 0) {
+    EncodeProcessedFields(w, fields, static_cast<const void*>(&block), base);
+}
+
+void PutFrequencyWords(CByteWriter& w, int count, uint16_t start, uint16_t end, uint16_t step) {
+    w.PutU16(kWaveFrequencyCountOffset, static_cast<uint16_t>(count));
+    w.PutU16(kWaveFrequencyStartOffset, start);
+    w.PutU16(kWaveFrequencyEndOffset, end);
+    w.PutU16(kWaveFrequencyStepOffset, step);
+}
+
+// The spectrum record's source of each type: presence bit, multiplier and
+// values of the scaled spectra, frequency words and the values the library
+// holds.
+struct SpectrumSource {
+    int type;
+    uint8_t presentBit;
+    int multiplier;
+    size_t valuesOffset;  // in ScaledEnergySpectra
+    bool astAxis;
+    int capacity;
+};
+constexpr SpectrumSource kSpectrumSources[] = {
+    {0, 0x01, 0, offsetof(ScaledEnergySpectra, pressure), false, kWaveLibSpectrumValues},
+    {1, 0x02, 1, offsetof(ScaledEnergySpectra, velocity), false, kWaveLibSpectrumValues},
+    {3, 0x04, 2, offsetof(ScaledEnergySpectra, ast), true, kWaveLibAstScaledValues},
+};
+
+}  // namespace
+
+bool IsProcessedMissing(double v) { return std::fabs(v - kProcessedMissing) < kMissingTolerance; }
+
+uint16_t EncodeU16(float v, float k) {
+    if (IsProcessedMissing(v)) return kProcessedMissingU16;
+    const double x = v * k;  // a single-precision product
+    if (x >= kU16Largest) return kU16Largest;
+    return SaturateCast<uint16_t>(x);  // negative and NaN give 0
+}
+
+int16_t EncodeS16(float v, float k) {
+    if (IsProcessedMissing(v)) return kProcessedMissingS16;
+    const double x = v * k;
+    return SaturateCast<int16_t>(std::clamp(x, -kS16Limit, kS16Limit));
+}
+
+int32_t EncodeS32(float v, float k, uint32_t missing) {
+    if (IsProcessedMissing(v)) return static_cast<int32_t>(missing);
+    const double x = v * k;
+    return SaturateCast<int32_t>(std::clamp(x, -kS32Limit, kS32Limit));
+}
+
+void StoreProcessingSettings(CKvConf& conf, const ProcessingSettingsValues& v) {
+    conf.SetLowSnrThresholdDb(v.lowSnrThresholdDb);
+    conf.SetSidelobeFraction(v.sidelobeFraction);
+    conf.SetSidelobeFraction2(v.sidelobeFraction2);
+    conf.SetEchoSpikeThresholdDb(v.echoSpikeThresholdDb);
+    conf.SetVelocityVariationStdDevs(v.velocityVariationStdDevs);
+    conf.SetSidelobeReferenceBottom(v.sidelobeReference);
+    conf.SetRemoveTiltEffects(v.removeTiltEffects);
+    conf.SetBeamRejectionEnabled(v.beamRejectionEnabled);
+    conf.SetQcFlagBit3(v.beamRejectionEnabled);
+    conf.SetSidelobeRejectionEnabled(v.sidelobeTest);
+    conf.SetLowSnrRejectionEnabled(v.lowSnrTest);
+    conf.SetEchoSpikeRejectionEnabled(v.echoSpikeTest);
+    conf.SetVelocityVariationRejectionEnabled(v.velocityVariationTest);
+    conf.SetCorrelationRejectionEnabled(v.correlationTest);
+    conf.SetBeamRejectionMask(v.beamsUsedMask);
+    conf.SetCorrelationThresholdPercent(v.correlationThresholdPercent);
+
+    conf.SetWaveProcessingMethod(v.waveMethod);
+    conf.SetWaveStartFrequency(v.startFrequency);
+    conf.SetWaveEndFrequency(v.endFrequency);
+    conf.SetWaveStartFrequency2(v.astStartFrequency);
+    conf.SetWaveEndFrequency2(v.astEndFrequency);
+    conf.SetWaveFrequencyStep(v.frequencyStep);
+    conf.SetCompassOffset(v.compassOffsetDeg);
+    conf.SetPressureOffset(v.pressureOffset);
+    conf.SetWaveSmoothing(v.smoothing);
+    conf.SetWaveSpectrumType(v.spectrumType);
+    conf.SetWaveBeamMask(v.directionBeamMask);
+}
+
+ProcessedBytes BuildProcessedFileHead(const CKvConf& conf, std::span<const uint8_t> textRecord) {
+    ProcessedBytes out(kHardwareBlockSize + kHeadBlockSize + kUserBlockSize + textRecord.size());
+    const std::span<uint8_t> all(out);
+    conf.ExportBlocks(all.subspan(0, kHardwareBlockSize),
+                      all.subspan(kHardwareBlockSize, kHeadBlockSize),
+                      all.subspan(kHardwareBlockSize + kHeadBlockSize, kUserBlockSize));
+    std::copy(textRecord.begin(), textRecord.end(),
+              out.begin() + static_cast<std::ptrdiff_t>(kHardwareBlockSize + kHeadBlockSize +
+                                                        kUserBlockSize));
+    return out;
+}
+
+ProcessedWaveSettings GetProcessedWaveSettings(const CKvConf& conf) {
+    const uint8_t* user = conf.GetUserBlock();
+    ProcessedWaveSettings s;
+    s.method = user[kUserWaveMethod];
+    s.startMhz = LoadU16LE(user + kUserStartFrequency);
+    s.endMhz = LoadU16LE(user + kUserEndFrequency);
+    s.astStartMhz = LoadU16LE(user + kUserAstStartFrequency);
+    s.astEndMhz = LoadU16LE(user + kUserAstEndFrequency);
+    s.stepMhz = LoadU16LE(user + kUserFrequencyStep);
+    return s;
+}
+
+int GetProcessedFrequencyCount(uint16_t startMhz, uint16_t endMhz, uint16_t stepMhz, int capacity) {
+    if (stepMhz == 0 || endMhz < startMhz) return 0;
+    const int n = (endMhz - startMhz) / stepMhz + 1;
+    return std::clamp(n, 0, std::max(capacity, 0));
+}
+
+bool AppendSourceRecord(ProcessedBytes& out, const uint8_t* record, size_t available) {
+    if (!record || available < 4) return false;
+    const size_t size = size_t{LoadU16LE(record + 2)} * 2;
+    if (size < 4 || size > available) return false;
+    out.insert(out.end(), record, record + size);
+    return true;
+}
+
+bool BuildCurrentProfileRecord(ProcessedBytes& out, const uint8_t* source, size_t available,
+                               int beams, int cells, const CurrentQcFlags& flags,
+                               const CurrentQcResult& result) {
+    if (!source || available < kRecordMsOffset) return false;
+    if (beams < 1 || beams > QUORVEL_MAX_BEAMS || cells < 1 || cells > QUORVEL_MAX_CELLS)
+        return false;
+    const uint8_t id = source[1];
+    const bool ms = id == 0x2A || id == 0x2B;
+    if (ms && available < kRecordMsOffset + 2) return false;
+
+    const ProcessedProfileLayout l = GetProcessedProfileLayout(beams, cells);
+    CRecordArea area(out, kProcessedProfileId, l.size, source + kRecordClockOffset);
+    CByteWriter w = area.Writer();
+    if (ms) w.PutU16(kProcessedProfileMsOffset, LoadU16LE(source + kRecordMsOffset));
+    w.PutU8(kProcessedProfileBeamsOffset, static_cast<uint8_t>(beams));
+    // The byte holds the count's low 8 bits: 256 cells are read back by size.
+    w.PutU8(kProcessedProfileCellsOffset, static_cast<uint8_t>(cells));
+    for (int b = 0; b < beams; ++b) {
+        for (int c = 0; c < cells; ++c) {
+            const size_t i = static_cast<size_t>(b) * cells + c;
+            // The library's velocities are mm/s, the unit of the field.
+            w.PutI16(l.velocity + 2 * i, EncodeS16(result.vel[b][c], 1.0f));
+            w.PutU16(l.snr + 2 * i, EncodeU16(result.snr[b][c], kProcessedProfileSnrScale));
+            w.PutU8(l.beamFlags + i, static_cast<uint8_t>(flags.beam[b][c]));
+        }
+    }
+    for (int c = 0; c < cells; ++c) {
+        const size_t k = static_cast<size_t>(c);
+        w.PutU16(l.speed + 2 * k, EncodeU16(result.speed[c], kProcessedProfileSpeedScale));
+        w.PutU16(l.direction + 2 * k,
+                 EncodeU16(result.direction[c], kProcessedProfileDirectionScale));
+        w.PutU16(l.distance + 2 * k, EncodeU16(result.distance[c], kProcessedProfileDistanceScale));
+        w.PutU8(l.cellFlags + k, static_cast<uint8_t>(flags.cell[c]));
+        w.PutU8(l.quality + k, static_cast<uint8_t>(result.quality[c]));
+    }
+    area.Finish();
+    return true;
+}
+
+bool BuildWaveParametersRecord(ProcessedBytes& out, ProcessedClock clock,
+                               const ProcessedWaveSettings& settings,
+                               const WaveParameters& parameters, const MeanBurstCurrent& current) {
+    // The record holds the current in polar form: speed and direction
+    // towards, clockwise from north.
+    MeanBurstCurrent polar = current;
+    if (current.polar == 0) {
+        const double east = current.speed, north = current.direction;
+        if (IsProcessedMissing(east) || IsProcessedMissing(north)) {
+            polar.speed = polar.direction = kProcessedMissing;
+        } else {
+            double direction = std::atan2(east, north) * kRadToDeg;
+            if (direction < 0.0) direction += 360.0;
+            polar.speed = static_cast<float>(std::sqrt(east * east + north * north));
+            polar.direction = static_cast<float>(direction);
+        }
+    }
+    CRecordArea area(out, kWaveParametersId, kWaveParametersSize, clock.data());
+    CByteWriter w = area.Writer();
+    EncodeProcessedFields(w, kWaveParameterFields, parameters);
+    EncodeProcessedFields(w, kMeanCurrentFields, polar);
+    w.PutU8(kWaveRecordMethodOffset, settings.method);
+    area.Finish();
+    return true;
+}
+
+bool BuildWaveBandRecord(ProcessedBytes& out, ProcessedClock clock,
+                         const ProcessedWaveSettings& settings, const WaveBandEstimate& band) {
+    CRecordArea area(out, kWaveBandsId, kWaveBandsSize, clock.data());
+    CByteWriter w = area.Writer();
+    EncodeProcessedFields(w, kWaveBandFields, band);
+    w.PutU8(kWaveRecordMethodOffset, settings.method);
+    area.Finish();
+    return true;
+}
+
+bool BuildWaveSpectrumRecord(ProcessedBytes& out, ProcessedClock clock,
+                             const ProcessedWaveSettings& settings, int spectrumType,
+                             const WaveSpectrumBlock& spectrum, const ScaledEnergySpectra& scaled) {
+    const SpectrumSource* src = nullptr;
+    for (const SpectrumSource& s : kSpectrumSources)
+        if (s.type == spectrumType) src = &s;
+    if (!src || !(spectrum.present & src->presentBit)) return false;
+
+    const uint16_t start = src->astAxis ? settings.astStartMhz : settings.startMhz;
+    const uint16_t end = src->astAxis ? settings.astEndMhz : settings.endMhz;
+    const int n = GetProcessedFrequencyCount(start, end, settings.stepMhz, src->capacity);
+    CRecordArea area(out, kWaveSpectrumId,
+                     static_cast<size_t>(CalcRecordSize(kWaveSpectrumId, 0, n)), clock.data());
+    CByteWriter w = area.Writer();
+    w.PutU8(kWaveRecordTypeOffset, static_cast<uint8_t>(spectrumType));
+    PutFrequencyWords(w, n, start, end, settings.stepMhz);
+    const int32_t multiplier = scaled.multiplier[src->multiplier];
+    w.PutU32(kWaveSpectrumMultiplierOffset,
+             static_cast<uint32_t>(std::max<int32_t>(multiplier, 1)));
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(&scaled);
+    for (int i = 0; i < n; ++i) {
+        const size_t k = 2 * static_cast<size_t>(i);
+        w.PutU16(kWaveSpectrumValuesOffset + k, BlockValue<uint16_t>(block, src->valuesOffset + k));
+    }
+    area.Finish();
+    return true;
+}
+
+bool BuildWaveAstRecord(ProcessedBytes& out, ProcessedClock clock,
+                        const WaveLibPreprocessBuffer& samples) {
+    const int n = std::clamp<int32_t>(samples.count, 0,
+                                      std::min<int>(kWaveLibPreprocessEntries, kWaveAstMaxSamples));
+    CRecordArea area(out, kWaveAstSamplesId,
+                     static_cast<size_t>(CalcRecordSize(kWaveAstSamplesId, 0, n)), clock.data());
+    CByteWriter w = area.Writer();
+    w.PutU16(kWaveAstCountOffset, static_cast<uint16_t>(n));
+    w.PutU16(kWaveAstCellPositionOffset,
+             EncodeU16(samples.waveCellPositionM, kWaveAstCellPositionScale));
+    for (int j = 0; j < n; ++j) {
+        const size_t off = kWaveAstSamplesOffset + kWaveAstSampleBytes * static_cast<size_t>(j);
+        const PreprocessedSample& e = samples.samples[j];
+        EncodeProcessedFields(w, kWaveAstSampleFields, e, off);
+        w.PutBytes(off + kWaveAstSampleByteOffset, e.byte, sizeof e.byte);
+    }
+    area.Finish();
+    return true;
+}
+
+bool BuildFourierCoefficientsRecord(ProcessedBytes& out, ProcessedClock clock,
+                                    const ProcessedWaveSettings& settings,
+                                    const WaveSpectrumBlock& spectrum) {
+    const int n = GetProcessedFrequencyCount(settings.startMhz, settings.endMhz, settings.stepMhz,
+                                             kWaveLibSpectrumValues);
+    CRecordArea area(out, kFourierCoefficientsId,
+                     static_cast<size_t>(CalcRecordSize(kFourierCoefficientsId, 0, n)),
+                     clock.data());
+    CByteWriter w = area.Writer();
+    w.PutU8(kWaveRecordMethodOffset, settings.method);
+    PutFrequencyWords(w, n, settings.startMhz, settings.endMhz, settings.stepMhz);
+    for (int a = 0; a < kFourierArrays; ++a) {
+        for (int i = 0; i < n; ++i) {
+            const size_t off =
+                kFourierArraysOffset + 2 * (static_cast<size_t>(a) * n + static_cast<size_t>(i));
+            w.PutI16(off, EncodeS16(spectrum.values[kWaveArrayA1 + a][i], kFourierScale));
+        }
+    }
+    area.Finish();
+    return true;
+}
+
+WaveBurstResults GetWaveBurstResults(const CWaveDataEx& wave) {
+    return WaveBurstResults{wave.GetWaveParameters(),  wave.GetBandEstimate(0),
+                            wave.GetBandEstimate(1),   wave.GetMeanBurstCurrent(),
+                            wave.GetSpectrum(),        wave.GetScaledEnergySpectra(),
+                            wave.GetPreprocessBuffer()};
+}
+
+int BuildWaveBurstRecords(ProcessedBytes& out, ProcessedClock clock,
+                          const ProcessedWaveSettings& settings, const WaveBurstResults& r) {
+    int records = 0;
+    records += BuildWaveParametersRecord(out, clock, settings, r.parameters, r.current);
+    records += BuildWaveBandRecord(out, clock, settings, r.firstBand);
+    records += BuildWaveBandRecord(out, clock, settings, r.secondBand);
+    for (const SpectrumSource& s : kSpectrumSources)
+        records += BuildWaveSpectrumRecord(out, clock, settings, s.type, r.spectrum, r.scaled);
+    records += BuildWaveAstRecord(out, clock, r.samples);
+    records += BuildFourierCoefficientsRecord(out, clock, settings, r.spectrum);
+    return records;
+}
+
+int BuildWaveBurstRecords(ProcessedBytes& out, const ProcessedWaveSettings& settings,
+                          const CWaveDataEx& wave) {
+    uint8_t clock[6] = {};
+    SystemTimeToBcdClock(clock, &wave.GetBurstTime());
+    return BuildWaveBurstRecords(out, clock, settings, GetWaveBurstResults(wave));
+}
