@@ -75,6 +75,7 @@ bool COndrelGUIApp::InitInstance(const QStringList& arguments) {
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileCompany));
     LoadRecentFiles();
     CreateDocTemplates();
+    BindTemplatePointers();
     AddCommands();
 
     m_mainFrame = std::make_unique<CMainFrame>(*this);
@@ -137,26 +138,32 @@ void COndrelGUIApp::CreateDocTemplates() {
     // makes no document, so a workspace file that names one is refused.
     struct SRow {
         EDocTemplate kind;
-        CMyMultiDocTemplate* COndrelGUIApp::*member;
         DocumentFactory document;
         ViewFactory view;
     };
     const SRow rows[] = {
-        {EDocTemplate::Workspace, &COndrelGUIApp::m_pWorkspaceTemplate,
-         &COndrelGUIDoc::CreateObject, nullptr},
-        {EDocTemplate::ContTS, &COndrelGUIApp::m_pContTSTemplate, nullptr, nullptr},
-        {EDocTemplate::BurstTS, &COndrelGUIApp::m_pBurstTSTemplate, nullptr, nullptr},
-        {EDocTemplate::ContTSProc, &COndrelGUIApp::m_pContTSProcTemplate, nullptr, nullptr},
-        {EDocTemplate::BurstTSProc, &COndrelGUIApp::m_pBurstTSProcTemplate, nullptr, nullptr},
-        {EDocTemplate::HtmlPage, &COndrelGUIApp::m_pHtmlPageTemplate, nullptr, nullptr},
+        {EDocTemplate::Workspace, &COndrelGUIDoc::CreateObject, nullptr},
+        {EDocTemplate::ContTS, nullptr, nullptr},
+        {EDocTemplate::BurstTS, nullptr, nullptr},
+        {EDocTemplate::ContTSProc, nullptr, nullptr},
+        {EDocTemplate::BurstTSProc, nullptr, nullptr},
+        {EDocTemplate::HtmlPage, nullptr, nullptr},
     };
     for (const SRow& row : rows) {
         const bool framed = GetDocTemplateInfo(row.kind).hasFrame;
-        this->*row.member =
-            m_templates.Add(row.kind, std::make_unique<CMyMultiDocTemplate>(
-                                          kDocTemplateResource, row.document,
-                                          framed ? ChildFrameFactory() : nullptr, row.view));
+        m_templates.Add(row.kind, std::make_unique<CMyMultiDocTemplate>(
+                                      kDocTemplateResource, row.document,
+                                      framed ? ChildFrameFactory() : nullptr, row.view));
     }
+}
+
+void COndrelGUIApp::BindTemplatePointers() {
+    m_pWorkspaceTemplate = m_templates.Get(EDocTemplate::Workspace);
+    m_pContTSTemplate = m_templates.Get(EDocTemplate::ContTS);
+    m_pBurstTSTemplate = m_templates.Get(EDocTemplate::BurstTS);
+    m_pContTSProcTemplate = m_templates.Get(EDocTemplate::ContTSProc);
+    m_pBurstTSProcTemplate = m_templates.Get(EDocTemplate::BurstTSProc);
+    m_pHtmlPageTemplate = m_templates.Get(EDocTemplate::HtmlPage);
 }
 
 void COndrelGUIApp::CreateSettingsSheets() {

@@ -113,10 +113,15 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     int32_t m_nTimeGapErrorLevel = kDefaultTimeGapErrorLevel;
     int32_t m_nSnrErrorLevel = kDefaultSnrErrorLevel;
 
+  protected:
+    // The six templates in their order into m_templates.
+    virtual void CreateDocTemplates();
+
   private:
     enum class EOpenResult { Opened, Cancelled, NotCreated, FileNotRead, DataSetNotFound };
     EOpenResult OpenWorkspace(const char* path);
-    void CreateDocTemplates();
+    // The template members from the templates that exist.
+    void BindTemplatePointers();
     void CreateSettingsSheets();
     void LoadRecentFiles();
     void SaveRecentFiles() const;

@@ -29,7 +29,9 @@ TEST(Demo, LivesInTheUsersDataFolder) {
     EXPECT_EQ(DefaultDemoFolder(), guitest::UserFolder() + "/.local/share/Veskor/Marevisk/Demo");
 }
 
-TEST(Demo, RecordingPlanFilesAndWorkspace) {
+// What ./run.sh does: the data set written under the user's data folder,
+// then the program started on its workspace.
+TEST(Demo, WrittenAndOpened) {
     SDemoDataSet set;
     std::string error;
     ASSERT_TRUE(WriteDemoDataSet(DefaultDemoFolder(), set, error)) << error;
@@ -44,4 +46,16 @@ TEST(Demo, RecordingPlanFilesAndWorkspace) {
     CFileInfo info;
     ASSERT_TRUE(info.ReadHeader(head.data(), head.size()));
     EXPECT_TRUE(info.m_conf.IsWaveMeasurementEnabled());
+
+    apptest::SuppressStartupDialog();
+    apptest::CStartedApp s({QString::fromStdString(set.workspacePath)});
+    ASSERT_TRUE(s.started);
+    EXPECT_TRUE(s.prompt.Texts().empty());
+    ASSERT_NE(s.app.m_pWorkspaceDoc, nullptr);
+    EXPECT_EQ(s.app.m_pWorkspaceDoc->GetPathName(), set.workspacePath);
+    EXPECT_EQ(s.app.m_pWorkspaceDoc->GetDataFilePath(), set.dataPath);
+    EXPECT_TRUE(s.app.m_pWorkspaceDoc->m_bRawFileFound);
+    EXPECT_EQ(s.Frame().GetWindowText(), "Marevisk - [Demo.qpw] - v1.01.28");
+    s.Frame().resize(1100, 700);
+    guitest::SaveScreenshot(&s.Frame(), "main");
 }
