@@ -6,7 +6,7 @@
 set -euo pipefail
 file=""
 if [ $# -gt 0 ]; then
-  file=$(realpath -- "$1")
+  file=$(realpath -m -- "$1")
 fi
 cd "$(dirname "$0")"
 ./tools/install-deps.sh

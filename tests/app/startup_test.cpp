@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTest>
 #include <clocale>
@@ -195,4 +197,36 @@ TEST(Startup, ExitClosesTheWorkspaceAfterTheSaveQuestion) {
     EXPECT_EQ(s.app.m_pWorkspaceTemplate->GetDocumentCount(), 0u);
     EXPECT_EQ(s.prompt.Texts(), (std::vector<std::string>{"Save changes to Untitled1?",
                                                           "Save changes to Untitled1?"}));
+}
+
+// The recent workspaces: four, the newest first, kept in the profile and
+// shown on the File menu in place of its placeholder.
+TEST(Startup, RecentWorkspaces) {
+    apptest::SuppressStartupDialog();
+    {
+        CStartedApp s;
+        ASSERT_TRUE(s.started);
+        for (const char* p :
+             {"/w/a.qpw", "/w/b.qpw", "/w/c.qpw", "/w/d.qpw", "/w/e.qpw", "/w/c.qpw"})
+            s.app.AddToRecentFileList(p);
+        EXPECT_EQ(s.app.GetRecentFiles(),
+                  (std::vector<std::string>{"/w/c.qpw", "/w/e.qpw", "/w/d.qpw", "/w/b.qpw"}));
+    }
+    CStartedApp s;
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(s.app.GetRecentWorkspacePath(), "/w/c.qpw");
+    ASSERT_EQ(s.app.GetRecentFiles().size(), 4u);
+    QMenu* file = s.Frame().menuBar()->actions()[0]->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    QStringList items;
+    for (QAction* a : file->actions())
+        if (a->isVisible() && !a->isSeparator()) items << a->text();
+    EXPECT_TRUE(items.contains(QStringLiteral("&1 /w/c.qpw")));
+    EXPECT_TRUE(items.contains(QStringLiteral("&4 /w/b.qpw")));
+    EXPECT_FALSE(items.contains(QStringLiteral("Recent File")));
+    // A recent workspace that is gone: its reason, and an empty workspace.
+    EXPECT_TRUE(s.Frame().RouteCommand(ID_FILE_MRU_FILE1 + 1));
+    EXPECT_EQ(s.prompt.Texts(), std::vector<std::string>{"Failed to open document."});
+    EXPECT_EQ(s.app.m_pWorkspaceDoc->GetTitle(), "Untitled2");
 }
