@@ -1,4 +1,4 @@
-// Shared set-up of the export and report tests: a profiler's plan file and
+// Shared set-up of the export and report tests: a wave instrument's plan file and
 // the processed file that a run writes from it (current ensembles and wave
 // bursts from the project's fixture writers), in a scratch folder, read into
 // a new workspace as the data documents' loads read them.
@@ -33,19 +33,21 @@ struct ExportSetup {
     // The deployment model's cells along the beam, as the header gives them.
     double cellSize = 1.0;     // m
     double blankingCm = 50.0;  // cm
+    uint16_t planFileFlags = 0;  // user word 466
 };
 
 inline ClassicBlocks ExportBlocks(const ExportSetup& s) {
-    HeadBlockFields head = FixtureHeadFields(kFamilyProfiler);
+    HeadBlockFields head = FixtureHeadFields(kFamilyWave);
     head.beams = static_cast<uint16_t>(s.beams);
-    UserBlockFields u = FixtureUserFields(kFamilyProfiler);
+    UserBlockFields u = FixtureUserFields(kFamilyWave);
     u.beams = static_cast<uint16_t>(s.beams);
     u.cells = static_cast<uint16_t>(s.cells);
     u.measurementInterval = s.interval;
     u.coordinateSystem = 0;  // ENU
     u.words.push_back({446, 2});  // wave samples per burst
-    return {MakeHardwareBlock(FixtureHardwareFields(kFamilyProfiler)),
-            MakeHeadBlock(head, kFamilyProfiler), MakeUserBlock(u)};
+    u.words.push_back({466, s.planFileFlags});
+    return {MakeHardwareBlock(FixtureHardwareFields(kFamilyWave)),
+            MakeHeadBlock(head, kFamilyWave), MakeUserBlock(u)};
 }
 
 // 2024-05-02 12:00:00 plus a number of seconds (below a day).
@@ -57,7 +59,7 @@ inline FixtureClock ExportClock(int seconds) {
     return c;
 }
 
-// One ensemble k: the profile record 0x21 with its sensor values, and what
+// One ensemble k: the profile record 0x20 with its sensor values, and what
 // the quality library made of it. Velocities of beam b, cell c are
 // (k + 1) * 100 + 10 * b + c mm/s; cell 2 is flagged; beam 1 of cell 1 is
 // masked.
@@ -75,7 +77,7 @@ inline ExportEnsemble MakeExportEnsemble(const ExportSetup& s, int k, int second
             p.Vel(b, c) = static_cast<int16_t>(k * 10 + b + c);
             p.Amp(b, c) = static_cast<uint8_t>(40 + 2 * k + b + c);
         }
-    ExportEnsemble e{FixtureProfileRecord(0x21, p)
+    ExportEnsemble e{FixtureProfileRecord(0x20, p)
                          .U16(12, 100)                                       // analog input 1
                          .U16(14, 121)                                       // battery, 0.1 V
                          .U16(16, 15012)                                     // sound speed
@@ -186,7 +188,7 @@ class CExportTest : public ::testing::Test {
     void WriteDataSet(const std::vector<ExportEnsemble>& ensembles,
                       const std::vector<FixtureWaveBurst>& bursts = {}, bool plan = true) {
         const ClassicBlocks b = ExportBlocks(setup);
-        CClassicFileWriter w(kFamilyProfiler);
+        CClassicFileWriter w(kFamilyWave);
         w.Hardware(b.hardware).Head(b.head).User(b.user);
         CFixtureProcessedFile processed(Conf());
         for (const ExportEnsemble& e : ensembles) {
@@ -216,7 +218,7 @@ class CExportTest : public ::testing::Test {
         const std::vector<uint8_t> bytes(text.begin(), text.end());
         info.m_path = path;
         ASSERT_TRUE(info.ReadHeader(bytes.data(), bytes.size())) << path;
-        SetStreamTimes(info.m_stream1, bytes, 0x21);
+        SetStreamTimes(info.m_stream1, bytes, 0x20);
         info.m_config.cellSize = s.cellSize;
         info.m_config.blankingCm = s.blankingCm;
     }
