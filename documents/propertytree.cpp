@@ -38,27 +38,13 @@ std::string PercentText(int percent) { return StrFormat("%d %%", percent); }
 std::string MetresText(double metres) { return StrFormat("%.2lf m", metres); }
 
 const char* CoordinateSystemText(int code) {
-    switch (code) {
-        case 0:
-            return "ENU";
-        case 1:
-            return "XYZ";
-        default:
-            return "BEAM";
-    }
+    static const char* const kTexts[] = {"ENU", "XYZ"};
+    return TableText(kTexts, code, "BEAM");
 }
 
 const char* PowerLevelText(int code) {
-    switch (code) {
-        case 3:
-            return "LOW";
-        case 2:
-            return "LOW+";
-        case 1:
-            return "HIGH-";
-        default:
-            return "HIGH";
-    }
+    static const char* const kTexts[] = {"HIGH", "HIGH-", "LOW+", "LOW"};
+    return TableText(kTexts, code, "HIGH");
 }
 
 const char* SwitchText(bool on) { return on ? "ENABLED" : "DISABLED"; }
@@ -247,14 +233,8 @@ const char* FirmwareSuffix(const HardwareSource& s) {
 
 // CKvConf::GetPowerOutput: 1 a 12 V output, 2 a 5 V output, 0 the battery.
 const char* PowerOutputText(int code) {
-    switch (code) {
-        case 1:
-            return "12V";
-        case 2:
-            return "5V";
-        default:
-            return "BATTERY";
-    }
+    static const char* const kTexts[] = {"BATTERY", "12V", "5V"};
+    return TableText(kTexts, code, "BATTERY");
 }
 
 constexpr int kDelayNotSet = 0xFF;

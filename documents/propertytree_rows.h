@@ -26,6 +26,13 @@ void AddPropertyRows(CPropertyItem& category, const PropertyRow<Source> (&rows)[
         if (!row.shown || row.shown(source)) category.Add(row.caption, row.value(source));
 }
 
+// The text of a code from a table indexed by the code; a code beyond the
+// table gives the fallback.
+template <size_t N>
+const char* TableText(const char* const (&texts)[N], int code, const char* fallback) {
+    return (code >= 0 && code < static_cast<int>(N)) ? texts[code] : fallback;
+}
+
 // Bytes of a file's text field, read as Latin-1, in UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);
 // "%d", "%d sec", "%d %%", "%.2lf m".

@@ -62,47 +62,24 @@ std::string VelocimeterSamplingRateText(int averageField) {
 }
 
 const char* VelocimeterAnalogInputText(int mode) {
-    switch (mode) {
-        case 2:
-            return "FAST";
-        case 1:
-            return "SLOW";
-        default:
-            return "NONE";
-    }
+    static const char* const kTexts[] = {"NONE", "SLOW", "FAST"};
+    return TableText(kTexts, mode, "NONE");
 }
 
 const char* AnalogInputText(int mode) {
-    switch (mode) {
-        case 1:
-            return "STANDARD";
-        case 2:
-            return "WAVE";
-        default:
-            return "NONE";
-    }
+    static const char* const kTexts[] = {"NONE", "STANDARD", "WAVE"};
+    return TableText(kTexts, mode, "NONE");
 }
 
 std::string WaveSamplingRateText(const CConfig& m) {
-    switch (m.waveSamplingRateCode) {
-        case 2:
-            return "0.75 Hz";
-        case 1:
-            return "2 Hz";
-        default:
-            return m.frequencyHz >= 410000.0 ? "1 Hz" : "0.75 Hz";
-    }
+    if (m.waveSamplingRateCode == 2) return "0.75 Hz";
+    if (m.waveSamplingRateCode == 1) return "2 Hz";
+    return m.frequencyHz >= 410000.0 ? "1 Hz" : "0.75 Hz";
 }
 
 const char* OrientationText(int mode) {
-    switch (mode) {
-        case 0:
-            return "DOWNLOOKING";
-        case 1:
-            return "UPLOOKING SHALLOW WATER";
-        default:
-            return "UPLOOKING DEEP WATER";
-    }
+    static const char* const kTexts[] = {"DOWNLOOKING", "UPLOOKING SHALLOW WATER"};
+    return TableText(kTexts, mode, "UPLOOKING DEEP WATER");
 }
 
 // CKvConf::GetSoftwareVersion scales user word 72 by 0.0001; the rows work
@@ -155,36 +132,75 @@ std::string CrcDownloadText(int flags) {
     return OnOffText((flags & 0x1) != 0);
 }
 
+// ---- Values that several families show alike ----
+
+std::string MeasurementIntervalValue(const SettingsSource& s) {
+    return SecondsText(s.model.measurementInterval);
+}
+std::string AverageIntervalValue(const SettingsSource& s) {
+    return SecondsText(s.model.averageInterval);
+}
+std::string MeasurementLoadValue(const SettingsSource& s) {
+    return PercentText(s.model.measurementLoad);
+}
+std::string TransmitPulseLengthValue(const SettingsSource& s) {
+    return CentimetresAsMetres(s.model.transmitLengthCm);
+}
+std::string VerticalCellSizeValue(const SettingsSource& s) {
+    return CellSizeText(ToVerticalDistance(s.model.cellSize));
+}
+std::string BlankingStepValue(const SettingsSource& s) {
+    return BlankingStepText(s.model.blankingCm);
+}
+std::string CompassUpdateRateValue(const SettingsSource& s) {
+    return SecondsText(s.model.compassUpdateRate);
+}
+std::string DiagnosticsSwitchValue(const SettingsSource& s) {
+    return SwitchValue(s.model.diagnosticsEnabled);
+}
+// The diagnostics interval and the wave interval share the configuration's
+// 32-bit word.
+std::string DiagnosticsIntervalValue(const SettingsSource& s) {
+    return SecondsText(static_cast<int>(s.conf.GetDiagnosticsInterval()));
+}
+// The diagnostics samples value, an average interval for the families other
+// than the single-point meter.
+std::string DiagnosticsAverageValue(const SettingsSource& s) {
+    return SecondsText(s.model.diagnosticsSamples);
+}
+// The diagnostics cell-or-beams value: a number of beams for the families
+// other than the single-point meter.
+std::string DiagnosticsBeamsValue(const SettingsSource& s) {
+    return NumberText(s.model.diagnosticsCellOrBeams);
+}
+std::string DiagnosticsPingsValue(const SettingsSource& s) {
+    return NumberText(s.model.diagnosticsPings);
+}
+std::string PowerOutputValue(const SettingsSource& s) {
+    return EnabledWhenOne(s.model.powerOutputEnabled);
+}
+
 // ---- Family rows ----
 
 const SettingsRow kPointMeterRows[] = {
-    {"Measurement interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.measurementInterval); }},
+    {"Measurement interval", MeasurementIntervalValue},
     {"Sampling rate",
      [](const SettingsSource& s) -> std::string {
          return s.conf.IsSamplingRate4Hz() ? "4 Hz" : "NORMAL";
      }},
-    {"Average interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.averageInterval); }},
-    {"Measurement load",
-     [](const SettingsSource& s) { return PercentText(s.model.measurementLoad); }},
-    {"Transmit pulse length",
-     [](const SettingsSource& s) { return CentimetresAsMetres(s.model.transmitLengthCm); }},
+    {"Average interval", AverageIntervalValue},
+    {"Measurement load", MeasurementLoadValue},
+    {"Transmit pulse length", TransmitPulseLengthValue},
     {"Blanking distance",
      [](const SettingsSource& s) { return MetresText(s.model.blankingCm * 0.01); }},
-    {"Compass update rate",
-     [](const SettingsSource& s) { return SecondsText(s.model.compassUpdateRate); }},
-    {"Diagnostics measurements",
-     [](const SettingsSource& s) { return SwitchValue(s.model.diagnosticsEnabled); }},
-    {"Diag - Interval",
-     [](const SettingsSource& s) {
-         return SecondsText(static_cast<int>(s.conf.GetDiagnosticsInterval()));
-     }},
+    {"Compass update rate", CompassUpdateRateValue},
+    {"Diagnostics measurements", DiagnosticsSwitchValue},
+    {"Diag - Interval", DiagnosticsIntervalValue},
     {"Diag - #Samples",
      [](const SettingsSource& s) { return NumberText(s.model.diagnosticsSamples); }},
     {"Diag - Cell number",
      [](const SettingsSource& s) { return NumberText(s.model.diagnosticsCellOrBeams); }},
-    {"Diag - #Pings", [](const SettingsSource& s) { return NumberText(s.model.diagnosticsPings); }},
+    {"Diag - #Pings", DiagnosticsPingsValue},
 };
 
 const SettingsRow kVelocimeterRows[] = {
@@ -206,8 +222,7 @@ const SettingsRow kVelocimeterRows[] = {
          const double volumeCm = s.model.transmitLengthCm + s.model.receiveLengthCm;
          return StrFormat("%.1lf mm", Nearest(volumeCm * 100.0) * 0.1);
      }},
-    {"Measurement load",
-     [](const SettingsSource& s) { return PercentText(s.model.measurementLoad); }},
+    {"Measurement load", MeasurementLoadValue},
     {"Transmit length",
      [](const SettingsSource& s) {
          return StrFormat("%.1lf mm", Nearest(s.model.transmitLengthCm * 100.0) * 0.1);
@@ -224,8 +239,7 @@ const SettingsRow kVelocimeterRows[] = {
      [](const SettingsSource& s) -> std::string {
          return VelocimeterAnalogInputText(s.model.analogInput2Type);
      }},
-    {"Power output",
-     [](const SettingsSource& s) { return EnabledWhenOne(s.model.powerOutputEnabled); }},
+    {"Power output", PowerOutputValue},
     {"Output format",
      [](const SettingsSource& s) -> std::string {
          return s.conf.IsAdvOutputFormat() == 1 ? "ADV" : "ZUNDEL";
@@ -247,19 +261,13 @@ bool ShowsAstWindow(const SettingsSource& s) {
 }
 
 const SettingsRow kProfilerRows[] = {
-    {"Profile interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.measurementInterval); }},
+    {"Profile interval", MeasurementIntervalValue},
     {"#Cells", [](const SettingsSource& s) { return NumberText(s.model.cells); }},
-    {"Cell size",
-     [](const SettingsSource& s) { return CellSizeText(ToVerticalDistance(s.model.cellSize)); }},
-    {"Average interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.averageInterval); }},
-    {"Measurement load",
-     [](const SettingsSource& s) { return PercentText(s.model.measurementLoad); }},
-    {"Transmit pulse length",
-     [](const SettingsSource& s) { return CentimetresAsMetres(s.model.transmitLengthCm); }},
-    {"Blanking distance",
-     [](const SettingsSource& s) { return BlankingStepText(s.model.blankingCm); }},
+    {"Cell size", VerticalCellSizeValue},
+    {"Average interval", AverageIntervalValue},
+    {"Measurement load", MeasurementLoadValue},
+    {"Transmit pulse length", TransmitPulseLengthValue},
+    {"Blanking distance", BlankingStepValue},
     {"Z-cell - Cell size", [](const SettingsSource& s) { return CellSizeText(s.model.zCellSize); },
      HasZCell},
     {"Z-cell - Blanking distance",
@@ -268,32 +276,18 @@ const SettingsRow kProfilerRows[] = {
     {"Z-cell - Powerlevel",
      [](const SettingsSource& s) -> std::string { return PowerLevelText(s.model.powerLevel2); },
      HasZCell},
-    {"Compass update rate",
-     [](const SettingsSource& s) { return SecondsText(s.model.compassUpdateRate); }},
-    {"Diagnostics measurements",
-     [](const SettingsSource& s) { return SwitchValue(s.model.diagnosticsEnabled); }, IsLongRange},
-    {"Diag - Interval",
-     [](const SettingsSource& s) {
-         return SecondsText(static_cast<int>(s.conf.GetDiagnosticsInterval()));
-     },
-     IsLongRange},
-    {"Diag - Average interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.diagnosticsSamples); }, IsLongRange},
-    {"Diag - #Beams",
-     [](const SettingsSource& s) { return NumberText(s.model.diagnosticsCellOrBeams); },
-     IsLongRange},
-    {"Diag - #Pings", [](const SettingsSource& s) { return NumberText(s.model.diagnosticsPings); },
-     IsLongRange},
+    {"Compass update rate", CompassUpdateRateValue},
+    {"Diagnostics measurements", DiagnosticsSwitchValue, IsLongRange},
+    {"Diag - Interval", DiagnosticsIntervalValue, IsLongRange},
+    {"Diag - Average interval", DiagnosticsAverageValue, IsLongRange},
+    {"Diag - #Beams", DiagnosticsBeamsValue, IsLongRange},
+    {"Diag - #Pings", DiagnosticsPingsValue, IsLongRange},
     {"Distance measurements",
      [](const SettingsSource& s) { return SwitchValue(s.model.distanceMeasurement); },
      [](const SettingsSource& s) { return s.family == kFamilyProfiler; }},
     {"Wave measurements", [](const SettingsSource& s) { return SwitchValue(s.model.waveEnabled); },
      HasWaves},
-    {"Wave - Interval",
-     [](const SettingsSource& s) {
-         return SecondsText(static_cast<int>(s.conf.GetDiagnosticsInterval()));
-     },
-     HasWaves},
+    {"Wave - Interval", DiagnosticsIntervalValue, HasWaves},
     {"Wave - #Samples",
      [](const SettingsSource& s) { return NumberText(s.conf.GetWaveNumberOfSamples()); }, HasWaves},
     {"Wave - Sampling rate", [](const SettingsSource& s) { return WaveSamplingRateText(s.model); },
@@ -320,10 +314,8 @@ const SettingsRow kProfilerRows[] = {
 // hrLagMode 0 from the distance to the bottom, 1 from the distance to the
 // surface, otherwise from a requested velocity range.
 const SettingsRow kHighResolutionRows[] = {
-    {"Measurement interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.measurementInterval); }},
-    {"Cell size",
-     [](const SettingsSource& s) { return CellSizeText(ToVerticalDistance(s.model.cellSize)); }},
+    {"Measurement interval", MeasurementIntervalValue},
+    {"Cell size", VerticalCellSizeValue},
     {"Orientation",
      [](const SettingsSource& s) -> std::string { return OrientationText(s.model.hrLagMode); }},
     {"Distance to bottom",
@@ -347,8 +339,7 @@ const SettingsRow kHighResolutionRows[] = {
     {"Vert. vel. range",
      [](const SettingsSource& s) { return StrFormat("%.2lf m/s", s.model.verticalVelocityRange); }},
     {"Number of cells", [](const SettingsSource& s) { return NumberText(s.model.cells); }},
-    {"Average interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.averageInterval); }},
+    {"Average interval", AverageIntervalValue},
     {"Blanking distance",
      [](const SettingsSource& s) {
          return MetresText(ToVerticalDistance(s.model.blankingCm) * 0.01);
@@ -375,32 +366,20 @@ const SettingsRow kHighResolutionRows[] = {
      [](const SettingsSource& s) -> std::string {
          return s.model.analogInput2Type == 1 ? "PROFILE" : "NONE";
      }},
-    {"Power output",
-     [](const SettingsSource& s) { return EnabledWhenOne(s.model.powerOutputEnabled); }},
+    {"Power output", PowerOutputValue},
 };
 
 const SettingsRow kSmallMeterRows[] = {
-    {"Measurement interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.measurementInterval); }},
-    {"Average interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.averageInterval); }},
-    {"Cell size",
-     [](const SettingsSource& s) { return CellSizeText(ToVerticalDistance(s.model.cellSize)); }},
-    {"Blanking distance",
-     [](const SettingsSource& s) { return BlankingStepText(s.model.blankingCm); }},
-    {"Measurement load",
-     [](const SettingsSource& s) { return PercentText(s.model.measurementLoad); }},
-    {"Diagnostics measurements",
-     [](const SettingsSource& s) { return SwitchValue(s.model.diagnosticsEnabled); }},
-    {"Diag - Interval",
-     [](const SettingsSource& s) {
-         return SecondsText(static_cast<int>(s.conf.GetDiagnosticsInterval()));
-     }},
-    {"Diag - Average interval",
-     [](const SettingsSource& s) { return SecondsText(s.model.diagnosticsSamples); }},
-    {"Diag - #Beams",
-     [](const SettingsSource& s) { return NumberText(s.model.diagnosticsCellOrBeams); }},
-    {"Diag - #Pings", [](const SettingsSource& s) { return NumberText(s.model.diagnosticsPings); }},
+    {"Measurement interval", MeasurementIntervalValue},
+    {"Average interval", AverageIntervalValue},
+    {"Cell size", VerticalCellSizeValue},
+    {"Blanking distance", BlankingStepValue},
+    {"Measurement load", MeasurementLoadValue},
+    {"Diagnostics measurements", DiagnosticsSwitchValue},
+    {"Diag - Interval", DiagnosticsIntervalValue},
+    {"Diag - Average interval", DiagnosticsAverageValue},
+    {"Diag - #Beams", DiagnosticsBeamsValue},
+    {"Diag - #Pings", DiagnosticsPingsValue},
     // The wave switch of this family switches the stage measurements.
     {"Stage measurements",
      [](const SettingsSource& s) { return SwitchValue(s.model.waveEnabled); }},
@@ -423,9 +402,7 @@ bool ShowsSensorPower(const SettingsSource& s) {
 }
 
 const SettingsRow kCommonRows[] = {
-    {"Power output",
-     [](const SettingsSource& s) { return EnabledWhenOne(s.model.powerOutputEnabled); },
-     ShowsSensorPower},
+    {"Power output", PowerOutputValue, ShowsSensorPower},
     {"Analog input 1",
      [](const SettingsSource& s) -> std::string {
          return AnalogInputText(s.model.analogInput1Type);

@@ -109,6 +109,11 @@ Captions Join(Captions a, const Captions& b) {
     return a;
 }
 
+Captions Without(Captions a, const std::string& caption) {
+    std::erase(a, caption);
+    return a;
+}
+
 const Captions kSensorPowerRows = {"Power output", "Analog input 1", "Analog input 2"};
 const Captions kCommonTail = {"Powerlevel",
                               "Coordinate system",
@@ -128,6 +133,10 @@ const Captions kCommonRows = Join(kSensorPowerRows, kCommonTail);
 const Captions kProfilerHead = {"Profile interval", "#Cells",           "Cell size",
                                 "Average interval", "Measurement load", "Transmit pulse length",
                                 "Blanking distance"};
+const Captions kVelocimeterHead = {"Sampling rate", "Nominal velocity range", "Burst interval"};
+const Captions kVelocimeterRows = {
+    "Sampling volume", "Measurement load", "Transmit length", "Receive length", "Analog output",
+    "Analog input 1",  "Analog input 2",   "Power output",    "Output format",  "Velocity scaling"};
 const Captions kWaveRows = {"Wave measurements", "Wave - Interval", "Wave - #Samples",
                             "Wave - Sampling rate"};
 
@@ -229,66 +238,14 @@ TEST_F(PropertyTreeTest, UserSettingsRowsByFamily) {
                "Diag - Cell number", "Diag - #Pings"},
               kCommonRows)},
         {"continuous velocimeter: no samples per burst, no sensor power, no pings",
-         kFamilyVelocimeter,
-         nullptr,
-         {"Sampling rate",
-          "Nominal velocity range",
-          "Burst interval",
-          "Sampling volume",
-          "Measurement load",
-          "Transmit length",
-          "Receive length",
-          "Analog output",
-          "Analog input 1",
-          "Analog input 2",
-          "Power output",
-          "Output format",
-          "Velocity scaling",
-          "Powerlevel",
-          "Coordinate system",
-          "Sound speed",
-          "Salinity",
-          "Distance between pings",
-          "#Beams",
-          "Software version",
-          "Deployment name",
-          "Wrap mode",
-          "Deployment time",
-          "Comments",
-          "Start command",
-          "CRC download"}},
-        {"velocimeter sampling in bursts",
-         kFamilyVelocimeter,
+         kFamilyVelocimeter, nullptr,
+         Join(Join(kVelocimeterHead, kVelocimeterRows), Without(kCommonTail, "#Pings per burst"))},
+        {"velocimeter sampling in bursts", kFamilyVelocimeter,
          [](FileSpec& s) {
              s.user.words.push_back({452, 100});
          },
-         {"Sampling rate",
-          "Nominal velocity range",
-          "Burst interval",
-          "Samples per burst",
-          "Sampling volume",
-          "Measurement load",
-          "Transmit length",
-          "Receive length",
-          "Analog output",
-          "Analog input 1",
-          "Analog input 2",
-          "Power output",
-          "Output format",
-          "Velocity scaling",
-          "Powerlevel",
-          "Coordinate system",
-          "Sound speed",
-          "Salinity",
-          "Distance between pings",
-          "#Beams",
-          "Software version",
-          "Deployment name",
-          "Wrap mode",
-          "Deployment time",
-          "Comments",
-          "Start command",
-          "CRC download"}},
+         Join(Join(Join(kVelocimeterHead, {"Samples per burst"}), kVelocimeterRows),
+              Without(kCommonTail, "#Pings per burst"))},
         {"profiler", kFamilyProfiler, nullptr,
          Join(Join(Join(kProfilerHead, {"Compass update rate", "Distance measurements"}),
                    Join(kWaveRows, {"Wave - Cell size"})),
@@ -838,14 +795,7 @@ TEST_F(PropertyTreeTest, HardwareRowsInOrder) {
 // ---- Data File Statistics ----
 
 CSystemTime Time(int y, int mo, int d, int h, int mi, int s) {
-    CSystemTime t;
-    t.wYear = static_cast<uint16_t>(y);
-    t.wMonth = static_cast<uint16_t>(mo);
-    t.wDay = static_cast<uint16_t>(d);
-    t.wHour = static_cast<uint16_t>(h);
-    t.wMinute = static_cast<uint16_t>(mi);
-    t.wSecond = static_cast<uint16_t>(s);
-    return t;
+    return CSystemTime(COleDateTime(y, mo, d, h, mi, s));
 }
 
 TEST_F(PropertyTreeTest, StatisticsOfTheStreams) {
