@@ -17,6 +17,8 @@ CPropertyItem& CPropertyItem::Add(std::string itemCaption, std::string itemValue
 
 // ---- Value texts shared by the categories ----
 
+namespace propertyrows {
+
 std::string Latin1ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
@@ -51,6 +53,10 @@ const char* SwitchText(bool on) { return on ? "ENABLED" : "DISABLED"; }
 const char* YesNoText(bool yes) { return yes ? "YES" : "NO"; }
 const char* OnOffText(bool on) { return on ? "ON" : "OFF"; }
 double Nearest(double value) { return std::round(value); }
+
+}  // namespace propertyrows
+
+using namespace propertyrows;
 
 namespace {
 

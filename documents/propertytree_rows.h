@@ -12,6 +12,10 @@
 
 #include "documents/propertytree.h"
 
+// Named apart, since the short names of these helpers would meet others in
+// the same library.
+namespace propertyrows {
+
 template <class Source>
 struct PropertyRow {
     const char* caption;
@@ -50,3 +54,5 @@ const char* YesNoText(bool yes);
 const char* OnOffText(bool on);
 // The nearest integer, halves away from zero.
 double Nearest(double value);
+
+}  // namespace propertyrows

@@ -15,6 +15,8 @@
 #include "documents/propertytree_rows.h"
 #include "platform/base/format.h"
 
+using namespace propertyrows;
+
 namespace {
 
 struct SettingsSource {
