@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "core/datarecord.h"
 #include "documents/propertytree_rows.h"
 #include "platform/base/format.h"
 
@@ -370,12 +371,21 @@ void CPropertyTree::Fill(const CFileInfo& info) {
     }
 }
 
+namespace {
+
+// The span in the one fixed date form of the program, to the second.
+std::string SpanTimeText(const CSystemTime& t) {
+    return t.IsNull() ? std::string(kInvalidDateTimeText) : FormatDateTimeText(t);
+}
+
+}  // namespace
+
 void CPropertyTree::AddDataFileStatistics(const CFileInfo& info) {
     CPropertyItem& category = AddCategory(kStatisticsCategory, m_expansion.statistics);
     category.Add("Name", info.GetFnameExt());
     category.Add("Path", info.GetDriveDir());
-    category.Add("Start", info.m_stream1.m_selectionStart.Format());
-    category.Add("Stop", info.m_stream1.m_selectionStop.Format());
+    category.Add("Start", SpanTimeText(info.m_stream1.m_selectionStart));
+    category.Add("Stop", SpanTimeText(info.m_stream1.m_selectionStop));
     AddStreamItem(category, StreamCaptionOf(kFirstStreamCaptions, info.m_stream1.m_recordId, ""),
                   info.m_stream1);
     if (info.m_config.waveEnabled || info.m_config.diagnosticsEnabled)

@@ -813,8 +813,8 @@ TEST_F(PropertyTreeTest, StatisticsOfTheStreams) {
     const CPropertyItem& stats = Category(tree, kStatisticsCategory);
     EXPECT_EQ((Rows{{"Name", "Deploy_A0.klp"},
                     {"Path", "/data/site/"},
-                    {"Start", "2024-05-14 09:30:15.000"},
-                    {"Stop", "2024-05-15 21:00:00.000"},
+                    {"Start", "2024-05-14 09:30:15"},
+                    {"Stop", "2024-05-15 21:00:00"},
                     {"Profile Data", "145 samples"},
                     {"Wave Data", "12 samples"}}),
               RowsOf(stats));
