@@ -274,6 +274,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_ProcessYear", BM_ProcessYear)
             ->ArgName("threads")
             ->Arg(1)
+            ->Arg(std::max(1, all / 4))
+            ->Arg(std::max(1, all / 2))
             ->Arg(all)
             ->Iterations(1)
             ->UseRealTime()
