@@ -44,8 +44,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const int kDays = std::getenv("MAREVISK_BENCH_DAYS") ? std::atoi(std::getenv("MAREVISK_BENCH_DAYS"))
-                                                     : 365;
+const int kDays =
+    std::getenv("MAREVISK_BENCH_DAYS") ? std::atoi(std::getenv("MAREVISK_BENCH_DAYS")) : 365;
 constexpr int kMonthDays = 30;
 constexpr int kBeams = 4;
 constexpr int kCells = 128;
@@ -85,16 +85,6 @@ FixtureClock ClockOfMinute(int64_t minute) {
     return c;
 }
 
-CSystemTime TimeOf(const FixtureClock& c) {
-    CSystemTime t;
-    t.wYear = static_cast<uint16_t>(c.year);
-    t.wMonth = static_cast<uint16_t>(c.month);
-    t.wDay = static_cast<uint16_t>(c.day);
-    t.wHour = static_cast<uint16_t>(c.hour);
-    t.wMinute = static_cast<uint16_t>(c.minute);
-    return t;
-}
-
 // Writes a plan file of `days` days: every hour a current profile, then a
 // burst, then five more profiles ten minutes apart.
 bool WritePlan(const std::string& path, int days, const FixtureBytes& head,
@@ -115,16 +105,19 @@ bool WritePlan(const std::string& path, int days, const FixtureBytes& head,
             p.pressure = static_cast<uint32_t>(10000 + 300 * std::sin(minute * 0.0084));
             for (int b = 0; b < kBeams; ++b)
                 for (int c = 0; c < kCells; ++c)
-                    p.Vel(b, c) = static_cast<int16_t>((b % 2 ? 1 : -1) * (200 + 3 * c) +
-                                                       static_cast<int>((minute * 7 + c * 13) % 41) - 20);
+                    p.Vel(b, c) =
+                        static_cast<int16_t>((b % 2 ? 1 : -1) * (200 + 3 * c) +
+                                             static_cast<int>((minute * 7 + c * 13) % 41) - 20);
             const FixtureBytes r = FixtureAveragedProfileRecord(p).Finish();
-            f.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
+            f.write(reinterpret_cast<const char*>(r.data()),
+                    static_cast<std::streamsize>(r.size()));
             if (k == 0) {
                 const size_t sea = static_cast<size_t>(hour % kSeas);
                 FixtureClock at = p.clock;
                 at.second = 30;
                 const FixtureBytes h = SynthBurstHeaderRecord(bursts[sea], at);
-                f.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
+                f.write(reinterpret_cast<const char*>(h.data()),
+                        static_cast<std::streamsize>(h.size()));
                 f.write(reinterpret_cast<const char*>(samples[sea].data()),
                         static_cast<std::streamsize>(samples[sea].size()));
             }
@@ -209,7 +202,8 @@ std::unique_ptr<COndrelGUIDoc> Workspace(const std::string& plan, int days) {
     CFileInfo& info = doc->m_rawFileInfo;
     info.m_path = plan;
     if (!info.ReadHeader(head.data(), head.size())) return nullptr;
-    info.m_stream1.SetSelection(TimeOf(ClockOfMinute(0)), TimeOf(ClockOfMinute(int64_t{days} * 1440)));
+    info.m_stream1.SetSelection(FixtureTime(ClockOfMinute(0)),
+                                FixtureTime(ClockOfMinute(int64_t{days} * 1440 - 1)));
     doc->m_waveProcParam.WaveMethod = kWaveProcMlm;
     return doc;
 }
@@ -242,7 +236,8 @@ void Run(benchmark::State& state, const std::string& plan, int days, int threads
     state.counters["quality_s"] = s.qualitySeconds;
     state.counters["wave_s"] = s.waveSeconds;
     // With one thread the libraries' time is part of the wall time.
-    if (s.threads == 1) state.counters["outside_libs"] = 1.0 - (s.qualitySeconds + s.waveSeconds) / wall;
+    if (s.threads == 1)
+        state.counters["outside_libs"] = 1.0 - (s.qualitySeconds + s.waveSeconds) / wall;
     state.counters["peak_anon_MB"] = static_cast<double>(memory) / 1e6;
     state.counters["plan_MB"] = static_cast<double>(fs::file_size(plan)) / 1e6;
     std::error_code ec;

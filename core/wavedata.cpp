@@ -1,8 +1,8 @@
 #include "core/wavedata.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 

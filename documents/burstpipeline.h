@@ -37,8 +37,8 @@
 struct ProcessingRunStats {
     int threads = 1;  // threads that processed the bursts
     int64_t currentRecords = 0;
-    int64_t bursts = 0;         // bursts handed to the wave library
-    int64_t burstsWritten = 0;  // bursts that left wave records
+    int64_t bursts = 0;           // bursts handed to the wave library
+    int64_t burstsWritten = 0;    // bursts that left wave records
     double qualitySeconds = 0.0;  // in KVCurrentQuality
     double waveSeconds = 0.0;     // in CWaveDataEx::ProcessBurst
     int maxBurstsInFlight = 0;

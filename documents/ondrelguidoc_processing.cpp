@@ -42,17 +42,17 @@ int WaveLibrarySamplingCode(int code) {
 // newer instruments (0x2A, 0x2B) have a longer header.
 struct EnsembleSource {
     uint8_t id;
-    size_t errorAt;         // signed 16-bit
-    size_t analogAt;        // unsigned 16-bit
+    size_t errorAt;   // signed 16-bit
+    size_t analogAt;  // unsigned 16-bit
     bool unsignedHeading;
-    double attitudeScale;   // degrees per count of heading, pitch and roll
-    size_t dataAt;          // B x C velocities, then amplitudes (then correlations)
+    double attitudeScale;  // degrees per count of heading, pitch and roll
+    size_t dataAt;         // B x C velocities, then amplitudes (then correlations)
     bool correlations;
 };
 constexpr EnsembleSource kEnsembleSources[] = {
-    {0x01, 10, 12, false, 0.1, 30, false},  {0x20, 10, 12, false, 0.1, 118, false},
-    {0x21, 10, 12, false, 0.1, 30, false},  {0x24, 10, 12, false, 0.1, 118, false},
-    {0x2A, 12, 30, true, 0.1, 54, true},    {0x2B, 12, 30, true, 0.01, 54, true},
+    {0x01, 10, 12, false, 0.1, 30, false}, {0x20, 10, 12, false, 0.1, 118, false},
+    {0x21, 10, 12, false, 0.1, 30, false}, {0x24, 10, 12, false, 0.1, 118, false},
+    {0x2A, 12, 30, true, 0.1, 54, true},   {0x2B, 12, 30, true, 0.01, 54, true},
 };
 // Fields at the same place in every current record.
 constexpr size_t kBatteryAt = 14;     // 0.1 V
@@ -139,8 +139,8 @@ bool COndrelGUIDoc::PrepareProcessing() {
 
     WaveDataSetup ws;
     ws.fileType = family;
-    ws.samplingRateCode =
-        newerPlatform ? k.GetWaveSamplingRate() : WaveLibrarySamplingCode(k.GetWaveSamplingRateCode());
+    ws.samplingRateCode = newerPlatform ? k.GetWaveSamplingRate()
+                                        : WaveLibrarySamplingCode(k.GetWaveSamplingRateCode());
     ws.samplesPerBurst = k.GetWaveNumberOfSamples();
     ws.frequency = k.GetHeadFrequency() * 1000.0;  // Hz
     ws.beamAngle = k.GetBeamAngle();
@@ -265,8 +265,9 @@ bool COndrelGUIDoc::ProcessCurrentRecord(const uint8_t* record, size_t available
     const uint8_t status = r.U8(kStatusAt);
     e.orientation = status & 0x01;
     // Metres of water from dbar, with the user's offset.
-    e.depth = static_cast<float>((r.U8(kPressureHighAt) * 65536.0 + r.U16(kPressureLowAt)) / 1000.0 +
-                                 m_profProcParam.PressureOffset);
+    e.depth =
+        static_cast<float>((r.U8(kPressureHighAt) * 65536.0 + r.U16(kPressureLowAt)) / 1000.0 +
+                           m_profProcParam.PressureOffset);
     for (int b = 0; b < beams; ++b) e.noise[b] = m_defaultNoiseLevel;
 
     // The library's thresholds are in mm/s: velocities in 0.1 mm/s are
@@ -303,8 +304,9 @@ bool COndrelGUIDoc::ProcessCurrentRecord(const uint8_t* record, size_t available
 
 bool COndrelGUIDoc::ProcessWaveBurst(ProcessedBytes& out) {
     ++m_processingStats.bursts;
-    const bool written = ProcessCollectedBurst(m_waveData, GetProcessedWaveSettings(m_rawFileInfo.m_conf),
-                                               out, &m_processingStats.waveSeconds);
+    const bool written =
+        ProcessCollectedBurst(m_waveData, GetProcessedWaveSettings(m_rawFileInfo.m_conf), out,
+                              &m_processingStats.waveSeconds);
     m_processingStats.burstsWritten += written;
     return written;
 }
@@ -355,8 +357,9 @@ bool COndrelGUIDoc::ProcessRawFile(const ProgressCallback& progress,
         const CBurstPipeline::WaveSetup waveSetup{m_waveData.GetSetup(), m_waveProcRecord,
                                                   GetProcessedWaveSettings(conf)};
         const int threads = ResolveProcessingThreads(options.threads);
-        CBurstPipeline pipeline(threads, waveSetup,
-                                [&file](const uint8_t* data, size_t size) { file.Write(data, size); });
+        CBurstPipeline pipeline(threads, waveSetup, [&file](const uint8_t* data, size_t size) {
+            file.Write(data, size);
+        });
         const bool parallel = pipeline.Workers() > 0;
         m_processingStats.threads = parallel ? pipeline.Workers() : 1;
         pipeline.Tail() = head;

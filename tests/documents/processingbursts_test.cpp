@@ -3,7 +3,6 @@
 // readers, the same bytes from one thread and from many, and the old
 // processed file that a failed run leaves as it was.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <cmath>
@@ -39,7 +38,8 @@ SynthBurst Burst(int i, int samples = 512) {
     in.headingDeg = 10.0 * i;
     const double duration = samples / 2.0;
     return SynthesiseBurst(
-        SynthSea::Jonswap(0.8 + 0.2 * i, 6.0 + i, 0.05, 0.45, duration, 3 + i, 40.0 * i).WithSpread(6.0),
+        SynthSea::Jonswap(0.8 + 0.2 * i, 6.0 + i, 0.05, 0.45, duration, 3 + i, 40.0 * i)
+            .WithSpread(6.0),
         in);
 }
 
@@ -156,7 +156,7 @@ TEST(ProcessingBursts, SamplesAfterAHeaderOutsideTheWindowBelongToNoBurst) {
     const std::vector<FixtureBytes> a = SynthBurstSampleRecords(first, 4);
     for (size_t i = 0; i < a.size() / 2; ++i) plan.Add(a[i]);
     plan.AddBurst(second, ClockAt(13, 0));
-    set.Load(plan.Bytes(), DayStart(), TimeOf(ClockAt(12, 0)));
+    set.Load(plan.Bytes(), DayStart(), FixtureTime(ClockAt(12, 0)));
     ASSERT_TRUE(set.Run());
     EXPECT_EQ(set.Output().size(), plan.HeadSize());
     EXPECT_EQ(set.Doc().GetProcessingStats().bursts, 1);
@@ -189,7 +189,8 @@ TEST(ProcessingBursts, WrittenRecordsReadBackThroughTheCore) {
         if (r.id == 0x6A) {
             ASSERT_TRUE(current->AddRecord(nullptr, r.bytes.data(), r.bytes.size(), true));
         } else if (r.id >= 0x60) {
-            ASSERT_TRUE(wave->AddRecord(nullptr, r.bytes.data(), r.bytes.size(), true)) << int{r.id};
+            ASSERT_TRUE(wave->AddRecord(nullptr, r.bytes.data(), r.bytes.size(), true))
+                << int{r.id};
         }
     }
     // The last processed profile: velocities in mm/s, SNR to 0.01 dB.

@@ -39,7 +39,8 @@ FixtureProfile Profile(int beams, int cells, const FixtureClock& clock, int seed
     p.clock = clock;
     for (int b = 0; b < beams; ++b) {
         for (int c = 0; c < cells; ++c) {
-            p.Vel(b, c) = static_cast<int16_t>((seed + 1) * (37 * b - 11 * c + 5) * (c % 2 ? -1 : 1));
+            p.Vel(b, c) =
+                static_cast<int16_t>((seed + 1) * (37 * b - 11 * c + 5) * (c % 2 ? -1 : 1));
             p.Amp(b, c) = static_cast<uint8_t>(160 - 9 * c - 3 * b + seed);
             p.Corr(b, c) = static_cast<uint8_t>(90 - 7 * c + b);
         }
@@ -63,7 +64,8 @@ CurrentQcEnsemble EnsembleOf(const FixtureProfile& p, uint8_t noise, bool correl
             const size_t i = static_cast<size_t>(b * p.cells + c);
             const int v = p.velocity[i];
             // 0.1 mm/s to mm/s, halves away from zero.
-            e.vel[b][c] = static_cast<int16_t>(tenthMm ? (v >= 0 ? (v + 5) / 10 : (v - 5) / 10) : v);
+            e.vel[b][c] =
+                static_cast<int16_t>(tenthMm ? (v >= 0 ? (v + 5) / 10 : (v - 5) / 10) : v);
             e.amp[b][c] = p.amplitude[i];
             if (correlations) e.corr[b][c] = p.correlation[i];
         }
@@ -119,7 +121,8 @@ TEST(ProcessingRun, ThreeCurrentRecordsAndNothingElse) {
     w.Bytes(r1)
         .Bytes(FixtureNoiseRecord(0x12, {30, 31, 32, 33}).Finish())  // no current record
         .Bytes(r2)
-        .Bytes(FixtureProfileRecord(0x20, Profile(3, 5, ClockAt(10, 0, 0, 2))).Finish())  // next day
+        .Bytes(
+            FixtureProfileRecord(0x20, Profile(3, 5, ClockAt(10, 0, 0, 2))).Finish())  // next day
         .Bytes(r3);
     const FixtureBytes plan = w.Build();
     set.Load(plan);
@@ -139,8 +142,8 @@ TEST(ProcessingRun, ThreeCurrentRecordsAndNothingElse) {
         }
     }
     EXPECT_EQ(GetU16(out, kUser + 510), ExpectedChecksum(out, kUser, 512));
-    EXPECT_EQ(GetU16(out, kUser + 344), 30);    // 3 dB
-    EXPECT_EQ(GetU16(out, kUser + 346), 90);    // 0.9
+    EXPECT_EQ(GetU16(out, kUser + 344), 30);     // 3 dB
+    EXPECT_EQ(GetU16(out, kUser + 346), 90);     // 0.9
     EXPECT_EQ(GetU16(out, kUser + 358), 0x1F0);  // the five tests
     EXPECT_EQ(GetU16(out, kUser + 362), 50);
     EXPECT_EQ(GetU16(out, kUser + 384), 4);
@@ -154,7 +157,8 @@ TEST(ProcessingRun, ThreeCurrentRecordsAndNothingElse) {
     EXPECT_EQ(Ids(records), (std::vector<uint8_t>{0x20, 0x6A, 0x21, 0x6A, 0x24, 0x6A}));
     ASSERT_EQ(records.size(), 6u);
     const uint8_t noise = doc.m_defaultNoiseLevel;
-    EXPECT_EQ(noise, GetDefaultNoiseLevel(kFamilyProfiler, doc.m_rawFileInfo.m_conf.GetHeadFrequency()));
+    EXPECT_EQ(noise,
+              GetDefaultNoiseLevel(kFamilyProfiler, doc.m_rawFileInfo.m_conf.GetHeadFrequency()));
     CurrentQcEnsemble e1 = EnsembleOf(p1, noise, false);
     e1.errorCode = 0x0010;
     e1.analogInput1 = 4321.0f;
@@ -197,7 +201,7 @@ TEST(ProcessingRun, EmptyWindowGivesTheHeadOnly) {
         CFixturePlanFile plan(head);
         plan.Add(FixtureProfileRecord(0x20, Profile(3, 5, ClockAt(10, 0))));
         plan.Add(FixtureAveragedProfileRecord(Profile(4, 20, ClockAt(10, 0))));
-        set.Load(plan.Bytes(), TimeOf(ClockAt(0, 0, 0, 5)), TimeOf(ClockAt(23, 0, 0, 5)));
+        set.Load(plan.Bytes(), FixtureTime(ClockAt(0, 0, 0, 5)), FixtureTime(ClockAt(23, 0, 0, 5)));
         ASSERT_TRUE(set.Run()) << newer;
         const std::vector<uint8_t> out = set.Output();
         EXPECT_EQ(out.size(), head.size()) << newer;
@@ -306,7 +310,8 @@ TEST(ProcessingRun, TenthMillimetreVelocitiesAreHandedOnInMillimetres) {
         CurrentQcEnsemble e = EnsembleOf(p, noise, true);
         e.heading = 3500.0f;  // unsigned in these records
         EXPECT_EQ(out[1].bytes, ExpectedProfile(set.Doc(), mm, e));
-        EXPECT_EQ(out[3].bytes, ExpectedProfile(set.Doc(), tenth, EnsembleOf(p, noise, true, true)));
+        EXPECT_EQ(out[3].bytes,
+                  ExpectedProfile(set.Doc(), tenth, EnsembleOf(p, noise, true, true)));
     }
 }
 
@@ -324,7 +329,7 @@ TEST(ProcessingRun, WindowEndIgnoresMilliseconds) {
     plan.Add(FixtureAveragedProfileRecord(before))
         .Add(FixtureAveragedProfileRecord(edge))
         .Add(FixtureAveragedProfileRecord(after));
-    set.Load(plan.Bytes(), DayStart(), TimeOf(ClockAt(12, 0, 0)));
+    set.Load(plan.Bytes(), DayStart(), FixtureTime(ClockAt(12, 0, 0)));
     ASSERT_TRUE(set.Run());
     const std::vector<OutputRecord> out = RecordsAfter(set.Output(), plan.HeadSize());
     ASSERT_EQ(Ids(out), (std::vector<uint8_t>{0x2A, 0x6A, 0x2A, 0x6A}));
@@ -447,7 +452,8 @@ TEST(ProcessingRun, TooManyBeamsOrCellsRefuseTheRun) {
 TEST(ProcessingRun, ProgressByFilePosition) {
     CProcessingSet set;
     CFixturePlanFile plan(CFixturePlanFile::ClassicHead(ProfilerBlocks()));
-    for (int i = 0; i < 40; ++i) plan.Add(FixtureProfileRecord(0x20, Profile(3, 5, ClockAt(10, i), i)));
+    for (int i = 0; i < 40; ++i)
+        plan.Add(FixtureProfileRecord(0x20, Profile(3, 5, ClockAt(10, i), i)));
     set.Load(plan.Bytes());
     ASSERT_TRUE(set.Run());
     const std::vector<uint8_t> silent = set.Output();
@@ -455,7 +461,7 @@ TEST(ProcessingRun, ProgressByFilePosition) {
     struct Case {
         CSystemTime planStart, planStop, from, to;
     };
-    const CSystemTime a = TimeOf(ClockAt(10, 0)), b = TimeOf(ClockAt(10, 39));
+    const CSystemTime a = FixtureTime(ClockAt(10, 0)), b = FixtureTime(ClockAt(10, 39));
     const Case cases[] = {
         {a, b, a, b},                                                  // the whole plan chosen
         {a, a, a, b},                                                  // a plan of no length

@@ -18,18 +18,6 @@
 #include "tests/fixtures/fixtures.h"
 #include "tests/fixtures/profilerecords.h"
 
-inline CSystemTime TimeOf(const FixtureClock& c, int ms = 0) {
-    CSystemTime t;
-    t.wYear = static_cast<uint16_t>(c.year);
-    t.wMonth = static_cast<uint16_t>(c.month);
-    t.wDay = static_cast<uint16_t>(c.day);
-    t.wHour = static_cast<uint16_t>(c.hour);
-    t.wMinute = static_cast<uint16_t>(c.minute);
-    t.wSecond = static_cast<uint16_t>(c.second);
-    t.wMilliseconds = static_cast<uint16_t>(ms);
-    return t;
-}
-
 inline FixtureClock ClockAt(int hour, int minute, int second = 0, int day = 1) {
     FixtureClock c;
     c.day = day;
@@ -40,8 +28,8 @@ inline FixtureClock ClockAt(int hour, int minute, int second = 0, int day = 1) {
 }
 
 // The whole of 1 June 2009, the day of the fixtures' records.
-inline CSystemTime DayStart() { return TimeOf(ClockAt(0, 0)); }
-inline CSystemTime DayEnd() { return TimeOf(ClockAt(23, 59, 59)); }
+inline CSystemTime DayStart() { return FixtureTime(ClockAt(0, 0)); }
+inline CSystemTime DayEnd() { return FixtureTime(ClockAt(23, 59, 59)); }
 
 // A plan file and the processed file beside it, and a workspace that has
 // read the plan file's header with a window.
@@ -106,7 +94,8 @@ inline std::vector<OutputRecord> RecordsAfter(const std::vector<uint8_t>& file, 
     while (off + 4 <= file.size()) {
         const size_t size = 2 * size_t{static_cast<uint16_t>(file[off + 2] | (file[off + 3] << 8))};
         if (size < 4 || off + size > file.size()) break;
-        out.push_back({file[off + 1], std::vector<uint8_t>(file.begin() + off, file.begin() + off + size)});
+        out.push_back(
+            {file[off + 1], std::vector<uint8_t>(file.begin() + off, file.begin() + off + size)});
         off += size;
     }
     EXPECT_EQ(off, file.size()) << "the file ends inside a record";
