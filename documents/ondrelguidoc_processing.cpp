@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <new>
 
 #include "documents/appservices.h"
@@ -429,7 +428,7 @@ bool COndrelGUIDoc::ProcessRawFile(const ProgressCallback& progress,
     } catch (const std::bad_alloc&) {
         GetApp().ShowOutOfMemoryMessage(ENOMEM);
         return false;
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
     m_bProcessedFileFound = true;

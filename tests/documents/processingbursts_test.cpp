@@ -230,6 +230,9 @@ TEST(ProcessingBursts, ManyThreadsWriteTheBytesOfOne) {
         ASSERT_TRUE(set.Run(threads));
         EXPECT_EQ(set.Doc().GetProcessingStats().threads, threads);
         EXPECT_EQ(set.Doc().GetProcessingStats().burstsWritten, 7) << threads;
+        // A bounded number of bursts waits for its turn, whatever the file's length.
+        EXPECT_LE(set.Doc().GetProcessingStats().maxBurstsInFlight, 2 * threads + 2);
+        EXPECT_GE(set.Doc().GetProcessingStats().maxBurstsInFlight, 1);
         EXPECT_TRUE(set.Output() == one) << threads;
     }
     ASSERT_EQ(setenv("MAREVISK_PROCESSING_THREADS", "1", 1), 0);
