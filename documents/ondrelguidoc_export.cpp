@@ -358,10 +358,13 @@ bool COndrelGUIDoc::WriteProcessedCurrentExport(const COleDateTime& from, const 
             f.Write(BuildDataFileFormatReport(base, flags, rawPings != 0));
         }
         // Write errors of the last buffers are the export's too.
-        m_headerReportFile.Flush();
+        auto flush = [](CTextFileWriter& f) {
+            if (f.IsOpen()) f.Flush();
+        };
+        flush(m_headerReportFile);
         for (auto& group : m_beamExportFiles)
-            for (CTextFileWriter& f : group) f.Flush();
-        for (CTextFileWriter& f : m_singleExportFiles) f.Flush();
+            for (CTextFileWriter& f : group) flush(f);
+        for (CTextFileWriter& f : m_singleExportFiles) flush(f);
         p.Finish();
     } catch (const CFileError& e) {
         ReportExportFileError(e);
