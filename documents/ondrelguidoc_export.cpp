@@ -188,6 +188,56 @@ const uint8_t* COndrelGUIDoc::MapProcessedFile(CMemMapFile& map) const {
 }
 
 // ---------------------------------------------------------------------------
+// The driver
+
+bool COndrelGUIDoc::ExportData(const COleDateTime& from, const COleDateTime& to,
+                               const std::string& folder, int includeVelocityTime,
+                               int profileInterpolation, int rawPings, int analogInputScaling,
+                               const std::string& delimiter, uint32_t flags, bool raw,
+                               bool processed) {
+    CWaitCursor wait;
+    if (!CheckExportFolder(folder)) return false;
+    m_pMainFrame = GetApp().m_pMainFrame;
+    if (m_pMainFrame) m_pMainFrame->BeginProgress("Exporting data...  ");
+    auto end = [this](bool ok) {
+        if (!ok) RemoveExportFiles(0);
+        if (m_pMainFrame) m_pMainFrame->EndProgress();
+        return ok;
+    };
+    // The options stay with the document for the next export and for the
+    // reports' column lists.
+    m_strDelimiter = delimiter;
+    m_nIncludeVelocityTime = includeVelocityTime;
+    m_nProfileInterpolation = profileInterpolation;
+    m_nRawPings = rawPings;
+    m_nAnalogInputScaling = analogInputScaling;
+    m_strExportFolder = folder;
+    m_exportCreatedFiles.clear();
+    if (!PrepareProcessing()) return end(false);
+
+    const ProgressCallback progress = ReportExportProgress;
+    if (raw) {
+        // Instruments with the serial suffix record single pings.
+        const int pings = GetApp().m_bSerialSuffixA ? 1 : rawPings;
+        if (!WriteRawExport(from, to, folder, includeVelocityTime, profileInterpolation, pings,
+                            analogInputScaling, delimiter, flags, progress))
+            return end(false);
+    }
+    if (processed) {
+        if (HasCurrentExportChoice(flags) &&
+            !WriteProcessedCurrentExport(from, to, folder, includeVelocityTime,
+                                         profileInterpolation, rawPings, analogInputScaling,
+                                         delimiter, flags, progress))
+            return end(false);
+        if (HasWaveExportChoice(flags) &&
+            !WriteProcessedWaveExport(from, to, folder, includeVelocityTime, profileInterpolation,
+                                      rawPings, analogInputScaling, delimiter, flags, progress))
+            return end(false);
+    }
+    return end(true);
+}
+
+// ---------------------------------------------------------------------------
 // The raw export
 
 bool COndrelGUIDoc::WriteRawExport(const COleDateTime& from, const COleDateTime& to,

@@ -17,7 +17,6 @@
 #include "core/kvconf.h"
 #include "core/memmapfile.h"
 #include "documents/ondrelguidoc.h"
-#include "documents/recordsetup.h"
 #include "platform/base/userprompt.h"
 #include "tests/documents/recordingapp.h"
 #include "tests/fixtures/classicfile.h"
@@ -203,14 +202,14 @@ class CExportTest : public ::testing::Test {
     }
 
     // The data set read into the workspace: its files located, both headers
-    // and record spans read, the current and sensor records set up.
+    // and record spans read, the record objects set up.
     void Load(const std::string& path) {
         ASSERT_TRUE(doc->LocateDataFiles(path));
         if (doc->m_bRawFileFound) LoadInfo(doc->m_rawFileInfo, doc->GetRawFilePath(), setup);
         if (doc->m_bProcessedFileFound)
             LoadInfo(doc->m_processedFileInfo, doc->GetProcessedFilePath(), setup);
-        if (!doc->m_bRawFileFound) doc->CopyProcessedConfigToRaw();
-        SetupCurrentRecords(doc->m_rawFileInfo, doc->m_profileData, doc->m_sensorData);
+        // The record objects and both libraries, as an export prepares them.
+        ASSERT_TRUE(doc->PrepareProcessing());
     }
 
     static void LoadInfo(CFileInfo& info, const std::string& path, const ExportSetup& s) {

@@ -73,13 +73,6 @@ class WaveExport : public CExportTest {
     void WriteBursts(const std::vector<FixtureWaveBurst>& bursts) {
         WriteDataSet({MakeExportEnsemble(setup, 0, 0)}, bursts);
         Load(klb);
-        SetupWaves();
-    }
-    void SetupWaves() {
-        WaveDataSetup wave;
-        wave.fileType = kFamilyProfiler;
-        wave.samplesPerBurst = doc->m_rawFileInfo.m_conf.GetWaveNumberOfSamples();
-        doc->m_waveData.Setup(wave);
     }
 };
 
@@ -243,7 +236,6 @@ TEST_F(WaveExport, BothWritersLeaveTheWaveWritersReport) {
     WriteDataSet({MakeExportEnsemble(setup, 0, 0), MakeExportEnsemble(setup, 1, 600)},
                  {MakeBurst(0, 1.25f)});
     Load(klb);
-    SetupWaves();
     const uint32_t flags = 0x8100001 | 0x8;
     ASSERT_TRUE(ExportCurrent(flags));
     ASSERT_TRUE(ExportWaves(flags));
