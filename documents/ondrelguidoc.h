@@ -163,23 +163,22 @@ class COndrelGUIDoc : public CDocument {
     // failed; then every file of the call is removed.
     bool ExportData(const COleDateTime& from, const COleDateTime& to, const std::string& folder,
                     int includeVelocityTime, int profileInterpolation, int rawPings,
-                    int analogInputScaling, const std::string& delimiter, uint32_t flags,
-                    bool raw, bool processed);
+                    int analogInputScaling, const std::string& delimiter, uint32_t flags, bool raw,
+                    bool processed);
     // The raw plan file through the raw converter into the raw text set,
     // then, with flag 0x1, the header report ".hdr". The converter shows its
     // own messages.
-    bool WriteRawExport(const COleDateTime& from, const COleDateTime& to,
-                        const std::string& folder, int includeVelocityTime,
-                        int profileInterpolation, int rawPings, int analogInputScaling,
-                        const std::string& delimiter, uint32_t flags,
+    bool WriteRawExport(const COleDateTime& from, const COleDateTime& to, const std::string& folder,
+                        int includeVelocityTime, int profileInterpolation, int rawPings,
+                        int analogInputScaling, const std::string& delimiter, uint32_t flags,
                         const ProgressCallback& progress);
     // The processed file's current profiles into the "_p" text set, the
     // sentences file and the header report ".whr".
     bool WriteProcessedCurrentExport(const COleDateTime& from, const COleDateTime& to,
                                      const std::string& folder, int includeVelocityTime,
-                                     int profileInterpolation, int rawPings,
-                                     int analogInputScaling, const std::string& delimiter,
-                                     uint32_t flags, const ProgressCallback& progress);
+                                     int profileInterpolation, int rawPings, int analogInputScaling,
+                                     const std::string& delimiter, uint32_t flags,
+                                     const ProgressCallback& progress);
     // The processed file's wave bursts into the wave text files and ".whr".
     // A burst whose records mark no spectrum present is skipped and counted
     // (m_nSkippedBurstCount); the export goes on with the next one.
@@ -200,11 +199,10 @@ class COndrelGUIDoc : public CDocument {
     // the mean of the last profile and this one standing in for a single
     // missing ensemble (this profile is then read again). False at the end.
     bool ReadNextCurrentExportRecord(const CSystemTime& from, const CSystemTime& to,
-                                     CKvDataBuffer& cursor, int profileInterpolation,
-                                     int rawPings);
+                                     CKvDataBuffer& cursor, int profileInterpolation, int rawPings);
     // The lines of the ensemble in the profile and sensor records into the
-    // open outputs. Throws CFileError.
-    // The delimiter and the analog-input scaling option are the document's.
+    // open outputs, with the document's delimiter and analog-input scaling
+    // option. Throws CFileError.
     void WriteCurrentExportLines(uint32_t flags, int burst, int ensemble);
     // The "$PVSKI" sentence of the data set with its checksum and line end.
     std::string FormatInstrumentSentence();
@@ -335,8 +333,8 @@ class COndrelGUIDoc : public CDocument {
     // The profile that stands in for one missing ensemble, from the kept
     // last profile and this one, into the profile and sensor records; false
     // when the two cannot be averaged.
-    bool InterpolateMissingProfile(const uint8_t* source, size_t sourceSize,
-                                   const uint8_t* profile, size_t profileSize);
+    bool InterpolateMissingProfile(const uint8_t* source, size_t sourceSize, const uint8_t* profile,
+                                   size_t profileSize);
     // Creates (empties) an output file and records it as created by this
     // export. Throws CFileError.
     void CreateExportFile(CTextFileWriter& file, const std::string& path);

@@ -166,10 +166,10 @@ COndrelGUIDoc::SExportProgress COndrelGUIDoc::MakeExportProgress(const ProgressC
     SExportProgress p;
     p.callback = progress;
     const CDataInfo& s = m_processedFileInfo.m_stream1;
-    const double fileSpan = s.m_firstRecordTime.IsNull() || s.m_lastRecordTime.IsNull()
-                                ? 0.0
-                                : static_cast<double>(s.m_lastRecordTime.DiffMilliseconds(
-                                      s.m_firstRecordTime));
+    const double fileSpan =
+        s.m_firstRecordTime.IsNull() || s.m_lastRecordTime.IsNull()
+            ? 0.0
+            : static_cast<double>(s.m_lastRecordTime.DiffMilliseconds(s.m_firstRecordTime));
     const double span = static_cast<double>(to.DiffMilliseconds(from));
     double expected = static_cast<double>(mappedSize);
     if (fileSpan > 0.0 && span > 0.0) expected = expected * span / fileSpan;
@@ -310,7 +310,8 @@ bool COndrelGUIDoc::OpenCurrentExportFiles(const std::string& base, uint32_t fla
                     break;
                 case kBeamGroup:
                     for (int i = 0; i < beams; ++i)
-                        CreateExportFile(m_beamExportFiles[o.index][i], path + std::to_string(i + 1));
+                        CreateExportFile(m_beamExportFiles[o.index][i],
+                                         path + std::to_string(i + 1));
                     break;
                 case kSingleFile:
                     CreateExportFile(m_singleExportFiles[o.index], path);
@@ -335,13 +336,10 @@ void COndrelGUIDoc::ExportCounters(int rawPings, int& burst, int& ensemble) cons
     }
 }
 
-bool COndrelGUIDoc::WriteProcessedCurrentExport(const COleDateTime& from, const COleDateTime& to,
-                                                const std::string& folder,
-                                                int /*includeVelocityTime*/,
-                                                int profileInterpolation, int rawPings,
-                                                int analogInputScaling,
-                                                const std::string& delimiter, uint32_t flags,
-                                                const ProgressCallback& progress) {
+bool COndrelGUIDoc::WriteProcessedCurrentExport(
+    const COleDateTime& from, const COleDateTime& to, const std::string& folder,
+    int /*includeVelocityTime*/, int profileInterpolation, int rawPings, int analogInputScaling,
+    const std::string& delimiter, uint32_t flags, const ProgressCallback& progress) {
     m_nMeasurementCount = 0;
     m_nChecksumErrorCount = 0;
     if (m_strProcessedFilePath.empty()) return false;
@@ -569,9 +567,8 @@ std::string COndrelGUIDoc::FormatInstrumentSentence() {
     std::string serial = m_rawFileInfo.m_conf.GetHeadSerialNumber();
     serial.erase(std::remove(serial.begin(), serial.end(), ' '), serial.end());
     const int family = GetApp().m_bQv3rtPlatform ? 4 : m.family;
-    return AppendNmeaChecksum(
-        StrFormat("$PVSKI,%d,%s,%u,%u,%.2f,%.2f,%d", family, serial.c_str(),
-                  static_cast<unsigned>(m.beams), static_cast<unsigned>(m.cells),
-                  ToVerticalDistanceDigits(m.blankingCm * 0.01, 3), ToVerticalDistance(m.cellSize),
-                  m.coordinateSystem));
+    return AppendNmeaChecksum(StrFormat(
+        "$PVSKI,%d,%s,%u,%u,%.2f,%.2f,%d", family, serial.c_str(), static_cast<unsigned>(m.beams),
+        static_cast<unsigned>(m.cells), ToVerticalDistanceDigits(m.blankingCm * 0.01, 3),
+        ToVerticalDistance(m.cellSize), m.coordinateSystem));
 }

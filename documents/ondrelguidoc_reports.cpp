@@ -79,12 +79,9 @@ const Columns kDate = {{"Month", "1-12"}, {"Day", "1-31"},    {"Year", nullptr},
 const Columns kDateMs = {{"Month", "1-12"}, {"Day", "1-31"},    {"Year", nullptr},
                          {"Hour", "0-23"},  {"Minute", "0-59"}, {"Second", "0-59.999"}};
 const Columns kCounters = {{"Burst counter", nullptr}, {"Ensemble counter", nullptr}};
-const Columns kSensorHead = {{"Error code", nullptr},
-                             {"Status code", nullptr},
-                             {"Battery voltage", "V"},
-                             {"Soundspeed", "m/s"},
-                             {"Heading", "degrees"},
-                             {"Pitch", "degrees"},
+const Columns kSensorHead = {{"Error code", nullptr},  {"Status code", nullptr},
+                             {"Battery voltage", "V"}, {"Soundspeed", "m/s"},
+                             {"Heading", "degrees"},   {"Pitch", "degrees"},
                              {"Roll", "degrees"}};
 const Columns kPressure = {{"Pressure", "dbar"}};
 const Columns kDistance = {{"Distance", "m"}, {"Distance Quality", "counts"}};
@@ -98,13 +95,20 @@ Columns SensorListWithCounters() {
     return Join({kDateMs, kCounters, kSensorHead, kPressure, kSensorTail});
 }
 
-const Columns kHrList = {{"Month", "1-12"},           {"Day", "1-31"},
-                         {"Year", nullptr},           {"Hour", "0-23"},
-                         {"Minute", "0-59"},          {"Second", "0-59.999"},
-                         {"Velocity (Beam1)", "m/s"}, {"Velocity (Beam2)", "m/s"},
-                         {"Velocity (Beam3)", "m/s"}, {"Amplitude (Beam1)", "counts"},
-                         {"Amplitude (Beam2)", "counts"}, {"Amplitude (Beam3)", "counts"},
-                         {"Correlation (Beam1)", "%"}, {"Correlation (Beam2)", "%"},
+const Columns kHrList = {{"Month", "1-12"},
+                         {"Day", "1-31"},
+                         {"Year", nullptr},
+                         {"Hour", "0-23"},
+                         {"Minute", "0-59"},
+                         {"Second", "0-59.999"},
+                         {"Velocity (Beam1)", "m/s"},
+                         {"Velocity (Beam2)", "m/s"},
+                         {"Velocity (Beam3)", "m/s"},
+                         {"Amplitude (Beam1)", "counts"},
+                         {"Amplitude (Beam2)", "counts"},
+                         {"Amplitude (Beam3)", "counts"},
+                         {"Correlation (Beam1)", "%"},
+                         {"Correlation (Beam2)", "%"},
                          {"Correlation (Beam3)", "%"}};
 
 const Columns kVelocityEnu3 = {{"Velocity (Beam1|X|East)", "m/s"},
@@ -124,8 +128,8 @@ constexpr std::string_view kRepeated = " ...repeated for all cells in profile.\n
 
 // ".dat": "Header...", the header columns, (a blank line), "Velocity
 // profile..." and the columns of one cell.
-void AppendProfileList(std::string& out, const Columns& header, bool blankLine,
-                       const Columns& cell, bool wideLabels) {
+void AppendProfileList(std::string& out, const Columns& header, bool blankLine, const Columns& cell,
+                       bool wideLabels) {
     out += "Header...\n";
     AppendColumns(out, header);
     if (blankLine) out += '\n';
@@ -149,8 +153,8 @@ const BeamList kCorrelationBeams = {"Correlation", {"Beam1", "Beam2", "Beam3", "
 // (numbered 1 and 2) the cells are numbered 3, 4 and n. Without counters
 // the cells start at firstCell (0 for a Z-cell head). The list ends without
 // a line end unless lineEnd.
-void AppendBeamList(std::string& out, const BeamList& list, int beam, bool counters,
-                    int firstCell, bool lineEnd) {
+void AppendBeamList(std::string& out, const BeamList& list, int beam, bool counters, int firstCell,
+                    bool lineEnd) {
     int number = 1;
     if (counters) {
         for (const Column& c : kCounters) AppendColumnLine(out, std::to_string(number++), c);
@@ -240,15 +244,14 @@ const Columns kNewerBurstHeader = {{"Month", "1-12"},
                                    {"AST time offset", "100us"},
                                    {"Number of beams", nullptr},
                                    {"Number of cells", nullptr}};
-const Columns kNewerBurstCell = Join(
-    {kCellStart,
-     kVelocityEnu4,
-     {{"Amplitude (Beam1)", "dB"},
-      {"Amplitude (Beam2)", "dB"},
-      {"Amplitude (Beam3)", "dB"},
-      {"Amplitude (Beam4)", "dB"}},
-     kCorrelation4,
-     kSpeedDirection});
+const Columns kNewerBurstCell = Join({kCellStart,
+                                      kVelocityEnu4,
+                                      {{"Amplitude (Beam1)", "dB"},
+                                       {"Amplitude (Beam2)", "dB"},
+                                       {"Amplitude (Beam3)", "dB"},
+                                       {"Amplitude (Beam4)", "dB"}},
+                                      kCorrelation4,
+                                      kSpeedDirection});
 
 // The burst samples, by include-velocity-time, surface tracking, SUV and
 // family.
@@ -268,17 +271,26 @@ const Columns kVelocityBeam4 = Join({kVelocityBeam3, {{"Velocity (Beam4)", "m/s"
 
 Columns BurstSampleList(bool timed, bool ast, bool suv, bool profiler) {
     const Columns& lead = timed ? kDate : kCounters;
-    if (ast && suv) return Join({lead, kAstDistances, kAttitude, kVelocityEnuComponents, kAmplitude3});
+    if (ast && suv)
+        return Join({lead, kAstDistances, kAttitude, kVelocityEnuComponents, kAmplitude3});
     if (ast)
-        return Join({lead, kAstDistances, kAnalog, timed ? kVelocityEnu3 : kVelocityBeam3,
-                     kAmplitude3});
+        return Join(
+            {lead, kAstDistances, kAnalog, timed ? kVelocityEnu3 : kVelocityBeam3, kAmplitude3});
     if (profiler) {
-        if (timed) return Join({lead, kPressureSpareAnalog, kVelocityEnu3, {{"Velocity (N/A)", "m/s"}}});
-        return Join({lead, kPressureSpareAnalog, kVelocityEnu3, {{"Velocity (N/A)", "m/s"}},
-                     kAmplitude3, {{"Amplitude (N/A)", "counts"}}});
+        if (timed)
+            return Join({lead, kPressureSpareAnalog, kVelocityEnu3, {{"Velocity (N/A)", "m/s"}}});
+        return Join({lead,
+                     kPressureSpareAnalog,
+                     kVelocityEnu3,
+                     {{"Velocity (N/A)", "m/s"}},
+                     kAmplitude3,
+                     {{"Amplitude (N/A)", "counts"}}});
     }
     if (timed)
-        return Join({lead, kPressureSpareAnalog, kVelocityEnu3, {{"Velocity (Beam4)", "m/s"}},
+        return Join({lead,
+                     kPressureSpareAnalog,
+                     kVelocityEnu3,
+                     {{"Velocity (Beam4)", "m/s"}},
                      kAmplitude4});
     return Join({lead, kPressureSpareAnalog, kVelocityBeam4, kAmplitude4});
 }
@@ -446,8 +458,8 @@ std::string COndrelGUIDoc::BuildStatisticsReport(uint32_t flags, bool waveStatis
     const CDataInfo& s1 = m_rawFileInfo.m_stream1;
     const CDataInfo& s2 = m_rawFileInfo.m_stream2;
     if (m_firstTimeInWindow.IsNull())
-        m_firstTimeInWindow = s1.m_firstRecordTime.IsNull() ? s2.m_firstRecordTime
-                                                            : s1.m_firstRecordTime;
+        m_firstTimeInWindow =
+            s1.m_firstRecordTime.IsNull() ? s2.m_firstRecordTime : s1.m_firstRecordTime;
     if (m_lastTimeInWindow.IsNull())
         m_lastTimeInWindow =
             s1.m_lastRecordTime.IsNull() ? s2.m_lastRecordTime : s1.m_lastRecordTime;
@@ -473,8 +485,7 @@ std::string COndrelGUIDoc::BuildHardwareReport(const CKvConf& conf, const CQv3rt
     out += StrFormat("Pressure sensor                       %s\n", YesNo(q.m_hasPressureSensor));
     out += StrFormat("Compass                               %s\n", YesNo(q.m_hasCompass));
     out += StrFormat("Tilt sensor                           %s\n", YesNo(q.m_hasTiltSensor));
-    out += StrFormat("Temperature sensor                    %s\n",
-                     YesNo(q.m_hasTemperatureSensor));
+    out += StrFormat("Temperature sensor                    %s\n", YesNo(q.m_hasTemperatureSensor));
     out += StrFormat("Number of head beams                  %d\n", q.m_headBeams);
 
     out += "\nDeployment configuration";
@@ -482,9 +493,9 @@ std::string COndrelGUIDoc::BuildHardwareReport(const CKvConf& conf, const CQv3rt
     const unsigned planFlags = conf.GetPlanFileFlags();
     const int plan = (planFlags & 0x10) ? 1 : 0;
     const Qv3rtPlanSettings& p = q.m_plan[plan];
-    const std::string soundSpeed =
-        p.soundVelocity == 0.0 ? std::string("MEASURED")
-                               : StrFormat("%d m/s", SaturateCast<int>(p.soundVelocity));
+    const std::string soundSpeed = p.soundVelocity == 0.0
+                                       ? std::string("MEASURED")
+                                       : StrFormat("%d m/s", SaturateCast<int>(p.soundVelocity));
     out += StrFormat("Sound speed                           %s\n", soundSpeed.c_str());
     out += StrFormat("Salinity                              %.1lf ppt\n", p.salinity);
     out += StrFormat("Frequency                             %d kHz\n", p.frequency / 1000);
@@ -512,7 +523,8 @@ std::string COndrelGUIDoc::BuildHardwareReport(const CKvConf& conf, const CQv3rt
         out += StrFormat("Blanking distance                     %.2lf m\n", a.blanking);
         out += StrFormat("Number of cells                       %d\n", a.cells);
         out += StrFormat("Cell size                             %.2lf m\n", a.cellSize);
-        out += StrFormat("Multiplexing                          %s\n", a.multiplexing ? "ON" : "OFF");
+        out +=
+            StrFormat("Multiplexing                          %s\n", a.multiplexing ? "ON" : "OFF");
         out += StrFormat("Long range mode                       %s\n",
                          a.broadBandwidth ? "OFF" : "ON");
         out += StrFormat("Power level                           %d dB\n", a.powerLevel);
@@ -590,8 +602,9 @@ std::string COndrelGUIDoc::BuildDataFileFormatReport(const std::string& base, ui
                               true);
         } else {
             const Columns header =
-                rawPings ? Join({kDate, kCounters, kSensorHead, kPressure, kSensorTail, kBeamsCells})
-                         : Join({SensorList(), kBeamsCells});
+                rawPings
+                    ? Join({kDate, kCounters, kSensorHead, kPressure, kSensorTail, kBeamsCells})
+                    : Join({SensorList(), kBeamsCells});
             AppendProfileList(
                 out, header, false,
                 Join({kCellStart, kVelocityEnu4, kAmplitude4, kCorrelation4, kSpeedDirection}),

@@ -27,8 +27,9 @@ struct WaveOutput {
     const char* suffix;
 };
 constexpr WaveOutput kWaveOutputs[kWaveFiles] = {
-    {kFlagHeaderReport, ".whr"}, {kFlagWaveParameters, ".wap"}, {0x200000, ".was"},
-    {0x400000, ".wdr"},          {0x800000, ".wds"},            {0x1000000, ".wcf"},
+    {kFlagHeaderReport, ".whr"}, {kFlagWaveParameters, ".wap"},
+    {0x200000, ".was"},          {0x400000, ".wdr"},
+    {0x800000, ".wds"},          {0x1000000, ".wcf"},
     {0x2000000, ".wst"},         {0x4000000, ".wft"}};
 
 constexpr const char* kWaveForceTitle =
@@ -82,8 +83,7 @@ bool COndrelGUIDoc::ReadNextProcessedBurst(const CSystemTime& from, const CSyste
 }
 
 bool COndrelGUIDoc::WriteProcessedWaveExport(const COleDateTime& from, const COleDateTime& to,
-                                             const std::string& folder,
-                                             int /*includeVelocityTime*/,
+                                             const std::string& folder, int /*includeVelocityTime*/,
                                              int /*profileInterpolation*/, int rawPings,
                                              int /*analogInputScaling*/,
                                              const std::string& /*delimiter*/, uint32_t flags,

@@ -335,12 +335,11 @@ TEST(CurrentQcSettings, BeamRejectionTextOfEveryMask) {
     conf.SetBeamRejectionMask(5);
     EXPECT_EQ(text(), "Use all beams");  // rejection off
     conf.SetBeamRejectionEnabled(1);
-    const char* const expected[] = {"Use beam mask 0",    "Use beam 1",        "Use beam 2",
-                                    "Use beams 1 & 2",    "Use beam 3",        "Use beams 1 & 3",
-                                    "Use beams 2 & 3",    "Use beams 1, 2 & 3", "Use beam 4",
-                                    "Use beams 1 & 4",    "Use beams 2 & 4",   "Use beams 1, 2 & 4",
-                                    "Use beams 3 & 4",    "Use beams 1, 3 & 4", "Use beams 2, 3 & 4",
-                                    "Use beams 1, 2, 3 & 4"};
+    const char* const expected[] = {
+        "Use beam mask 0", "Use beam 1",         "Use beam 2",         "Use beams 1 & 2",
+        "Use beam 3",      "Use beams 1 & 3",    "Use beams 2 & 3",    "Use beams 1, 2 & 3",
+        "Use beam 4",      "Use beams 1 & 4",    "Use beams 2 & 4",    "Use beams 1, 2 & 4",
+        "Use beams 3 & 4", "Use beams 1, 3 & 4", "Use beams 2, 3 & 4", "Use beams 1, 2, 3 & 4"};
     for (unsigned mask = 0; mask < 16; ++mask) {
         conf.SetBeamRejectionMask(mask);
         EXPECT_EQ(text(), expected[mask]) << mask;

@@ -51,10 +51,11 @@ TEST_F(CurrentExport, GoldenLineOfEachFile) {
         {"_p.dat",
          "05 02 2024 12 00 00 00000000 00000000  12.1 1501.2 123.4  -1.5   2.0   12.345  15.25"
          "     0     0 3   4"},
-        {"_p.csv", "DateTime;Battery;Heading;Pitch;Roll;Pressure;Temperature;AnalogIn1;AnalogIn2;"
-                   "Speed#1(1.4m);Dir#1(1.4m);Speed#2(2.3m);Dir#2(2.3m);Speed#3(3.2m);Dir#3(3.2m);"
-                   "Speed#4(4.1m);Dir#4(4.1m);"},
-        {"_p.nmea", "$PVSKI,2,APR1001,3,4,0.45,0.91,0*34"},
+        {"_p.csv",
+         "DateTime;Battery;Heading;Pitch;Roll;Pressure;Temperature;AnalogIn1;AnalogIn2;"
+         "Speed#1(1.4m);Dir#1(1.4m);Speed#2(2.3m);Dir#2(2.3m);Speed#3(3.2m);Dir#3(3.2m);"
+         "Speed#4(4.1m);Dir#4(4.1m);"},
+        {"_p.nmea", "$PVSKI,3,WAV0600,3,4,0.45,0.91,0*30"},
     };
     for (const Golden& g : golden) {
         const std::string text = ReadText(Out(g.suffix));
@@ -96,9 +97,8 @@ TEST_F(CurrentExport, EveryFileOneEntryPerEnsemble) {
         const char* suffix;
         size_t lines;
     };
-    const Count counts[] = {{"_p.v1", 10},  {"_p.v3", 10},  {"_p.a2", 10},
-                            {"_p.c3", 10},  {"_p.sen", 10}, {"_p.dat", 50},
-                            {"_p.csv", 11}, {"_p.nmea", 60}};
+    const Count counts[] = {{"_p.v1", 10},  {"_p.v3", 10},  {"_p.a2", 10},  {"_p.c3", 10},
+                            {"_p.sen", 10}, {"_p.dat", 50}, {"_p.csv", 11}, {"_p.nmea", 60}};
     for (const Count& c : counts) {
         const std::string text = ReadText(Out(c.suffix));
         EXPECT_EQ(CrLfLines(text).size(), c.lines) << c.suffix;
@@ -172,7 +172,7 @@ TEST_F(CurrentExport, InstrumentSentenceWithoutBlanksInTheSerial) {
     WriteAt({0});
     const std::string s = doc->FormatInstrumentSentence();
     ASSERT_GE(s.size(), 5u);
-    EXPECT_EQ(s.substr(0, s.size() - 4), "$PVSKI,2,APR1001,3,20,0.45,0.91,0");
+    EXPECT_EQ(s.substr(0, s.size() - 4), "$PVSKI,3,WAV0600,3,20,0.45,0.91,0");
     // "*", the XOR of every character after the "$", the line end.
     unsigned x = 0;
     for (size_t i = 1; i + 4 < s.size(); ++i) x ^= static_cast<unsigned char>(s[i]);
@@ -224,8 +224,8 @@ TEST_F(CurrentExport, WindowAndCountersOfTheExport) {
     WriteAt({0, 1, 2, 3});
     // 12:10 to 12:20: two ensembles.
     ASSERT_TRUE(doc->WriteProcessedCurrentExport(COleDateTime(2024, 5, 2, 12, 10, 0),
-                                                 COleDateTime(2024, 5, 2, 12, 20, 0), out, 1, 0,
-                                                 0, 0, ";", 0x8, nullptr));
+                                                 COleDateTime(2024, 5, 2, 12, 20, 0), out, 1, 0, 0,
+                                                 0, ";", 0x8, nullptr));
     EXPECT_EQ(CrLfLines(ReadText(Out("_p.sen"))).size(), 2u);
     EXPECT_EQ(doc->m_nMeasurementCount, 2);
     EXPECT_EQ(doc->m_nChecksumErrorCount, 0);
@@ -253,8 +253,8 @@ TEST_F(CurrentExport, MissingOrEmptyDestinationWritesNothing) {
     const std::vector<std::string> folders = {"", dir.File("nowhere"), "/"};
     for (const std::string& folder : folders) {
         prompt.Clear();
-        EXPECT_FALSE(doc->WriteProcessedCurrentExport(From(), To(), folder, 1, 0, 0, 0, ";", 0x8,
-                                                      nullptr))
+        EXPECT_FALSE(
+            doc->WriteProcessedCurrentExport(From(), To(), folder, 1, 0, 0, 0, ";", 0x8, nullptr))
             << folder;
         EXPECT_EQ(prompt.Texts().size(), 1u) << folder;
     }

@@ -20,16 +20,16 @@ class ExportDriver : public CExportTest {
     }
     bool Export(uint32_t flags, bool raw, bool processed, int rawPings = 0,
                 const std::string& folder = {}) {
-        return doc->ExportData(From(), To(), folder.empty() ? out : folder, 1, 0, rawPings, 0,
-                               ";", flags, raw, processed);
+        return doc->ExportData(From(), To(), folder.empty() ? out : folder, 1, 0, rawPings, 0, ";",
+                               flags, raw, processed);
     }
 };
 
 TEST_F(ExportDriver, ConfigurationAloneWritesNothing) {
     ASSERT_TRUE(Export(0x8000001, false, true));
     EXPECT_TRUE(FolderNames(out).empty());
-    EXPECT_EQ(app.m_log, (std::vector<std::string>{"Wait", "Begin Exporting data...  ", "End",
-                                                   "EndWait"}));
+    EXPECT_EQ(app.m_log,
+              (std::vector<std::string>{"Wait", "Begin Exporting data...  ", "End", "EndWait"}));
 }
 
 TEST_F(ExportDriver, ProcessedWritersWithProgress) {

@@ -30,8 +30,8 @@ struct ExportSetup {
     int cells = 4;
     uint16_t interval = 600;  // s between ensembles
     // The deployment model's cells along the beam, as the header gives them.
-    double cellSize = 1.0;     // m
-    double blankingCm = 50.0;  // cm
+    double cellSize = 1.0;       // m
+    double blankingCm = 50.0;    // cm
     uint16_t planFileFlags = 0;  // user word 466
 };
 
@@ -42,11 +42,11 @@ inline ClassicBlocks ExportBlocks(const ExportSetup& s) {
     u.beams = static_cast<uint16_t>(s.beams);
     u.cells = static_cast<uint16_t>(s.cells);
     u.measurementInterval = s.interval;
-    u.coordinateSystem = 0;  // ENU
+    u.coordinateSystem = 0;       // ENU
     u.words.push_back({446, 2});  // wave samples per burst
     u.words.push_back({466, s.planFileFlags});
-    return {MakeHardwareBlock(FixtureHardwareFields(kFamilyWave)),
-            MakeHeadBlock(head, kFamilyWave), MakeUserBlock(u)};
+    return {MakeHardwareBlock(FixtureHardwareFields(kFamilyWave)), MakeHeadBlock(head, kFamilyWave),
+            MakeUserBlock(u)};
 }
 
 // 2024-05-02 12:00:00 plus a number of seconds (below a day).
@@ -77,13 +77,13 @@ inline ExportEnsemble MakeExportEnsemble(const ExportSetup& s, int k, int second
             p.Amp(b, c) = static_cast<uint8_t>(40 + 2 * k + b + c);
         }
     ExportEnsemble e{FixtureProfileRecord(0x20, p)
-                         .U16(12, 100)                                       // analog input 1
-                         .U16(14, 121)                                       // battery, 0.1 V
-                         .U16(16, 15012)                                     // sound speed
-                         .U16(18, static_cast<uint16_t>(1234 + 10 * k))      // heading
-                         .I16(20, -15)                                       // pitch
-                         .I16(22, 20)                                        // roll
-                         .I16(28, static_cast<int16_t>(1525))                // temperature
+                         .U16(12, 100)                                   // analog input 1
+                         .U16(14, 121)                                   // battery, 0.1 V
+                         .U16(16, 15012)                                 // sound speed
+                         .U16(18, static_cast<uint16_t>(1234 + 10 * k))  // heading
+                         .I16(20, -15)                                   // pitch
+                         .I16(22, 20)                                    // roll
+                         .I16(28, static_cast<int16_t>(1525))            // temperature
                          .Finish(),
                      FixtureQcProfile(s.beams, s.cells)};
     FixtureQcProfile& q = e.qc;
@@ -120,13 +120,14 @@ inline std::vector<std::string> CrLfLines(const std::string& text, bool lastOpen
     while (from < text.size()) {
         const size_t lf = text.find('\n', from);
         if (lf == std::string::npos) {
-            if (!lastOpen) ADD_FAILURE() << "text after the last line end: " << text.substr(from, 40);
+            if (!lastOpen)
+                ADD_FAILURE() << "text after the last line end: " << text.substr(from, 40);
             EXPECT_EQ(text.find('\r', from), std::string::npos);
             lines.push_back(text.substr(from));
             break;
         }
-        EXPECT_TRUE(lf > from && text[lf - 1] == '\r') << "a line without CR LF: "
-                                                       << text.substr(from, lf - from);
+        EXPECT_TRUE(lf > from && text[lf - 1] == '\r')
+            << "a line without CR LF: " << text.substr(from, lf - from);
         const size_t end = lf > from && text[lf - 1] == '\r' ? lf - 1 : lf;
         const std::string line = text.substr(from, end - from);
         EXPECT_EQ(line.find('\r'), std::string::npos) << line;

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr const char* kDash = "\n---------------------------------------------------------------------\n";
+constexpr const char* kDash =
+    "\n---------------------------------------------------------------------\n";
 
 class HeaderReports : public CExportTest {
   protected:
@@ -26,46 +27,46 @@ TEST_F(HeaderReports, HeaderOnlyRawExport) {
     // Before any run or export the raw file's record span stands for the
     // window; a classic instrument shows the newer platform's configuration
     // empty.
-    EXPECT_EQ(hdr,
-              "[" + out + "/deploy.klp]\r\n"
-              "---------------------------------------------------------------------\r\n"
-              "Number of measurements                N/A\r\n"
-              "Number of checksum errors             N/A\r\n"
-              "Time of first measurement             2024-05-02 12:00:00.000\r\n"
-              "Time of last measurement              2024-05-02 12:10:00.000\r\n"
-              "\r\n"
-              "Hardware configuration\r\n"
-              "---------------------------------------------------------------------\r\n"
-              "Instrument name                       \r\n"
-              "Serial number                         0\r\n"
-              "Head frequency                        0 kHz\r\n"
-              "Firmware version                      0.0_0\r\n"
-              "Pressure sensor                       NO\r\n"
-              "Compass                               NO\r\n"
-              "Tilt sensor                           NO\r\n"
-              "Temperature sensor                    NO\r\n"
-              "Number of head beams                  0\r\n"
-              "\r\n"
-              "Deployment configuration\r\n"
-              "---------------------------------------------------------------------\r\n"
-              "Sound speed                           MEASURED\r\n"
-              "Salinity                              0.0 ppt\r\n"
-              "Frequency                             0 kHz\r\n"
-              "Number of beams                       1  (0)\r\n"
-              "Blanking distance                     0.00 m\r\n"
-              "Number of cells                       0\r\n"
-              "Cell size                             0.00 m\r\n"
-              "Multiplexing                          OFF\r\n"
-              "Long range mode                       ON\r\n"
-              "Power level                           0 dB\r\n"
-              "Number of pings                       0\r\n"
-              "Measurement interval                  0 sec\r\n"
-              "Average interval                      0 sec\r\n"
-              "Coordinate system                     ENU\r\n"
-              "Velocity range                        0.00 m/s\r\n"
-              "\r\n"
-              "\r\n"
-              "Data file format");
+    EXPECT_EQ(hdr, "[" + out +
+                       "/deploy.klp]\r\n"
+                       "---------------------------------------------------------------------\r\n"
+                       "Number of measurements                N/A\r\n"
+                       "Number of checksum errors             N/A\r\n"
+                       "Time of first measurement             2024-05-02 12:00:00.000\r\n"
+                       "Time of last measurement              2024-05-02 12:10:00.000\r\n"
+                       "\r\n"
+                       "Hardware configuration\r\n"
+                       "---------------------------------------------------------------------\r\n"
+                       "Instrument name                       \r\n"
+                       "Serial number                         0\r\n"
+                       "Head frequency                        0 kHz\r\n"
+                       "Firmware version                      0.0_0\r\n"
+                       "Pressure sensor                       NO\r\n"
+                       "Compass                               NO\r\n"
+                       "Tilt sensor                           NO\r\n"
+                       "Temperature sensor                    NO\r\n"
+                       "Number of head beams                  0\r\n"
+                       "\r\n"
+                       "Deployment configuration\r\n"
+                       "---------------------------------------------------------------------\r\n"
+                       "Sound speed                           MEASURED\r\n"
+                       "Salinity                              0.0 ppt\r\n"
+                       "Frequency                             0 kHz\r\n"
+                       "Number of beams                       1  (0)\r\n"
+                       "Blanking distance                     0.00 m\r\n"
+                       "Number of cells                       0\r\n"
+                       "Cell size                             0.00 m\r\n"
+                       "Multiplexing                          OFF\r\n"
+                       "Long range mode                       ON\r\n"
+                       "Power level                           0 dB\r\n"
+                       "Number of pings                       0\r\n"
+                       "Measurement interval                  0 sec\r\n"
+                       "Average interval                      0 sec\r\n"
+                       "Coordinate system                     ENU\r\n"
+                       "Velocity range                        0.00 m/s\r\n"
+                       "\r\n"
+                       "\r\n"
+                       "Data file format");
 }
 
 TEST_F(HeaderReports, StatisticsOfTheCounters) {
@@ -271,7 +272,8 @@ TEST_F(HeaderReports, BurstSampleListsByTimeSurfaceTrackingAndFamily) {
 }
 
 TEST_F(HeaderReports, WaveFileSections) {
-    const std::string r = doc->BuildDataFileFormatReport("B", 0x200000 | 0x4000000 | 0x1000000, false);
+    const std::string r =
+        doc->BuildDataFileFormatReport("B", 0x200000 | 0x4000000 | 0x1000000, false);
     EXPECT_EQ(r, std::string("\nData file format") + kDash +
                      "[B.was]\n"
                      "     Frequency Riduvi                 (Hz)\n"
@@ -369,8 +371,8 @@ TEST_F(HeaderReports, HardwareAndDeploymentOfANewerInstrument) {
                            "Velocity range                        2.50 m/s\n"),
               std::string::npos);
     q.m_average[0].broadBandwidth = false;
-    EXPECT_NE(COndrelGUIDoc::BuildHardwareReport(conf, q)
-                  .find("Long range mode                       ON\n"),
+    EXPECT_NE(COndrelGUIDoc::BuildHardwareReport(conf, q).find(
+                  "Long range mode                       ON\n"),
               std::string::npos);
     // The alternate burst plan (plan-file flags bits 4 and 3).
     setup.planFileFlags = 0x18;

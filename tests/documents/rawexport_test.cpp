@@ -78,8 +78,8 @@ TEST_F(RawExport, FailedConversionRemovesItsFiles) {
 
 TEST_F(RawExport, MissingDestination) {
     WriteAt({0});
-    EXPECT_FALSE(doc->WriteRawExport(From(), To(), dir.File("nowhere"), 1, 0, 0, 0, ";", 0x9,
-                                     nullptr));
+    EXPECT_FALSE(
+        doc->WriteRawExport(From(), To(), dir.File("nowhere"), 1, 0, 0, 0, ";", 0x9, nullptr));
     ASSERT_EQ(prompt.Texts().size(), 1u);
     EXPECT_EQ(prompt.Texts()[0], dir.File("nowhere") + "\rThe folder does not exist.");
     EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kAllWaveFiles = 0x8000000 | 0x100000 | 0x200000 | 0x400000 | 0x800000 |
-                                   0x1000000 | 0x2000000 | 0x4000000;
+constexpr uint32_t kAllWaveFiles =
+    0x8000000 | 0x100000 | 0x200000 | 0x400000 | 0x800000 | 0x1000000 | 0x2000000 | 0x4000000;
 
 // A burst at a number of seconds after 12:00 with Hm0 in metres; err its
 // error code; spectrum false leaves out every spectrum record.
@@ -117,7 +117,8 @@ TEST_F(WaveExport, GoldenLineOfEachFile) {
     ASSERT_EQ(wds.size(), 5u);
     for (size_t i = 1; i < wds.size(); ++i) {
         std::vector<double> row;
-        for (size_t at = 0; at < wds[i].size(); at += 9) row.push_back(std::stod(wds[i].substr(at, 8)));
+        for (size_t at = 0; at < wds[i].size(); at += 9)
+            row.push_back(std::stod(wds[i].substr(at, 8)));
         ASSERT_EQ(row.size(), 90u);
         double sum = 0.0;
         for (double v : row) sum += v * 4.0;
@@ -213,7 +214,8 @@ TEST_F(WaveExport, BurstWithoutSpectrumSkippedAndCounted) {
 // Bad bursts are those whose parameters carry an error code.
 TEST_F(WaveExport, BadBurstsCountedFromTheFile) {
     std::vector<FixtureWaveBurst> bursts;
-    for (int k = 0; k < 12; ++k) bursts.push_back(MakeBurst(600 * k, 1.0f, k == 3 || k == 7 ? 0x10 : 0));
+    for (int k = 0; k < 12; ++k)
+        bursts.push_back(MakeBurst(600 * k, 1.0f, k == 3 || k == 7 ? 0x10 : 0));
     WriteBursts(bursts);
     ASSERT_TRUE(ExportWaves(0x100000 | 0x8000000));
     EXPECT_EQ(doc->m_nWaveBurstCount, 12);
@@ -276,8 +278,8 @@ TEST_F(WaveExport, FailureRemovesTheFilesOfTheExport) {
 
 TEST_F(WaveExport, NoFolderNoFile) {
     WriteBursts({MakeBurst(0, 1.25f)});
-    EXPECT_FALSE(doc->WriteProcessedWaveExport(From(), To(), "", 1, 0, 0, 0, ";", 0x100000,
-                                               nullptr));
+    EXPECT_FALSE(
+        doc->WriteProcessedWaveExport(From(), To(), "", 1, 0, 0, 0, ";", 0x100000, nullptr));
     EXPECT_EQ(prompt.Texts().size(), 1u);
     EXPECT_TRUE(FolderNames(out).empty());
 }
