@@ -12,6 +12,6 @@
 int64_t ParseInt64(std::string_view text);
 // atoi: the 64-bit value clamped to int.
 int AtoI(std::string_view text);
-// atof: decimal forms (digits, '.', exponent), "inf" and "nan"; '.' is always
-// the decimal point.
+// atof: decimal forms (digits, '.', exponent), hexadecimal forms ("0x1A",
+// "0x1.8p1"), "inf" and "nan"; '.' is always the decimal point.
 double AtoF(std::string_view text);
