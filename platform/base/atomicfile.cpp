@@ -159,6 +159,7 @@ void CAtomicFileBatch::Add(CAtomicFile& file) {
         throw;
     }
     m_files.push_back({file.m_temp, file.m_path});
+    m_bytes += file.m_written;
     file.m_temp.clear();
 }
 
@@ -190,11 +191,13 @@ void CAtomicFileBatch::Commit() {
         }
     }
     m_files.clear();
+    m_bytes = 0;
 }
 
 void CAtomicFileBatch::Abandon() {
     for (const SWaiting& w : m_files) ::unlink(w.temp.c_str());
     m_files.clear();
+    m_bytes = 0;
 }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {

@@ -71,6 +71,8 @@ class CAtomicFileBatch {
     // Removes every waiting temporary file.
     void Abandon();
     size_t Pending() const { return m_files.size(); }
+    // The bytes of the waiting files.
+    uint64_t PendingBytes() const { return m_bytes; }
 
   private:
     struct SWaiting {
@@ -78,6 +80,7 @@ class CAtomicFileBatch {
         std::string path;
     };
     std::vector<SWaiting> m_files;
+    uint64_t m_bytes = 0;
 };
 
 // Test hook: the call that flushes a descriptor to disk, used for a file's
