@@ -65,6 +65,25 @@ int main(int argc, char** argv) {
         velocimeter.push_back(CRecordBuilder(0x71, 50).U8(4, 0xC2).Finish());
     }
     seeds.push_back(Seed(0x7FFF, 0x04, velocimeter));
+    // Dozens of records: long runs of profiles with gaps, and of pings of
+    // several bursts, as a deployment has them.
+    std::vector<FixtureBytes> many;
+    for (int i = 0; i < 40; ++i) {
+        FixtureProfile p(3, 4);
+        p.clock.minute = i / 6;
+        p.clock.second = (i * 10 + (i % 7 == 3 ? 5 : 0)) % 60;
+        for (int c = 0; c < 4; ++c) p.Vel(c % 3, c) = static_cast<int16_t>(37 * i - 11 * c);
+        many.push_back(FixtureProfileRecord(0x21, p).U8(25, i % 2 ? 0x31 : 0x30).Finish());
+    }
+    seeds.push_back(Seed(0x7FFF, 0x00, many));
+    std::vector<FixtureBytes> bursts;
+    for (int i = 0; i < 36; ++i) {
+        FixtureProfile p(4, 3);
+        p.clock.second = i % 60;
+        p.millis = static_cast<uint16_t>(125 * (i % 8));
+        bursts.push_back(FixtureAveragedProfileRecord(p).Finish());
+    }
+    seeds.push_back(Seed(0x7FFF, 0x03, bursts));
     int written = 0;
     for (size_t i = 0; i < seeds.size(); ++i) {
         const std::string path = dir + "/seed" + std::to_string(i);
