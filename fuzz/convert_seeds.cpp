@@ -2,10 +2,10 @@
 // the conversion handles, built by the project's own fixture writers and
 // encoded as the fuzz target reads them (two flag bytes, a mode byte, then
 // per record its id, its size in words over 10 bits and its body).
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/profilerecords.h"
 #include "tests/fixtures/recordwriter.h"
 
@@ -32,11 +32,8 @@ std::vector<uint8_t> Seed(uint16_t flags, uint8_t mode, const std::vector<Fixtur
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     std::vector<std::vector<uint8_t>> seeds;
     std::vector<FixtureBytes> profiles;
     for (int i = 0; i < 4; ++i) {
@@ -84,14 +81,7 @@ int main(int argc, char** argv) {
         bursts.push_back(FixtureAveragedProfileRecord(p).Finish());
     }
     seeds.push_back(Seed(0x7FFF, 0x03, bursts));
-    int written = 0;
-    for (size_t i = 0; i < seeds.size(); ++i) {
-        const std::string path = dir + "/seed" + std::to_string(i);
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-            std::fclose(f);
-            ++written;
-        }
-    }
-    return written == static_cast<int>(seeds.size()) ? 0 : 1;
+    for (size_t i = 0; i < seeds.size(); ++i)
+        if (!seedsupport::WriteSeed(dir, std::to_string(i), seeds[i])) return 1;
+    return 0;
 }

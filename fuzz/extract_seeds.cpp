@@ -3,10 +3,10 @@
 // wave plans with the altimeter, alternate plans, vertical-beam bursts,
 // several segments, junk and damaged records), each behind the fuzz
 // target's choice byte.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/rawrecording.h"
 #include "tests/fixtures/recordwriter.h"
 
@@ -28,11 +28,8 @@ RawPingFields Ping(int plan, uint32_t ensemble, int beams = 4, int cells = 3,
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     std::vector<std::pair<std::string, CRawRecordingWriter>> seeds;
     // Choice byte: 0x80 answers Yes to splitting.
     std::vector<uint8_t> choices;
@@ -101,7 +98,7 @@ int main(int argc, char** argv) {
         FixtureBytes bytes = {choices[i]};
         const std::vector<uint8_t>& raw = seeds[i].second.Bytes();
         bytes.insert(bytes.end(), raw.begin(), raw.end());
-        if (!WriteFixtureFile(dir + "/seed_" + seeds[i].first, bytes)) return 1;
+        if (!seedsupport::WriteSeed(dir, seeds[i].first, bytes)) return 1;
     }
     return 0;
 }

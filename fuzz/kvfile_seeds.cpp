@@ -3,10 +3,10 @@
 // missing, moved, damaged or put in another order, and plan files that open
 // with the 66-byte plan header. Each file starts with the fuzz target's two
 // choice bytes.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/blockwriter.h"
 #include "tests/fixtures/classicfile.h"
 #include "tests/fixtures/planheaderwriter.h"
@@ -38,11 +38,8 @@ void AddRecords(CClassicFileWriter& w, int family) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     std::vector<std::pair<std::string, FixtureBytes>> seeds;
     auto add = [&](const std::string& name, uint8_t mode, uint8_t again, const FixtureBytes& file) {
         FixtureBytes s = {mode, again};
@@ -97,6 +94,6 @@ int main(int argc, char** argv) {
     }
 
     for (const auto& [name, bytes] : seeds)
-        if (!WriteFixtureFile(dir + "/seed_" + name, bytes)) return 1;
+        if (!seedsupport::WriteSeed(dir, name, bytes)) return 1;
     return 0;
 }

@@ -2,20 +2,17 @@
 // by the project's own writers, the sample of two plans and recordings'
 // texts of profile, wave and alternate plans, each behind the fuzz target's
 // choice byte.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/configtext.h"
 #include "tests/fixtures/rawrecording.h"
 #include "tests/fixtures/recordwriter.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     std::vector<std::pair<std::string, std::string>> texts;
     texts.push_back({"sample", Qv3rtConfigTextSample()});
     RawConfigSpec profile;
@@ -40,7 +37,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, text] : texts) {
         FixtureBytes bytes = {0x80 | 0x40};
         bytes.insert(bytes.end(), text.begin(), text.end());
-        if (!WriteFixtureFile(dir + "/seed_" + name, bytes)) return 1;
+        if (!seedsupport::WriteSeed(dir, name, bytes)) return 1;
     }
     return 0;
 }

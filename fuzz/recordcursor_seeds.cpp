@@ -2,11 +2,11 @@
 // kinds that the decoders read, built by the project's own fixture writers,
 // each behind the target's choice bytes (wanted id, walk, three set-up
 // bytes, 32 head-matrix bytes) with a set-up that fits its records.
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/profilerecords.h"
 #include "tests/fixtures/recordwriter.h"
 #include "tests/fixtures/sensorrecords.h"
@@ -58,11 +58,8 @@ FixtureProfile Profile(int beams, int cells, int second) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     std::vector<SSeed> seeds;
 
     for (uint8_t id : {0x20, 0x21, 0x24, 0x27, 0x28, 0x40}) {
@@ -168,6 +165,6 @@ int main(int argc, char** argv) {
     }
 
     for (const SSeed& s : seeds)
-        if (!WriteFixtureFile(dir + "/seed_" + s.name, Encode(s))) return 1;
+        if (!seedsupport::WriteSeed(dir, s.name, Encode(s))) return 1;
     return 0;
 }
