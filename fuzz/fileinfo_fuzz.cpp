@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "core/config.h"
+#include "core/fileinfo.h"
 #include "core/kvconf.h"
 #include "core/qv3rtplanheader.h"
-#include "core/fileinfo.h"
 #include "fuzz/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -162,7 +162,7 @@ size_t RecordBytes(const uint8_t* record, const uint8_t* end) {
     const size_t available = static_cast<size_t>(end - record);
     const int size = GetRecordSizeFromHeader(record, available);
     return size > 0 && static_cast<size_t>(size) <= available ? static_cast<size_t>(size)
-                                                               : available;
+                                                              : available;
 }
 
 }  // namespace

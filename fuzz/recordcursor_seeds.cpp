@@ -30,8 +30,8 @@ struct SSeed {
 // an identity-like Q12 head matrix.
 std::vector<uint8_t> Encode(const SSeed& s) {
     std::vector<uint8_t> out = {0xFF, 0x80};
-    out.push_back(static_cast<uint8_t>((s.family & 7) | ((s.beams - 1) << 3) |
-                                       (s.processed ? 0x80 : 0)));
+    out.push_back(
+        static_cast<uint8_t>((s.family & 7) | ((s.beams - 1) << 3) | (s.processed ? 0x80 : 0)));
     out.push_back(static_cast<uint8_t>(s.cells - 1));
     out.push_back(0x00);
     for (int i = 0; i < 16; ++i) {
@@ -64,27 +64,33 @@ int main(int argc, char** argv) {
 
     for (uint8_t id : {0x20, 0x21, 0x24, 0x27, 0x28, 0x40}) {
         SSeed s{"profile" + std::to_string(id), 2, 3, 4};
-        for (int i = 0; i < 4; ++i) s.records.push_back(FixtureProfileRecord(id, Profile(3, 4, i)).Finish());
+        for (int i = 0; i < 4; ++i)
+            s.records.push_back(FixtureProfileRecord(id, Profile(3, 4, i)).Finish());
         seeds.push_back(s);
     }
     {
         SSeed s{"amplitude", 2, 3, 4};
-        for (int i = 0; i < 3; ++i) s.records.push_back(FixtureAmplitudeRecord(Profile(3, 4, i)).Finish());
+        for (int i = 0; i < 3; ++i)
+            s.records.push_back(FixtureAmplitudeRecord(Profile(3, 4, i)).Finish());
         seeds.push_back(s);
     }
     {
         SSeed s{"averaged", 2, 4, 3};
         for (int i = 0; i < 3; ++i)
-            s.records.push_back(FixtureAveragedProfileRecord(Profile(4, 3, i), i == 2 ? 1 : 0).Finish());
-        for (int i = 0; i < 3; ++i) s.records.push_back(FixturePingRecord(Profile(4, 3, i), i + 1).Finish());
+            s.records.push_back(
+                FixtureAveragedProfileRecord(Profile(4, 3, i), i == 2 ? 1 : 0).Finish());
+        for (int i = 0; i < 3; ++i)
+            s.records.push_back(FixturePingRecord(Profile(4, 3, i), i + 1).Finish());
         seeds.push_back(s);
     }
     {
         SSeed s{"point", 0, 3, 1};
         for (uint8_t id : {0x01, 0x70, 0x80, 0x81})
             s.records.push_back(FixturePointRecord(id, Profile(3, 1, id & 7), 7).Finish());
-        for (uint8_t c = 0; c < 3; ++c) s.records.push_back(FixtureVelocimeterRecord(c, Profile(3, 1, c), 100, 200).Finish());
-        for (uint8_t c = 0; c < 2; ++c) s.records.push_back(FixturePollixenRecord(c, Profile(2, 3, c), 0x20).Finish());
+        for (uint8_t c = 0; c < 3; ++c)
+            s.records.push_back(FixtureVelocimeterRecord(c, Profile(3, 1, c), 100, 200).Finish());
+        for (uint8_t c = 0; c < 2; ++c)
+            s.records.push_back(FixturePollixenRecord(c, Profile(2, 3, c), 0x20).Finish());
         s.records.push_back(FixtureNoiseRecord(0x12, {10, 11, 12, 13}).Finish());
         s.records.push_back(FixtureNoiseRecord(0x41, {20, 21, 22, 23}).Finish());
         seeds.push_back(s);

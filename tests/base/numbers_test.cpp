@@ -47,7 +47,7 @@ TEST(NumParse, AtofTakesHexadecimalForms) {
         const char* text;
         double expected;
     } cases[] = {
-        {"0x10", 16.0}, {"0x1p3", 8.0}, {"-0x1.8p1", -3.0},   {"0X1A", 26.0},
+        {"0x10", 16.0}, {"0x1p3", 8.0}, {"-0x1.8p1", -3.0},  {"0X1A", 26.0},
         {"0x", 0.0},    {"0xg", 0.0},   {" +0x.8p+1z", 1.0}, {"0x1e", 30.0},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(AtoF(c.text), c.expected) << c.text;

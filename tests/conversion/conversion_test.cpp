@@ -529,9 +529,9 @@ TEST_F(ConversionTest, FillMissingProfiles) {
 TEST_F(ConversionTest, SampleCounterAfterAGapOfYearsStopsAtItsLargestValue) {
     const FixtureFamilyTraits& t = FixtureFamily(kFamilyProfiler);
     CClassicFileWriter w(kFamilyProfiler);
-    for (const FixtureClock& clock : {FixtureClock{2001, 1, 1, 0, 0, 0},
-                                      FixtureClock{2010, 5, 1, 0, 0, 0},
-                                      FixtureClock{2010, 5, 1, 0, 0, 1}}) {
+    for (const FixtureClock& clock :
+         {FixtureClock{2001, 1, 1, 0, 0, 0}, FixtureClock{2010, 5, 1, 0, 0, 0},
+          FixtureClock{2010, 5, 1, 0, 0, 1}}) {
         FixtureProfile p(t.beams, t.cells);
         p.clock = clock;
         w.Record(FixtureAveragedProfileRecord(p));

@@ -543,7 +543,7 @@ TEST_F(ExtractionTest, SplitSegmentsEachTakeTheirOwnConfiguration) {
     m_prompt.QueueAnswer(PromptAnswer::Yes);
     ASSERT_TRUE(Extract(w));
     ASSERT_EQ(EntryNames(m_list), (std::vector<std::string>{"Dep_A0.klp", "Dep1_A0.klp",
-                                                             "Dep2_A0.klp", "Dep3_A0.klp"}));
+                                                            "Dep2_A0.klp", "Dep3_A0.klp"}));
     const PlanFile first = ReadPlanFile(Plan("_A0.klp"));
     ASSERT_TRUE(first.blocksOk);
     EXPECT_EQ(first.blocks.GetNumberOfCells(), 20);
