@@ -387,7 +387,6 @@ void CPlanExtraction::CreateFile(int plan, int type, int nameSuffixPlan, const u
     }
 
     slot.file = std::make_unique<CAtomicFile>(e.m_path);
-    slot.buffer.reserve(kWriteBufferSize + 65536);
     slot.open = true;
     slot.Append(blocks.GetHardwareBlock(), kHardwareBlockSize);
     slot.Append(blocks.GetHeadBlock(), kHeadBlockSize);
