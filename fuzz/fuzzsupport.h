@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -52,17 +53,28 @@ inline CSilentPrompt& Prompt() {
 inline int NoSync(int, bool) { return 0; }
 inline void SkipFileSyncs() { SetFileSyncCallForTest(&NoSync); }
 
+// The scratch folder of this process, removed when the process ends.
+inline std::filesystem::path& ScratchPath() {
+    static std::filesystem::path path;
+    return path;
+}
+inline void RemoveScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(ScratchPath(), ec);
+}
+
 // A folder of this process, in the memory file system when there is one,
 // since every run writes and removes files.
 inline const std::filesystem::path& ScratchFolder(const char* target) {
-    static const std::filesystem::path dir = [target] {
+    static const std::filesystem::path& dir = [target]() -> const std::filesystem::path& {
         std::error_code ec;
         std::filesystem::path base = "/dev/shm";
         if (!std::filesystem::is_directory(base, ec)) base = std::filesystem::temp_directory_path();
-        std::filesystem::path d =
+        ScratchPath() =
             base / ("marevisk-" + std::string(target) + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d, ec);
-        return d;
+        std::filesystem::create_directories(ScratchPath(), ec);
+        std::atexit(RemoveScratchFolder);
+        return ScratchPath();
     }();
     return dir;
 }
