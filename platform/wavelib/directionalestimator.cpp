@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/wavelib/linearwavetheory.h"
 
@@ -30,23 +31,79 @@ constexpr double kMaxR1 = 0.999;
 
 double Clamp1(double v) { return std::isfinite(v) ? std::clamp(v, -1.0, 1.0) : 0.0; }
 
-void Load(std::vector<cd>& s, int m) {
+void Load(cd* s, int m) {
     for (int i = 0; i < m; ++i) {
-        const double d = s[static_cast<std::size_t>(i * m + i)].real();
-        s[static_cast<std::size_t>(i * m + i)] = cd(d * (1.0 + kDiagonalLoading), 0.0);
+        const double d = s[i * m + i].real();
+        s[i * m + i] = cd(d * (1.0 + kDiagonalLoading), 0.0);
     }
 }
 
+// Tables of the directions of the estimates, made once on first use by any thread and never
+// changed, so that every thread may read them. Each angle is computed as the estimates always
+// computed it, so a value read from a table is the value computed in place.
+struct GridTables {
+    // Steering grid t x 2 pi / kGrid: cos, sin.
+    double steerCos[CDirectionalEstimator::kGrid], steerSin[CDirectionalEstimator::kGrid];
+    // Moment grid t x (2 pi / kGrid): cos, sin, cos 2, sin 2.
+    double moment[CDirectionalEstimator::kGrid][4];
+    // Grid of the maximum-entropy fit, t x 2 pi / kEntropyGrid: cos, sin, cos 2, sin 2.
+    double entropy[kEntropyGrid][4];
+    // Sub-directions of the output columns in each convention (0 "To", 1 "From").
+    double columns[2][CDirectionalEstimator::kColumns * kColumnSamples][4];
+};
+
+const GridTables& Tables() {
+    static const std::unique_ptr<const GridTables> tables = [] {
+        auto g = std::make_unique<GridTables>();
+        constexpr int kGrid = CDirectionalEstimator::kGrid;
+        const double dt = kTwoPi / kGrid;
+        for (int t = 0; t < kGrid; ++t) {
+            const double th = t * kTwoPi / kGrid;
+            g->steerCos[t] = std::cos(th);
+            g->steerSin[t] = std::sin(th);
+            const double tm = t * dt;
+            g->moment[t][0] = std::cos(tm);
+            g->moment[t][1] = std::sin(tm);
+            g->moment[t][2] = std::cos(2.0 * tm);
+            g->moment[t][3] = std::sin(2.0 * tm);
+        }
+        for (int t = 0; t < kEntropyGrid; ++t) {
+            const double th = t * kTwoPi / kEntropyGrid;
+            g->entropy[t][0] = std::cos(th);
+            g->entropy[t][1] = std::sin(th);
+            g->entropy[t][2] = std::cos(2.0 * th);
+            g->entropy[t][3] = std::sin(2.0 * th);
+        }
+        const double width = 360.0 / CDirectionalEstimator::kColumns;
+        for (int from = 0; from < 2; ++from)
+            for (int col = 0; col < CDirectionalEstimator::kColumns; ++col)
+                for (int s = 0; s < kColumnSamples; ++s) {
+                    const double compass =
+                        col * width + ((s + 0.5) / kColumnSamples - 0.5) * width;
+                    const double towards = from ? compass - 180.0 : compass;
+                    const double th = (90.0 - towards) / kDegPerRad;
+                    double* f = g->columns[from][col * kColumnSamples + s];
+                    f[0] = std::cos(th);
+                    f[1] = std::sin(th);
+                    f[2] = std::cos(2.0 * th);
+                    f[3] = std::sin(2.0 * th);
+                }
+        return std::unique_ptr<const GridTables>(std::move(g));
+    }();
+    return *tables;
+}
+
 // Moments of D (integral 1 over 2 pi) on the internal grid.
-FourierCoefficients Moments(const std::vector<double>& d) {
+FourierCoefficients Moments(const double* d) {
     const double dt = kTwoPi / CDirectionalEstimator::kGrid;
+    const GridTables& g = Tables();
     FourierCoefficients c;
     for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) {
-        const double th = t * dt, w = d[static_cast<std::size_t>(t)] * dt;
-        c.a1 += w * std::cos(th);
-        c.b1 += w * std::sin(th);
-        c.a2 += w * std::cos(2.0 * th);
-        c.b2 += w * std::sin(2.0 * th);
+        const double w = d[t] * dt;
+        c.a1 += w * g.moment[t][0];
+        c.b1 += w * g.moment[t][1];
+        c.a2 += w * g.moment[t][2];
+        c.b2 += w * g.moment[t][3];
     }
     c.a1 = Clamp1(c.a1);
     c.b1 = Clamp1(c.b1);
@@ -55,38 +112,51 @@ FourierCoefficients Moments(const std::vector<double>& d) {
     return c;
 }
 
-// cos t, sin t, cos 2t and sin 2t on the grid of the maximum-entropy fit: made once, on first
-// use by any thread, and never changed, so every thread may read it.
-const std::vector<double>& EntropyBasis() {
-    static const std::vector<double> basis = [] {
-        std::vector<double> b(4 * kEntropyGrid);
-        for (int t = 0; t < kEntropyGrid; ++t) {
-            const double th = t * kTwoPi / kEntropyGrid;
-            b[4 * t] = std::cos(th);
-            b[4 * t + 1] = std::sin(th);
-            b[4 * t + 2] = std::cos(2.0 * th);
-            b[4 * t + 3] = std::sin(2.0 * th);
-        }
-        return b;
-    }();
-    return basis;
-}
-
-bool Normalise(std::vector<double>& d) {
+bool Normalise(double* d) {
     double sum = 0.0;
-    for (double v : d) sum += v;
+    for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) sum += d[t];
     sum *= kTwoPi / CDirectionalEstimator::kGrid;
     if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-    for (double& v : d) v /= sum;
+    for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) d[t] /= sum;
     return true;
+}
+
+// ln Z(l) - l.c of the maximum-entropy fit (its convex dual) at the multipliers l, with the
+// moments of the distribution it describes (mean) and their covariance (cov, 4 x 4).
+double EntropyDual(const double l[4], const double c[4], double mean[4], double cov[16]) {
+    const GridTables& g = Tables();
+    double e[kEntropyGrid];
+    double top = -1e300;
+    for (int t = 0; t < kEntropyGrid; ++t) {
+        const double* f = g.entropy[t];
+        e[t] = l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3];
+        top = std::max(top, e[t]);
+    }
+    double z = 0.0;
+    std::fill(mean, mean + 4, 0.0);
+    std::fill(cov, cov + 16, 0.0);
+    for (int t = 0; t < kEntropyGrid; ++t) {
+        const double* f = g.entropy[t];
+        const double w = std::exp(e[t] - top);
+        z += w;
+        for (int a = 0; a < 4; ++a) mean[a] += w * f[a];
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b) cov[4 * a + b] += w * f[a] * f[b];
+    }
+    for (int a = 0; a < 4; ++a) mean[a] /= z;
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b) cov[4 * a + b] = cov[4 * a + b] / z - mean[a] * mean[b];
+    return std::log(z / kEntropyGrid) + top - (l[0] * c[0] + l[1] * c[1] + l[2] * c[2] + l[3] * c[3]);
 }
 
 }  // namespace
 
-bool InvertComplex(std::vector<cd> a, int m, std::vector<cd>& inverse) {
+bool InvertComplex(const cd* in, int m, cd* inverse) {
+    if (m <= 0 || m > kMaxMatrixOrder) return false;
     const std::size_t n = static_cast<std::size_t>(m);
-    if (m <= 0 || a.size() < n * n) return false;
-    inverse.assign(n * n, cd(0.0, 0.0));
+    cd a[kMaxMatrixOrder * kMaxMatrixOrder];
+    std::copy(in, in + n * n, a);
+    std::fill(inverse, inverse + n * n, cd(0.0, 0.0));
     for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1.0;
     double scale = 0.0;
     for (std::size_t i = 0; i < n * n; ++i) scale = std::max(scale, std::abs(a[i]));
@@ -137,7 +207,8 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
                                      double k, double h) {
     m_m = static_cast<int>(sensors.size());
     const std::size_t m = sensors.size();
-    m_steer.assign(static_cast<std::size_t>(kGrid) * m, cd(0.0, 0.0));
+    const GridTables& grid = Tables();
+    m_steer.resize(static_cast<std::size_t>(kGrid) * m);
     const double omega = kTwoPi * f;
     for (std::size_t s = 0; s < m; ++s) {
         const DirectionalSensor& q = sensors[s];
@@ -147,21 +218,24 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
             gv = CLinearWaveTheory::VerticalVelocityResponse(omega, k, q.z, h);
         }
         for (int t = 0; t < kGrid; ++t) {
-            const double th = t * kTwoPi / kGrid;
-            const double ct = std::cos(th), st = std::sin(th);
+            const double ct = grid.steerCos[t], st = grid.steerSin[t];
             // Response to e^{i(k.x - omega t)}: horizontal velocity in phase with the
             // elevation along the travel direction, vertical velocity a quarter period ahead.
             const cd H = q.kind == DirectionalSensor::kVelocity
                              ? cd(gh * (q.dE * ct + q.dN * st), -gv * q.dZ)
                              : cd(1.0, 0.0);
-            // The transform of a record Re(C e^{-i omega t}) is proportional to conj(C).
+            // The transform of a record Re(C e^{-i omega t}) is proportional to conj(C). A
+            // sensor at the origin has no phase (cos 0 = 1, sin 0 = 0, the zero's sign kept).
             const double phase = k * (q.east * ct + q.north * st);
-            m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * std::polar(1.0, phase));
+            const cd turn = phase == 0.0 ? cd(1.0, phase) : std::polar(1.0, phase);
+            m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * turn);
         }
     }
-    // Outer products g g^H of each direction, as (re, im) pairs.
+    // Outer products g g^H of each direction, as (re, im) pairs: direction by direction for
+    // the sum over the directions, and element by element for the quadratic forms.
     const std::size_t mm = m * m;
-    m_outer.assign(static_cast<std::size_t>(kGrid) * 2 * mm, 0.0);
+    m_outer.resize(static_cast<std::size_t>(kGrid) * 2 * mm);
+    m_outerByElement.resize(m_outer.size());
     for (int t = 0; t < kGrid; ++t) {
         const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
         double* p = &m_outer[static_cast<std::size_t>(t) * 2 * mm];
@@ -172,25 +246,24 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
                 p[2 * (r * m + c)] = re;
                 p[2 * (r * m + c) + 1] = im;
             }
+        for (std::size_t e = 0; e < 2 * mm; ++e)
+            m_outerByElement[e * kGrid + static_cast<std::size_t>(t)] = p[e];
     }
 }
 
-bool CDirectionalEstimator::Capon(const std::vector<cd>& inverse, std::vector<double>& d) const {
+bool CDirectionalEstimator::Capon(const cd* inverse, double* d) const {
     // g^H A g = sum over r, c of A_rc conj(g_r conj(g_c)): a real dot product with the outer
-    // product kept for each direction.
+    // product kept for each direction, summed element by element for all directions at once.
     const std::size_t mm = static_cast<std::size_t>(m_m) * static_cast<std::size_t>(m_m);
-    std::vector<double> a(2 * mm);
-    for (std::size_t e = 0; e < mm; ++e) {
-        a[2 * e] = inverse[e].real();
-        a[2 * e + 1] = inverse[e].imag();
+    double q[kGrid] = {};
+    for (std::size_t e = 0; e < 2 * mm; ++e) {
+        const double a = (e % 2 == 0) ? inverse[e / 2].real() : inverse[e / 2].imag();
+        const double* p = &m_outerByElement[e * kGrid];
+        for (int t = 0; t < kGrid; ++t) q[t] += a * p[t];
     }
-    d.assign(kGrid, 0.0);
     for (int t = 0; t < kGrid; ++t) {
-        const double* p = &m_outer[static_cast<std::size_t>(t) * 2 * mm];
-        double q = 0.0;
-        for (std::size_t e = 0; e < 2 * mm; ++e) q += a[e] * p[e];
-        if (!(q > 0.0) || !std::isfinite(q)) return false;
-        d[static_cast<std::size_t>(t)] = 1.0 / q;
+        if (!(q[t] > 0.0) || !std::isfinite(q[t])) return false;
+        d[t] = 1.0 / q[t];
     }
     return Normalise(d);
 }
@@ -200,23 +273,25 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
                                 double h, FourierCoefficients& c) {
     const int m = static_cast<int>(sensors.size());
     const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
-    if (m < 2 || S.size() < mm || !(f > 0.0) || !(k > 0.0) || !(h > 0.0)) return false;
+    if (m < 2 || m > kMaxMatrixOrder || S.size() < mm || !(f > 0.0) || !(k > 0.0) || !(h > 0.0))
+        return false;
     Steering(sensors, f, k, h);
-    std::vector<cd> loaded(S.begin(), S.begin() + static_cast<long>(mm)), inverse;
+    cd loaded[kMaxMatrixOrder * kMaxMatrixOrder], inverse[kMaxMatrixOrder * kMaxMatrixOrder];
+    std::copy(S.begin(), S.begin() + static_cast<long>(mm), loaded);
     Load(loaded, m);
-    std::vector<double> first, d, t;
+    double first[kGrid], d[kGrid], t[kGrid], next[kGrid];
     if (!InvertComplex(loaded, m, inverse) || !Capon(inverse, first)) return false;
     // The estimate of Capon is broader than the sea; refine it until the sea it describes
     // gives back the first estimate.
-    d = first;
+    std::copy(first, first + kGrid, d);
     const double dt = kTwoPi / kGrid;
-    std::vector<double> sum(2 * mm);
-    std::vector<cd> model(mm);
+    double sum[2 * kMaxMatrixOrder * kMaxMatrixOrder];
+    cd model[kMaxMatrixOrder * kMaxMatrixOrder];
     for (int it = 0; it < kRefinements; ++it) {
         // The matrix of the sea that the estimate describes: sum of D g g^H over directions.
-        std::fill(sum.begin(), sum.end(), 0.0);
+        std::fill(sum, sum + 2 * mm, 0.0);
         for (int th = 0; th < kGrid; ++th) {
-            const double w = d[static_cast<std::size_t>(th)] * dt;
+            const double w = d[th] * dt;
             if (w <= 0.0) continue;
             const double* p = &m_outer[static_cast<std::size_t>(th) * 2 * mm];
             for (std::size_t e = 0; e < 2 * mm; ++e) sum[e] += w * p[e];
@@ -224,19 +299,17 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
         for (std::size_t e = 0; e < mm; ++e) model[e] = cd(sum[2 * e], sum[2 * e + 1]);
         Load(model, m);
         if (!InvertComplex(model, m, inverse) || !Capon(inverse, t)) break;
-        std::vector<double> next(d);
-        for (std::size_t i = 0; i < next.size(); ++i)
+        for (int i = 0; i < kGrid; ++i)
             next[i] = std::max(0.0, d[i] + kRefinementGain * (first[i] - t[i]));
         if (!Normalise(next)) break;
-        d.swap(next);
+        std::copy(next, next + kGrid, d);
     }
     c = Moments(d);
     return true;
 }
 
-bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, int columns,
-                                           float* out) {
-    if (columns <= 0 || !out) return false;
+bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, float* out) {
+    if (!out) return false;
     cd c1(Clamp1(in.a1), Clamp1(in.b1)), c2(Clamp1(in.a2), Clamp1(in.b2));
     // The coefficients must be those of a distribution (the Toeplitz matrix of 1, c1, c2
     // positive definite: both reflection coefficients inside the unit circle), and not of a
@@ -261,41 +334,13 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
     // covariance). Unlike the autoregressive (Burg) form it stays single-peaked for a
     // single-peaked sea.
     const double c[4] = {c1.real(), c1.imag(), c2.real(), c2.imag()};
-    const std::vector<double>& basis = EntropyBasis();
-    auto dual = [&](const double l[4], double mean[4], double cov[16]) {
-        double top = -1e300;
-        for (int t = 0; t < kEntropyGrid; ++t) {
-            const double* f = &basis[4 * static_cast<std::size_t>(t)];
-            top = std::max(top, l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3]);
-        }
-        double z = 0.0;
-        if (mean) std::fill(mean, mean + 4, 0.0);
-        if (cov) std::fill(cov, cov + 16, 0.0);
-        for (int t = 0; t < kEntropyGrid; ++t) {
-            const double* f = &basis[4 * static_cast<std::size_t>(t)];
-            const double w = std::exp(l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3] - top);
-            z += w;
-            if (mean)
-                for (int a = 0; a < 4; ++a) mean[a] += w * f[a];
-            if (cov)
-                for (int a = 0; a < 4; ++a)
-                    for (int b = 0; b < 4; ++b) cov[4 * a + b] += w * f[a] * f[b];
-        }
-        if (mean)
-            for (int a = 0; a < 4; ++a) mean[a] /= z;
-        if (cov)
-            for (int a = 0; a < 4; ++a)
-                for (int b = 0; b < 4; ++b) cov[4 * a + b] = cov[4 * a + b] / z - mean[a] * mean[b];
-        return std::log(z / kEntropyGrid) + top -
-               (l[0] * c[0] + l[1] * c[1] + l[2] * c[2] + l[3] * c[3]);
-    };
     // Start from the von Mises distribution of the same first moment.
     const double r1 = std::abs(c1);
     const double kappa = r1 * (2.0 - r1 * r1) / (1.0 - r1 * r1);
     double l[4] = {kappa * c1.real() / std::max(r1, 1e-12), kappa * c1.imag() / std::max(r1, 1e-12),
                    0.0, 0.0};
     double mean[4], cov[16];
-    double value = dual(l, mean, cov);
+    double value = EntropyDual(l, c, mean, cov);
     bool converged = false;
     for (int it = 0; it < 60 && std::isfinite(value); ++it) {
         double g[4], norm = 0.0;
@@ -307,23 +352,31 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
             converged = true;
             break;
         }
-        std::vector<cd> h(16), hinv;
-        for (int e = 0; e < 16; ++e)
-            h[static_cast<std::size_t>(e)] = cov[e] + (e % 5 == 0 ? 1e-12 : 0.0);
+        cd h[16], hinv[16];
+        for (int e = 0; e < 16; ++e) h[e] = cov[e] + (e % 5 == 0 ? 1e-12 : 0.0);
         if (!InvertComplex(h, 4, hinv)) break;
         double step[4] = {0, 0, 0, 0};
         for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b)
-                step[a] -= hinv[static_cast<std::size_t>(4 * a + b)].real() * g[b];
-        double t = 1.0, next[4], nextValue = value;
+            for (int b = 0; b < 4; ++b) step[a] -= hinv[4 * a + b].real() * g[b];
+        // Halve the step until the dual decreases. A step too small to move the multipliers
+        // at all leaves everything as it is: every further iteration would repeat this one.
+        double t = 1.0, next[4], nextValue = value, nextMean[4], nextCov[16];
+        bool still = false;
         for (int k = 0; k < 40; ++k, t *= 0.5) {
             for (int a = 0; a < 4; ++a) next[a] = l[a] + t * step[a];
-            nextValue = dual(next, nullptr, nullptr);
+            if (next[0] == l[0] && next[1] == l[1] && next[2] == l[2] && next[3] == l[3]) {
+                still = true;
+                nextValue = value;
+                break;
+            }
+            nextValue = EntropyDual(next, c, nextMean, nextCov);
             if (std::isfinite(nextValue) && nextValue <= value) break;
         }
-        if (!(nextValue <= value)) break;
+        if (!(nextValue <= value) || still) break;
         std::copy(next, next + 4, l);
-        value = dual(l, mean, cov);
+        std::copy(nextMean, nextMean + 4, mean);
+        std::copy(nextCov, nextCov + 16, cov);
+        value = nextValue;
     }
     // Close enough is good enough: the moments then agree to far better than the estimate.
     if (!converged) {
@@ -331,31 +384,26 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
         for (int a = 0; a < 4; ++a) norm += (mean[a] - c[a]) * (mean[a] - c[a]);
         if (!(std::sqrt(norm) < 1e-4)) return false;
     }
-    const double width = 360.0 / columns;
-    std::vector<double> v(static_cast<std::size_t>(columns), 0.0);
+    // Each column the mean of D over its sub-directions.
+    const double width = 360.0 / kColumns;
+    const auto& sub = Tables().columns[from ? 1 : 0];
+    double e[kColumns * kColumnSamples];
     double top = -1e300;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int col = 0; col < columns; ++col) {
-            double acc = 0.0;
-            for (int s = 0; s < kColumnSamples; ++s) {
-                const double compass = col * width + ((s + 0.5) / kColumnSamples - 0.5) * width;
-                const double towards = from ? compass - 180.0 : compass;
-                const double th = (90.0 - towards) / kDegPerRad;
-                const double e = l[0] * std::cos(th) + l[1] * std::sin(th) +
-                                 l[2] * std::cos(2.0 * th) + l[3] * std::sin(2.0 * th);
-                if (pass == 0)
-                    top = std::max(top, e);
-                else
-                    acc += std::exp(e - top);
-            }
-            if (pass == 1) v[static_cast<std::size_t>(col)] = acc / kColumnSamples;
-        }
+    for (int i = 0; i < kColumns * kColumnSamples; ++i) {
+        const double* f = sub[i];
+        e[i] = l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3];
+        top = std::max(top, e[i]);
+    }
+    double v[kColumns];
+    for (int col = 0; col < kColumns; ++col) {
+        double acc = 0.0;
+        for (int s = 0; s < kColumnSamples; ++s) acc += std::exp(e[col * kColumnSamples + s] - top);
+        v[col] = acc / kColumnSamples;
     }
     double sum = 0.0;
     for (double x : v) sum += x * width;
     if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-    for (int col = 0; col < columns; ++col)
-        out[col] = static_cast<float>(v[static_cast<std::size_t>(col)] / sum);
+    for (int col = 0; col < kColumns; ++col) out[col] = static_cast<float>(v[col] / sum);
     return true;
 }
 

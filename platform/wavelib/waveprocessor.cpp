@@ -13,6 +13,7 @@ namespace tessalinax {
 namespace {
 
 using T = WaveThresholds;
+static_assert(CDirectionalEstimator::kColumns == kWaveLibDirections);
 constexpr double kDegToRad = kPi / 180.0;
 constexpr float kMissing = TESSALINAX_MISSING;
 
@@ -696,11 +697,9 @@ bool CWaveProcessor::BeamVectors(int rows, double vectors[4][3]) const {
     // The beam matrix maps the beams to X, Y and Z (two Z rows for four beams): its inverse
     // holds each beam's direction in the instrument frame.
     if (rows < 3 || rows > 4) return false;
-    std::vector<std::complex<double>> m(static_cast<std::size_t>(rows * rows)), inv;
+    std::complex<double> m[16], inv[16];
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < rows; ++c)
-            m[static_cast<std::size_t>(r * rows + c)] =
-                m_config.beamMatrixQ12[r * rows + c] / 4096.0;
+        for (int c = 0; c < rows; ++c) m[r * rows + c] = m_config.beamMatrixQ12[r * rows + c] / 4096.0;
     if (!InvertComplex(m, rows, inv)) return false;
     // The burst's mean attitude (the heading as a circular mean).
     double hs = 0.0, hc = 0.0, pitch = 0.0, roll = 0.0;
@@ -715,7 +714,7 @@ bool CWaveProcessor::BeamVectors(int rows, double vectors[4][3]) const {
     pitch /= std::max(1, m_n);
     roll /= std::max(1, m_n);
     for (int b = 0; b < rows; ++b) {
-        const auto at = [&](int c) { return inv[static_cast<std::size_t>(b * rows + c)].real(); };
+        const auto at = [&](int c) { return inv[b * rows + c].real(); };
         const double xyz[3] = {at(0), at(1), rows == 4 ? at(2) + at(3) : at(2)};
         const double len = std::sqrt(xyz[0] * xyz[0] + xyz[1] * xyz[1] + xyz[2] * xyz[2]);
         if (!(len > 0.0) || !std::isfinite(len)) return false;
@@ -1293,7 +1292,7 @@ const float* CWaveProcessor::DistributionRows() const {
         float* row = &m_rows90[static_cast<std::size_t>(f) * kWaveLibDirections];
         if (!m_basis.ok[static_cast<std::size_t>(f)] ||
             !CDirectionalEstimator::MaximumEntropy(m_basis.coef[static_cast<std::size_t>(f)],
-                                                   from != 0, kWaveLibDirections, row))
+                                                   from != 0, row))
             std::fill(row, row + kWaveLibDirections, kMissing);
     }
     m_rowsFrom = from;
