@@ -231,35 +231,57 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
             m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * turn);
         }
     }
-    // Outer products g g^H of each direction, as (re, im) pairs: direction by direction for
-    // the sum over the directions, and element by element for the quadratic forms.
+    // Outer products g g^H of each direction, as (re, im) pairs, element by element for the
+    // quadratic forms of all directions at once. They are Hermitian to the last bit (the real
+    // parts of (r, c) and (c, r) are the same products, the imaginary parts the same difference
+    // with its sign turned, and zero on the diagonal), so the sum over the directions needs
+    // only the real parts on and above the diagonal and the imaginary parts above it, kept
+    // direction by direction.
     const std::size_t mm = m * m;
-    m_outer.resize(static_cast<std::size_t>(kGrid) * 2 * mm);
-    m_outerByElement.resize(m_outer.size());
+    m_outerByElement.resize(static_cast<std::size_t>(kGrid) * 2 * mm);
+    m_outerUpper.resize(static_cast<std::size_t>(kGrid) * mm);
     for (int t = 0; t < kGrid; ++t) {
         const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
-        double* p = &m_outer[static_cast<std::size_t>(t) * 2 * mm];
+        double* upper = &m_outerUpper[static_cast<std::size_t>(t) * mm];
+        std::size_t u = 0;
         for (std::size_t r = 0; r < m; ++r)
             for (std::size_t c = 0; c < m; ++c) {
                 const double re = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
                 const double im = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
-                p[2 * (r * m + c)] = re;
-                p[2 * (r * m + c) + 1] = im;
+                const std::size_t e = 2 * (r * m + c);
+                m_outerByElement[e * kGrid + static_cast<std::size_t>(t)] = re;
+                m_outerByElement[(e + 1) * kGrid + static_cast<std::size_t>(t)] = im;
+                if (c >= r) upper[u++] = re;
+                if (c > r) upper[u++] = im;
             }
-        for (std::size_t e = 0; e < 2 * mm; ++e)
-            m_outerByElement[e * kGrid + static_cast<std::size_t>(t)] = p[e];
     }
 }
+
+namespace {
+
+// sum += w x p over n values (vectors that do not overlap).
+void AddScaled(double* __restrict sum, const double* __restrict p, double w, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) sum[i] += w * p[i];
+}
+
+}  // namespace
 
 bool CDirectionalEstimator::Capon(const cd* inverse, double* d) const {
     // g^H A g = sum over r, c of A_rc conj(g_r conj(g_c)): a real dot product with the outer
     // product kept for each direction, summed element by element for all directions at once.
     const std::size_t mm = static_cast<std::size_t>(m_m) * static_cast<std::size_t>(m_m);
-    double q[kGrid] = {};
-    for (std::size_t e = 0; e < 2 * mm; ++e) {
-        const double a = (e % 2 == 0) ? inverse[e / 2].real() : inverse[e / 2].imag();
-        const double* p = &m_outerByElement[e * kGrid];
-        for (int t = 0; t < kGrid; ++t) q[t] += a * p[t];
+    // Directions in blocks whose sums stay in registers.
+    constexpr int kBlock = 12;
+    static_assert(kGrid % kBlock == 0);
+    double q[kGrid];
+    for (int t0 = 0; t0 < kGrid; t0 += kBlock) {
+        double acc[kBlock] = {};
+        for (std::size_t e = 0; e < 2 * mm; ++e) {
+            const double a = (e % 2 == 0) ? inverse[e / 2].real() : inverse[e / 2].imag();
+            const double* p = &m_outerByElement[e * kGrid + static_cast<std::size_t>(t0)];
+            for (int i = 0; i < kBlock; ++i) acc[i] += a * p[i];
+        }
+        std::copy(acc, acc + kBlock, q + t0);
     }
     for (int t = 0; t < kGrid; ++t) {
         if (!(q[t] > 0.0) || !std::isfinite(q[t])) return false;
@@ -285,18 +307,26 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
     // gives back the first estimate.
     std::copy(first, first + kGrid, d);
     const double dt = kTwoPi / kGrid;
-    double sum[2 * kMaxMatrixOrder * kMaxMatrixOrder];
+    double sum[kMaxMatrixOrder * kMaxMatrixOrder];
     cd model[kMaxMatrixOrder * kMaxMatrixOrder];
     for (int it = 0; it < kRefinements; ++it) {
         // The matrix of the sea that the estimate describes: sum of D g g^H over directions.
-        std::fill(sum, sum + 2 * mm, 0.0);
+        std::fill(sum, sum + mm, 0.0);
         for (int th = 0; th < kGrid; ++th) {
             const double w = d[th] * dt;
             if (w <= 0.0) continue;
-            const double* p = &m_outer[static_cast<std::size_t>(th) * 2 * mm];
-            for (std::size_t e = 0; e < 2 * mm; ++e) sum[e] += w * p[e];
+            AddScaled(sum, &m_outerUpper[static_cast<std::size_t>(th) * mm], w, mm);
         }
-        for (std::size_t e = 0; e < mm; ++e) model[e] = cd(sum[2 * e], sum[2 * e + 1]);
+        // Unpacked: each imaginary part below the diagonal is the one above with its sign turned,
+        // exactly the sum of the turned terms.
+        std::size_t u = 0;
+        for (int r = 0; r < m; ++r)
+            for (int col = r; col < m; ++col) {
+                const double re = sum[u++];
+                const double im = col > r ? sum[u++] : 0.0;
+                model[r * m + col] = cd(re, im);
+                if (col > r) model[col * m + r] = cd(re, -im);
+            }
         Load(model, m);
         if (!InvertComplex(model, m, inverse) || !Capon(inverse, t)) break;
         for (int i = 0; i < kGrid; ++i)

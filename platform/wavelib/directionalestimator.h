@@ -76,8 +76,8 @@ class CDirectionalEstimator {
 
     int m_m = 0;
     std::vector<std::complex<double>> m_steer;  // kGrid x M
-    std::vector<double> m_outer;                // kGrid x M x M x (re, im) of g g^H
-    std::vector<double> m_outerByElement;       // the same, M x M x (re, im) x kGrid
+    std::vector<double> m_outerByElement;       // M x M x (re, im) x kGrid of g g^H
+    std::vector<double> m_outerUpper;           // kGrid x M x M: its upper half (see Steering)
 };
 
 // Inverse of the M x M complex matrix a (row-major, M at most kMaxMatrixOrder) by Gauss-Jordan

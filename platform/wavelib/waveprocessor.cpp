@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -155,14 +156,22 @@ void CWaveProcessor::AddSample(const WaveLibSampleProfile* profile) {
     s.roll = profile->rollDeg;
     m_samples.push_back(s);
     // Cells the profile does not fill count as missing.
-    const int filled = std::min<int>(profile->cells, m_cells);
-    for (int b = 0; b < kWaveLibMaxBeams; ++b) {
-        for (int c = 0; c < m_cells; ++c) {
-            const bool in = c < filled;
-            m_velocity.push_back(in ? profile->velocityMmS[b][c] : int16_t{-32768});
-            m_amplitude.push_back(in ? profile->amplitude[b][c] : uint8_t{0});
-            m_correlation.push_back(in ? profile->correlation[b][c] : uint8_t{0});
-        }
+    const std::size_t cells = static_cast<std::size_t>(m_cells);
+    const std::size_t filled = std::min<std::size_t>(profile->cells, cells);
+    const std::size_t at = m_velocity.size();
+    m_velocity.resize(at + kWaveLibMaxBeams * cells, int16_t{-32768});
+    m_amplitude.resize(at + kWaveLibMaxBeams * cells, uint8_t{0});
+    m_correlation.resize(at + kWaveLibMaxBeams * cells, uint8_t{0});
+    for (std::size_t b = 0; b < kWaveLibMaxBeams; ++b) {
+        const std::size_t row = at + b * cells;
+        // The record is packed: the velocities are copied as bytes, never through an int16_t
+        // pointer into it.
+        std::memcpy(&m_velocity[row], reinterpret_cast<const unsigned char*>(profile) +
+                                          offsetof(WaveLibSampleProfile, velocityMmS) +
+                                          b * sizeof profile->velocityMmS[0],
+                    filled * sizeof(int16_t));
+        std::memcpy(&m_amplitude[row], profile->amplitude[b], filled);
+        std::memcpy(&m_correlation[row], profile->correlation[b], filled);
     }
     m_prepared = false;
 }
