@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 #include "platform/wavelib/linearwavetheory.h"
@@ -28,6 +31,13 @@ constexpr int kColumnSamples = 16;
 // takes: a spread of about 2.6 degrees, still resolved by the grid.
 constexpr int kEntropyGrid = 360;
 constexpr double kMaxR1 = 0.999;
+// Newton steps of the fit at most, the gradient (moments less coefficients) it stops at, and
+// the gradient below which one more step without a check ends it.
+constexpr int kEntropyIterations = 60;
+constexpr double kEntropyTolerance = 1e-13;
+constexpr double kEntropyFinalStep = 1e-9;
+// A start handed in whose gradient is below this needs no other.
+constexpr double kEntropyNearStart = 0.05;
 
 double Clamp1(double v) { return std::isfinite(v) ? std::clamp(v, -1.0, 1.0) : 0.0; }
 
@@ -38,18 +48,68 @@ void Load(cd* s, int m) {
     }
 }
 
+// Two doubles side by side (the compiler's vector extension: SSE2 on x86-64, NEON on AArch64),
+// so that the kernels of the entropy fit handle two directions at a time in every build, and
+// their bits.
+typedef double V2 __attribute__((vector_size(16)));
+typedef int64_t I2 __attribute__((vector_size(16)));
+
+constexpr V2 Splat(double v) { return V2{v, v}; }
+
+// Two doubles from memory (of any alignment).
+inline V2 Load2(const double* p) {
+    V2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// e^x of two values x <= 0 to within an ulp or two of the library exp: x = n ln 2 + r with
+// |r| <= ln 2 / 2 (ln 2 in two parts, so that n ln 2 is exact), e^r by its Taylor series to the
+// 13th power (the rest below 1e-17 relative; summed in Estrin's order, so that its steps need
+// not wait for one another), 2^n put into the exponent. Zero below -708 (where e^x is less than
+// 3.3e-308: nothing the fit or its float columns can hold).
+[[gnu::always_inline]] inline V2 ExpNonPositive(V2 x) {
+    constexpr double kLog2e = 1.4426950408889634074;
+    constexpr double kLn2Hi = 6.93147180369123816490e-01;  // 32 significant bits
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kShifter = 6755399441055744.0;  // 1.5 x 2^52: rounds to an integer
+    const I2 below = x < Splat(-708.0);
+    x = (V2)(((I2)x & ~below) | ((I2)Splat(-708.0) & below));
+    const V2 t = x * kLog2e + kShifter;
+    const V2 n = t - kShifter;
+    const V2 r = (x - n * kLn2Hi) - n * kLn2Lo;
+    const V2 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    // 1/k! for k = 0 to 13, two at a time.
+    const V2 q0 = 1.0 + r;
+    const V2 q1 = 1.0 / 2.0 + r * (1.0 / 6.0);
+    const V2 q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+    const V2 q3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+    const V2 q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+    const V2 q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+    const V2 q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const V2 p = (q0 + r2 * q1 + r4 * (q2 + r2 * q3)) + r8 * (q4 + r2 * q5 + r4 * q6);
+    // n sits in the low bits of t; 2^n has the biased exponent n + 1023.
+    const I2 scale = ((I2)t - (I2)Splat(kShifter) + 1023) << 52;
+    return (V2)((I2)(p * (V2)scale) & ~below);
+}
+
 // Tables of the directions of the estimates, made once on first use by any thread and never
-// changed, so that every thread may read them. Each angle is computed as the estimates always
-// computed it, so a value read from a table is the value computed in place.
+// changed, so that every thread may read them. Each angle of the maximum-likelihood estimate
+// is computed as the estimate always computed it, so a value read from a table is the value
+// computed in place.
 struct GridTables {
+    static constexpr int kEntropyPairs = kEntropyGrid / 2;
+    static constexpr int kSubPairs = CDirectionalEstimator::kColumns * kColumnSamples / 2;
     // Steering grid t x 2 pi / kGrid: cos, sin.
     double steerCos[CDirectionalEstimator::kGrid], steerSin[CDirectionalEstimator::kGrid];
     // Moment grid t x (2 pi / kGrid): cos, sin, cos 2, sin 2.
     double moment[CDirectionalEstimator::kGrid][4];
-    // Grid of the maximum-entropy fit, t x 2 pi / kEntropyGrid: cos, sin, cos 2, sin 2.
-    double entropy[kEntropyGrid][4];
-    // Sub-directions of the output columns in each convention (0 "To", 1 "From").
-    double columns[2][CDirectionalEstimator::kColumns * kColumnSamples][4];
+    // Grid of the maximum-entropy fit, t x 2 pi / kEntropyGrid, two directions per pair:
+    // cos k t and sin k t for k = 1 to 4.
+    V2 harmonic[8][kEntropyPairs];
+    // Sub-directions of the output columns in each convention (0 "To", 1 "From"): cos, sin,
+    // cos 2, sin 2 of their mathematical angle.
+    V2 sub[2][4][kSubPairs];
 };
 
 const GridTables& Tables() {
@@ -69,10 +129,10 @@ const GridTables& Tables() {
         }
         for (int t = 0; t < kEntropyGrid; ++t) {
             const double th = t * kTwoPi / kEntropyGrid;
-            g->entropy[t][0] = std::cos(th);
-            g->entropy[t][1] = std::sin(th);
-            g->entropy[t][2] = std::cos(2.0 * th);
-            g->entropy[t][3] = std::sin(2.0 * th);
+            for (int k = 1; k <= 4; ++k) {
+                g->harmonic[2 * k - 2][t / 2][t % 2] = std::cos(k * th);
+                g->harmonic[2 * k - 1][t / 2][t % 2] = std::sin(k * th);
+            }
         }
         const double width = 360.0 / CDirectionalEstimator::kColumns;
         for (int from = 0; from < 2; ++from)
@@ -82,11 +142,11 @@ const GridTables& Tables() {
                         col * width + ((s + 0.5) / kColumnSamples - 0.5) * width;
                     const double towards = from ? compass - 180.0 : compass;
                     const double th = (90.0 - towards) / kDegPerRad;
-                    double* f = g->columns[from][col * kColumnSamples + s];
-                    f[0] = std::cos(th);
-                    f[1] = std::sin(th);
-                    f[2] = std::cos(2.0 * th);
-                    f[3] = std::sin(2.0 * th);
+                    const int i = col * kColumnSamples + s;
+                    g->sub[from][0][i / 2][i % 2] = std::cos(th);
+                    g->sub[from][1][i / 2][i % 2] = std::sin(th);
+                    g->sub[from][2][i / 2][i % 2] = std::cos(2.0 * th);
+                    g->sub[from][3][i / 2][i % 2] = std::sin(2.0 * th);
                 }
         return std::unique_ptr<const GridTables>(std::move(g));
     }();
@@ -121,32 +181,87 @@ bool Normalise(double* d) {
     return true;
 }
 
-// ln Z(l) - l.c of the maximum-entropy fit (its convex dual) at the multipliers l, with the
-// moments of the distribution it describes (mean) and their covariance (cov, 4 x 4).
+// The exponents l[0] f0 + l[1] f1 + l[2] f2 + l[3] f3 of n pairs of directions, and the
+// largest of them.
+double Exponents(const double l[4], const V2* f0, const V2* f1, const V2* f2, const V2* f3, int n,
+                 V2* e) {
+    const V2 a = Splat(l[0]), b = Splat(l[1]), c = Splat(l[2]), d = Splat(l[3]);
+    V2 top = Splat(-1e300);
+    for (int i = 0; i < n; ++i) {
+        e[i] = a * f0[i] + b * f1[i] + c * f2[i] + d * f3[i];
+        const I2 above = e[i] > top;
+        top = (V2)(((I2)e[i] & above) | ((I2)top & ~above));
+    }
+    return std::max(top[0], top[1]);
+}
+
+// ln Z(l) - l.c of the maximum-entropy fit (its convex dual) on its grid at the multipliers l,
+// with the moments of the distribution it describes (mean) and their covariance (cov, 4 x 4).
+// The products of two harmonics are harmonics up to the fourth (cos^2 t = (1 + cos 2t) / 2,
+// cos t sin 2t = (sin t + sin 3t) / 2, ...), so eight sums give them all.
 double EntropyDual(const double l[4], const double c[4], double mean[4], double cov[16]) {
+    constexpr int kPairs = GridTables::kEntropyPairs;
     const GridTables& g = Tables();
-    double e[kEntropyGrid];
-    double top = -1e300;
-    for (int t = 0; t < kEntropyGrid; ++t) {
-        const double* f = g.entropy[t];
-        e[t] = l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3];
-        top = std::max(top, e[t]);
-    }
-    double z = 0.0;
-    std::fill(mean, mean + 4, 0.0);
-    std::fill(cov, cov + 16, 0.0);
-    for (int t = 0; t < kEntropyGrid; ++t) {
-        const double* f = g.entropy[t];
-        const double w = std::exp(e[t] - top);
-        z += w;
-        for (int a = 0; a < 4; ++a) mean[a] += w * f[a];
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b) cov[4 * a + b] += w * f[a] * f[b];
-    }
-    for (int a = 0; a < 4; ++a) mean[a] /= z;
+    V2 e[kPairs];
+    const double top =
+        Exponents(l, g.harmonic[0], g.harmonic[1], g.harmonic[2], g.harmonic[3], kPairs, e);
+    // The weights first, then each sum on its own (with two partial sums, so that the additions
+    // need not wait for one another).
+    const V2 shift = Splat(top);
+    for (int i = 0; i < kPairs; ++i) e[i] = ExpNonPositive(e[i] - shift);
+    auto total = [&e](const V2* h) {
+        V2 a = Splat(0.0), b = a;
+        for (int i = 0; i < kPairs; i += 2) {
+            a += h ? e[i] * h[i] : e[i];
+            b += h ? e[i + 1] * h[i + 1] : e[i + 1];
+        }
+        return a + b;
+    };
+    const V2 z = total(nullptr);
+    V2 sum[8];
+    for (int k = 0; k < 8; ++k) sum[k] = total(g.harmonic[k]);
+    const double zs = z[0] + z[1];
+    double h[8];  // E cos t, E sin t, E cos 2t, ..., E sin 4t
+    for (int k = 0; k < 8; ++k) h[k] = (sum[k][0] + sum[k][1]) / zs;
+    const double c1 = h[0], s1 = h[1], c2 = h[2], s2 = h[3], c3 = h[4], s3 = h[5], c4 = h[6],
+                 s4 = h[7];
+    const double products[16] = {
+        0.5 * (1.0 + c2), 0.5 * s2,         0.5 * (c1 + c3), 0.5 * (s1 + s3),
+        0.5 * s2,         0.5 * (1.0 - c2), 0.5 * (s3 - s1), 0.5 * (c1 - c3),
+        0.5 * (c1 + c3),  0.5 * (s3 - s1),  0.5 * (1.0 + c4), 0.5 * s4,
+        0.5 * (s1 + s3),  0.5 * (c1 - c3),  0.5 * s4,        0.5 * (1.0 - c4)};
+    for (int a = 0; a < 4; ++a) mean[a] = h[a];
     for (int a = 0; a < 4; ++a)
-        for (int b = 0; b < 4; ++b) cov[4 * a + b] = cov[4 * a + b] / z - mean[a] * mean[b];
-    return std::log(z / kEntropyGrid) + top - (l[0] * c[0] + l[1] * c[1] + l[2] * c[2] + l[3] * c[3]);
+        for (int b = 0; b < 4; ++b) cov[4 * a + b] = products[4 * a + b] - mean[a] * mean[b];
+    return std::log(zs / kEntropyGrid) + top - (l[0] * c[0] + l[1] * c[1] + l[2] * c[2] + l[3] * c[3]);
+}
+
+// Solves (H + ridge) s = -g for the 4 x 4 covariance H by Gaussian elimination with partial
+// pivoting; false when singular. The small ridge keeps a degenerate direction finite.
+bool NewtonStep(const double H[16], const double g[4], double s[4]) {
+    double a[4][5];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) a[i][j] = H[4 * i + j] + (i == j ? 1e-12 : 0.0);
+        a[i][4] = -g[i];
+    }
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 4; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+        if (!(std::fabs(a[pivot][col]) > 0.0)) return false;
+        if (pivot != col)
+            for (int j = 0; j < 5; ++j) std::swap(a[pivot][j], a[col][j]);
+        for (int r = col + 1; r < 4; ++r) {
+            const double f = a[r][col] / a[col][col];
+            for (int j = col; j < 5; ++j) a[r][j] -= f * a[col][j];
+        }
+    }
+    for (int i = 3; i >= 0; --i) {
+        double v = a[i][4];
+        for (int j = i + 1; j < 4; ++j) v -= a[i][j] * s[j];
+        s[i] = v / a[i][i];
+    }
+    return std::isfinite(s[0]) && std::isfinite(s[1]) && std::isfinite(s[2]) && std::isfinite(s[3]);
 }
 
 }  // namespace
@@ -270,18 +385,27 @@ bool CDirectionalEstimator::Capon(const cd* inverse, double* d) const {
     // g^H A g = sum over r, c of A_rc conj(g_r conj(g_c)): a real dot product with the outer
     // product kept for each direction, summed element by element for all directions at once.
     const std::size_t mm = static_cast<std::size_t>(m_m) * static_cast<std::size_t>(m_m);
-    // Directions in blocks whose sums stay in registers.
+    // Directions in blocks whose sums stay in registers, two at a time.
     constexpr int kBlock = 12;
     static_assert(kGrid % kBlock == 0);
     double q[kGrid];
     for (int t0 = 0; t0 < kGrid; t0 += kBlock) {
-        double acc[kBlock] = {};
+        V2 acc0 = Splat(0.0), acc1 = acc0, acc2 = acc0, acc3 = acc0, acc4 = acc0, acc5 = acc0;
         for (std::size_t e = 0; e < 2 * mm; ++e) {
-            const double a = (e % 2 == 0) ? inverse[e / 2].real() : inverse[e / 2].imag();
+            const V2 a = Splat((e % 2 == 0) ? inverse[e / 2].real() : inverse[e / 2].imag());
             const double* p = &m_outerByElement[e * kGrid + static_cast<std::size_t>(t0)];
-            for (int i = 0; i < kBlock; ++i) acc[i] += a * p[i];
+            acc0 += a * Load2(p);
+            acc1 += a * Load2(p + 2);
+            acc2 += a * Load2(p + 4);
+            acc3 += a * Load2(p + 6);
+            acc4 += a * Load2(p + 8);
+            acc5 += a * Load2(p + 10);
         }
-        std::copy(acc, acc + kBlock, q + t0);
+        const V2 sums[kBlock / 2] = {acc0, acc1, acc2, acc3, acc4, acc5};
+        for (int j = 0; j < kBlock / 2; ++j) {
+            q[t0 + 2 * j] = sums[j][0];
+            q[t0 + 2 * j + 1] = sums[j][1];
+        }
     }
     for (int t = 0; t < kGrid; ++t) {
         if (!(q[t] > 0.0) || !std::isfinite(q[t])) return false;
@@ -338,7 +462,8 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
     return true;
 }
 
-bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, float* out) {
+bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, float* out,
+                                           double* multipliers) {
     if (!out) return false;
     cd c1(Clamp1(in.a1), Clamp1(in.b1)), c2(Clamp1(in.a2), Clamp1(in.b2));
     // The coefficients must be those of a distribution (the Toeplitz matrix of 1, c1, c2
@@ -364,72 +489,94 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
     // covariance). Unlike the autoregressive (Burg) form it stays single-peaked for a
     // single-peaked sea.
     const double c[4] = {c1.real(), c1.imag(), c2.real(), c2.imag()};
-    // Start from the von Mises distribution of the same first moment.
-    const double r1 = std::abs(c1);
-    const double kappa = r1 * (2.0 - r1 * r1) / (1.0 - r1 * r1);
-    double l[4] = {kappa * c1.real() / std::max(r1, 1e-12), kappa * c1.imag() / std::max(r1, 1e-12),
-                   0.0, 0.0};
-    double mean[4], cov[16];
-    double value = EntropyDual(l, c, mean, cov);
-    bool converged = false;
-    for (int it = 0; it < 60 && std::isfinite(value); ++it) {
-        double g[4], norm = 0.0;
-        for (int a = 0; a < 4; ++a) {
-            g[a] = mean[a] - c[a];
-            norm += g[a] * g[a];
+    // Start from the multipliers handed in, if any.
+    auto gradientNorm = [&c](const double m[4]) {
+        double norm = 0.0;
+        for (int a = 0; a < 4; ++a) norm += (m[a] - c[a]) * (m[a] - c[a]);
+        return std::sqrt(norm);
+    };
+    double l[4], mean[4], cov[16];
+    double value = std::numeric_limits<double>::infinity(), gradient = value;
+    const bool handedIn =
+        multipliers &&
+        std::isfinite(multipliers[0] + multipliers[1] + multipliers[2] + multipliers[3]);
+    if (handedIn) {
+        std::copy(multipliers, multipliers + 4, l);
+        value = EntropyDual(l, c, mean, cov);
+        gradient = gradientNorm(mean);
+    }
+    // Where that start is not close (or there is none), the von Mises distribution of the same
+    // first moment may be better.
+    if (!(gradient < kEntropyNearStart)) {
+        const double r1 = std::abs(c1);
+        const double kappa = r1 * (2.0 - r1 * r1) / (1.0 - r1 * r1);
+        double vm[4] = {kappa * c1.real() / std::max(r1, 1e-12),
+                        kappa * c1.imag() / std::max(r1, 1e-12), 0.0, 0.0};
+        double vmMean[4], vmCov[16];
+        const double vmValue = EntropyDual(vm, c, vmMean, vmCov);
+        if (!(vmValue >= value)) {
+            value = vmValue;
+            std::copy(vm, vm + 4, l);
+            std::copy(vmMean, vmMean + 4, mean);
+            std::copy(vmCov, vmCov + 16, cov);
+            gradient = gradientNorm(mean);
         }
-        if (std::sqrt(norm) < 1e-9) {
-            converged = true;
+    }
+    // Newton's method with backtracking to sufficient decrease. Near the solution the dual
+    // changes by less than its own rounding; there a step counts when it shrinks the gradient,
+    // and the fit ends when it no longer does: with the moments matched to about the rounding
+    // of their sums, whatever the start.
+    for (int it = 0; it < kEntropyIterations && std::isfinite(value) && gradient > kEntropyTolerance;
+         ++it) {
+        const double g[4] = {mean[0] - c[0], mean[1] - c[1], mean[2] - c[2], mean[3] - c[3]};
+        double step[4];
+        if (!NewtonStep(cov, g, step)) break;
+        // Close to the solution Newton's method squares the gradient: the step needs no check,
+        // and leaves the moments matched to about the rounding of their sums.
+        if (gradient < kEntropyFinalStep) {
+            for (int a = 0; a < 4; ++a) l[a] += step[a];
             break;
         }
-        cd h[16], hinv[16];
-        for (int e = 0; e < 16; ++e) h[e] = cov[e] + (e % 5 == 0 ? 1e-12 : 0.0);
-        if (!InvertComplex(h, 4, hinv)) break;
-        double step[4] = {0, 0, 0, 0};
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b) step[a] -= hinv[4 * a + b].real() * g[b];
-        // Halve the step until the dual decreases. A step too small to move the multipliers
-        // at all leaves everything as it is: every further iteration would repeat this one.
+        double decrement = 0.0;
+        for (int a = 0; a < 4; ++a) decrement -= g[a] * step[a];
         double t = 1.0, next[4], nextValue = value, nextMean[4], nextCov[16];
-        bool still = false;
+        bool accepted = false;
         for (int k = 0; k < 40; ++k, t *= 0.5) {
             for (int a = 0; a < 4; ++a) next[a] = l[a] + t * step[a];
-            if (next[0] == l[0] && next[1] == l[1] && next[2] == l[2] && next[3] == l[3]) {
-                still = true;
-                nextValue = value;
+            nextValue = EntropyDual(next, c, nextMean, nextCov);
+            if (!std::isfinite(nextValue)) continue;
+            if (nextValue <= value - 1e-4 * t * decrement) {
+                accepted = true;
                 break;
             }
-            nextValue = EntropyDual(next, c, nextMean, nextCov);
-            if (std::isfinite(nextValue) && nextValue <= value) break;
+            if (std::fabs(nextValue - value) <= 1e-13 * std::max(1.0, std::fabs(value))) {
+                accepted = gradientNorm(nextMean) < gradient;
+                break;
+            }
         }
-        if (!(nextValue <= value) || still) break;
+        if (!accepted) break;
         std::copy(next, next + 4, l);
         std::copy(nextMean, nextMean + 4, mean);
         std::copy(nextCov, nextCov + 16, cov);
         value = nextValue;
+        gradient = gradientNorm(mean);
     }
     // Close enough is good enough: the moments then agree to far better than the estimate.
-    if (!converged) {
-        double norm = 0.0;
-        for (int a = 0; a < 4; ++a) norm += (mean[a] - c[a]) * (mean[a] - c[a]);
-        if (!(std::sqrt(norm) < 1e-4)) return false;
-    }
+    if (!(gradient < 1e-4)) return false;
+    if (multipliers) std::copy(l, l + 4, multipliers);
     // Each column the mean of D over its sub-directions.
-    const double width = 360.0 / kColumns;
-    const auto& sub = Tables().columns[from ? 1 : 0];
-    double e[kColumns * kColumnSamples];
-    double top = -1e300;
-    for (int i = 0; i < kColumns * kColumnSamples; ++i) {
-        const double* f = sub[i];
-        e[i] = l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3];
-        top = std::max(top, e[i]);
-    }
+    constexpr int kPairs = GridTables::kSubPairs;
+    const auto& sub = Tables().sub[from ? 1 : 0];
+    V2 e[kPairs];
+    const V2 shift = Splat(Exponents(l, sub[0], sub[1], sub[2], sub[3], kPairs, e));
     double v[kColumns];
     for (int col = 0; col < kColumns; ++col) {
-        double acc = 0.0;
-        for (int s = 0; s < kColumnSamples; ++s) acc += std::exp(e[col * kColumnSamples + s] - top);
-        v[col] = acc / kColumnSamples;
+        V2 acc = Splat(0.0);
+        for (int i = 0; i < kColumnSamples / 2; ++i)
+            acc += ExpNonPositive(e[col * (kColumnSamples / 2) + i] - shift);
+        v[col] = (acc[0] + acc[1]) / kColumnSamples;
     }
+    const double width = 360.0 / kColumns;
     double sum = 0.0;
     for (double x : v) sum += x * width;
     if (!(sum > 0.0) || !std::isfinite(sum)) return false;

@@ -60,7 +60,12 @@ class CDirectionalEstimator {
     // each the mean of D over its own column, in the convention of DirectionDegrees (`from`),
     // per degree: the values times the column width add up to 1. The maximum-entropy estimate
     // of the four coefficients; non-negative. False when the coefficients give no distribution.
-    static bool MaximumEntropy(const FourierCoefficients& c, bool from, float* out);
+    // `multipliers` (optional, four values), in: where the fit may start (those of a similar
+    // distribution, as of the neighbouring frequency, make it shorter; not finite: none);
+    // out: those of this distribution, when there is one. The result is the same, to the
+    // fit's rounding, from any start.
+    static bool MaximumEntropy(const FourierCoefficients& c, bool from, float* out,
+                               double* multipliers = nullptr);
 
     // Compass degrees [0, 360) of a mathematical direction (radians, towards): clockwise from
     // north, "from" adds half a turn.

@@ -162,16 +162,13 @@ void CWaveProcessor::AddSample(const WaveLibSampleProfile* profile) {
     m_velocity.resize(at + kWaveLibMaxBeams * cells, int16_t{-32768});
     m_amplitude.resize(at + kWaveLibMaxBeams * cells, uint8_t{0});
     m_correlation.resize(at + kWaveLibMaxBeams * cells, uint8_t{0});
+    int16_t* velocity = m_velocity.data() + at;
+    uint8_t* amplitude = m_amplitude.data() + at;
+    uint8_t* correlation = m_correlation.data() + at;
     for (std::size_t b = 0; b < kWaveLibMaxBeams; ++b) {
-        const std::size_t row = at + b * cells;
-        // The record is packed: the velocities are copied as bytes, never through an int16_t
-        // pointer into it.
-        std::memcpy(&m_velocity[row], reinterpret_cast<const unsigned char*>(profile) +
-                                          offsetof(WaveLibSampleProfile, velocityMmS) +
-                                          b * sizeof profile->velocityMmS[0],
-                    filled * sizeof(int16_t));
-        std::memcpy(&m_amplitude[row], profile->amplitude[b], filled);
-        std::memcpy(&m_correlation[row], profile->correlation[b], filled);
+        for (std::size_t c = 0; c < filled; ++c) velocity[b * cells + c] = profile->velocityMmS[b][c];
+        std::memcpy(amplitude + b * cells, profile->amplitude[b], filled);
+        std::memcpy(correlation + b * cells, profile->correlation[b], filled);
     }
     m_prepared = false;
 }
@@ -1297,11 +1294,14 @@ const float* CWaveProcessor::DistributionRows() const {
     if (m_rowsFrom == from && !m_rows90.empty()) return m_rows90.data();
     m_rows90.assign(static_cast<std::size_t>(kWaveLibSpectrumValues) * kWaveLibDirections,
                     kMissing);
+    // Each fit starts from the last one found: neighbouring frequencies have similar
+    // distributions.
+    double multipliers[4] = {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, 0.0};
     for (int f = 0; f < kWaveLibSpectrumValues && f < m_basis.count; ++f) {
         float* row = &m_rows90[static_cast<std::size_t>(f) * kWaveLibDirections];
         if (!m_basis.ok[static_cast<std::size_t>(f)] ||
             !CDirectionalEstimator::MaximumEntropy(m_basis.coef[static_cast<std::size_t>(f)],
-                                                   from != 0, row))
+                                                   from != 0, row, multipliers))
             std::fill(row, row + kWaveLibDirections, kMissing);
     }
     m_rowsFrom = from;

@@ -163,8 +163,8 @@ const DigestCase kCases[] = {
 // Digests of every result of each case: the burst's records, its directional spectra, and
 // those of its coefficients handed back, with the spectrum block that comes back.
 constexpr uint64_t kGolden[std::size(kCases)] = {
-    0x753C8FFC2B5E35E6ull, 0xBE89F5F669CF639Cull, 0x74703FE6B6C1A1A8ull,
-    0x22F8D7FFA5C3ECB0ull, 0x8BE8726E4B1D83C9ull, 0x1881316B0FD146BAull,
+    0x232212AE4ACF215Cull, 0x8FD3F48D830AC4BFull, 0x837AA3EABE927368ull,
+    0x17185A31391E12A7ull, 0xDF80C55CFD41F72Bull, 0x1881316B0FD146BAull,
 };
 
 uint64_t RunCase(const DigestCase& c) {
