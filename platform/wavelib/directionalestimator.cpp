@@ -100,7 +100,7 @@ inline V2 Load2(const double* p) {
 struct GridTables {
     static constexpr int kEntropyPairs = kEntropyGrid / 2;
     static constexpr int kSubPairs = CDirectionalEstimator::kColumns * kColumnSamples / 2;
-    // Steering grid t x 2 pi / kGrid: cos, sin.
+    // Steering grid t x 2 pi / kGrid: cos, sin (the second half the first turned in sign).
     double steerCos[CDirectionalEstimator::kGrid], steerSin[CDirectionalEstimator::kGrid];
     // Moment grid t x (2 pi / kGrid): cos, sin, cos 2, sin 2.
     double moment[CDirectionalEstimator::kGrid][4];
@@ -118,9 +118,10 @@ const GridTables& Tables() {
         constexpr int kGrid = CDirectionalEstimator::kGrid;
         const double dt = kTwoPi / kGrid;
         for (int t = 0; t < kGrid; ++t) {
+            // The opposite direction's cosine and sine are exactly those turned in sign.
             const double th = t * kTwoPi / kGrid;
-            g->steerCos[t] = std::cos(th);
-            g->steerSin[t] = std::sin(th);
+            g->steerCos[t] = t < kGrid / 2 ? std::cos(th) : -g->steerCos[t - kGrid / 2];
+            g->steerSin[t] = t < kGrid / 2 ? std::sin(th) : -g->steerSin[t - kGrid / 2];
             const double tm = t * dt;
             g->moment[t][0] = std::cos(tm);
             g->moment[t][1] = std::sin(tm);
@@ -273,14 +274,15 @@ bool InvertComplex(const cd* in, int m, cd* inverse) {
     std::copy(in, in + n * n, a);
     std::fill(inverse, inverse + n * n, cd(0.0, 0.0));
     for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1.0;
+    // Magnitudes compared by their squares (no square root).
     double scale = 0.0;
-    for (std::size_t i = 0; i < n * n; ++i) scale = std::max(scale, std::abs(a[i]));
+    for (std::size_t i = 0; i < n * n; ++i) scale = std::max(scale, std::norm(a[i]));
     if (!(scale > 0.0) || !std::isfinite(scale)) return false;
     for (std::size_t col = 0; col < n; ++col) {
         std::size_t pivot = col;
         for (std::size_t r = col + 1; r < n; ++r)
-            if (std::abs(a[r * n + col]) > std::abs(a[pivot * n + col])) pivot = r;
-        if (std::abs(a[pivot * n + col]) <= 1e-13 * scale) return false;
+            if (std::norm(a[r * n + col]) > std::norm(a[pivot * n + col])) pivot = r;
+        if (std::norm(a[pivot * n + col]) <= 1e-26 * scale) return false;
         if (pivot != col)
             for (std::size_t c = 0; c < n; ++c) {
                 std::swap(a[pivot * n + c], a[col * n + c]);
@@ -332,6 +334,7 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
             gh = CLinearWaveTheory::HorizontalVelocityResponse(omega, k, q.z, h);
             gv = CLinearWaveTheory::VerticalVelocityResponse(omega, k, q.z, h);
         }
+        cd turns[kGrid / 2];
         for (int t = 0; t < kGrid; ++t) {
             const double ct = grid.steerCos[t], st = grid.steerSin[t];
             // Response to e^{i(k.x - omega t)}: horizontal velocity in phase with the
@@ -340,9 +343,16 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
                              ? cd(gh * (q.dE * ct + q.dN * st), -gv * q.dZ)
                              : cd(1.0, 0.0);
             // The transform of a record Re(C e^{-i omega t}) is proportional to conj(C). A
-            // sensor at the origin has no phase (cos 0 = 1, sin 0 = 0, the zero's sign kept).
-            const double phase = k * (q.east * ct + q.north * st);
-            const cd turn = phase == 0.0 ? cd(1.0, phase) : std::polar(1.0, phase);
+            // sensor at the origin has no phase (cos 0 = 1, sin 0 = 0, the zero's sign kept);
+            // the opposite direction has the phase turned in sign, so its turn is the conjugate.
+            cd turn;
+            if (t >= kGrid / 2) {
+                turn = std::conj(turns[t - kGrid / 2]);
+            } else {
+                const double phase = k * (q.east * ct + q.north * st);
+                turn = phase == 0.0 ? cd(1.0, phase) : std::polar(1.0, phase);
+                turns[t] = turn;
+            }
             m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * turn);
         }
     }
