@@ -356,54 +356,60 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
             m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * turn);
         }
     }
-    // Outer products g g^H of each direction, as (re, im) pairs, element by element for the
-    // quadratic forms of all directions at once. They are Hermitian to the last bit (the real
+    // Outer products g g^H of each direction. They are Hermitian to the last bit (the real
     // parts of (r, c) and (c, r) are the same products, the imaginary parts the same difference
-    // with its sign turned, and zero on the diagonal), so the sum over the directions needs
-    // only the real parts on and above the diagonal and the imaginary parts above it, kept
-    // direction by direction.
-    const std::size_t mm = m * m;
-    m_outerByElement.resize(static_cast<std::size_t>(kGrid) * 2 * mm);
-    m_outerUpper.resize(static_cast<std::size_t>(kGrid) * mm);
+    // with its sign turned, and zero on the diagonal), so only the M x M values on and above
+    // the diagonal are kept (for each row r: the real part of (r, r), then the real and
+    // imaginary parts of (r, c) for c > r): direction by direction (padded to pairs) for the
+    // sums over the directions, and value by value for the quadratic forms of all directions.
+    const std::size_t mm = m * m, stride = UpperStride(m_m);
+    m_outerUpper.assign(static_cast<std::size_t>(kGrid) * stride, 0.0);
+    m_upperByValue.resize(static_cast<std::size_t>(kGrid) * mm);
     for (int t = 0; t < kGrid; ++t) {
         const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
-        double* upper = &m_outerUpper[static_cast<std::size_t>(t) * mm];
+        double* upper = &m_outerUpper[static_cast<std::size_t>(t) * stride];
         std::size_t u = 0;
         for (std::size_t r = 0; r < m; ++r)
-            for (std::size_t c = 0; c < m; ++c) {
-                const double re = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
-                const double im = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
-                const std::size_t e = 2 * (r * m + c);
-                m_outerByElement[e * kGrid + static_cast<std::size_t>(t)] = re;
-                m_outerByElement[(e + 1) * kGrid + static_cast<std::size_t>(t)] = im;
-                if (c >= r) upper[u++] = re;
-                if (c > r) upper[u++] = im;
+            for (std::size_t c = r; c < m; ++c) {
+                upper[u++] = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
+                if (c > r) upper[u++] = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
             }
+        for (std::size_t v = 0; v < mm; ++v)
+            m_upperByValue[v * kGrid + static_cast<std::size_t>(t)] = upper[v];
     }
 }
 
-namespace {
-
-// sum += w x p over n values (vectors that do not overlap).
-void AddScaled(double* __restrict sum, const double* __restrict p, double w, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) sum[i] += w * p[i];
+std::size_t CDirectionalEstimator::UpperStride(int m) {
+    const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+    return mm + mm % 2;
 }
 
-}  // namespace
-
 bool CDirectionalEstimator::Capon(const cd* inverse, double* d) const {
-    // g^H A g = sum over r, c of A_rc conj(g_r conj(g_c)): a real dot product with the outer
-    // product kept for each direction, summed element by element for all directions at once.
-    const std::size_t mm = static_cast<std::size_t>(m_m) * static_cast<std::size_t>(m_m);
+    // g^H A g = sum over r, c of Re(A_rc conj(P_rc)) with P = g g^H Hermitian: the diagonal's
+    // A_rr P_rr, and for each pair (r, c), (c, r) above and below it
+    // (A_rc + A_cr).re P_rc.re + (A_rc - A_cr).im P_rc.im.
+    const int m = m_m;
+    const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+    double weight[kMaxMatrixOrder * kMaxMatrixOrder];
+    std::size_t u = 0;
+    for (int r = 0; r < m; ++r)
+        for (int c = r; c < m; ++c) {
+            if (c == r) {
+                weight[u++] = inverse[r * m + r].real();
+            } else {
+                weight[u++] = inverse[r * m + c].real() + inverse[c * m + r].real();
+                weight[u++] = inverse[r * m + c].imag() - inverse[c * m + r].imag();
+            }
+        }
     // Directions in blocks whose sums stay in registers, two at a time.
     constexpr int kBlock = 12;
     static_assert(kGrid % kBlock == 0);
     double q[kGrid];
     for (int t0 = 0; t0 < kGrid; t0 += kBlock) {
         V2 acc0 = Splat(0.0), acc1 = acc0, acc2 = acc0, acc3 = acc0, acc4 = acc0, acc5 = acc0;
-        for (std::size_t e = 0; e < 2 * mm; ++e) {
-            const V2 a = Splat((e % 2 == 0) ? inverse[e / 2].real() : inverse[e / 2].imag());
-            const double* p = &m_outerByElement[e * kGrid + static_cast<std::size_t>(t0)];
+        for (std::size_t v = 0; v < mm; ++v) {
+            const V2 a = Splat(weight[v]);
+            const double* p = &m_upperByValue[v * kGrid + static_cast<std::size_t>(t0)];
             acc0 += a * Load2(p);
             acc1 += a * Load2(p + 2);
             acc2 += a * Load2(p + 4);
@@ -441,23 +447,29 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
     // gives back the first estimate.
     std::copy(first, first + kGrid, d);
     const double dt = kTwoPi / kGrid;
-    double sum[kMaxMatrixOrder * kMaxMatrixOrder];
+    const std::size_t pairs = UpperStride(m) / 2;
+    V2 sum[kMaxMatrixOrder * kMaxMatrixOrder / 2];
     cd model[kMaxMatrixOrder * kMaxMatrixOrder];
     for (int it = 0; it < kRefinements; ++it) {
-        // The matrix of the sea that the estimate describes: sum of D g g^H over directions.
-        std::fill(sum, sum + mm, 0.0);
+        // The matrix of the sea that the estimate describes: sum of D g g^H over directions,
+        // its upper half two values at a time.
+        std::fill(sum, sum + pairs, Splat(0.0));
         for (int th = 0; th < kGrid; ++th) {
             const double w = d[th] * dt;
             if (w <= 0.0) continue;
-            AddScaled(sum, &m_outerUpper[static_cast<std::size_t>(th) * mm], w, mm);
+            const V2 w2 = Splat(w);
+            const double* p = &m_outerUpper[static_cast<std::size_t>(th) * 2 * pairs];
+            for (std::size_t v = 0; v < pairs; ++v) sum[v] += w2 * Load2(p + 2 * v);
         }
         // Unpacked: each imaginary part below the diagonal is the one above with its sign turned,
         // exactly the sum of the turned terms.
+        double upper[kMaxMatrixOrder * kMaxMatrixOrder];
+        std::memcpy(upper, sum, pairs * sizeof(V2));
         std::size_t u = 0;
         for (int r = 0; r < m; ++r)
             for (int col = r; col < m; ++col) {
-                const double re = sum[u++];
-                const double im = col > r ? sum[u++] : 0.0;
+                const double re = upper[u++];
+                const double im = col > r ? upper[u++] : 0.0;
                 model[r * m + col] = cd(re, im);
                 if (col > r) model[col * m + r] = cd(re, -im);
             }

@@ -81,8 +81,11 @@ class CDirectionalEstimator {
 
     int m_m = 0;
     std::vector<std::complex<double>> m_steer;  // kGrid x M
-    std::vector<double> m_outerByElement;       // M x M x (re, im) x kGrid of g g^H
-    std::vector<double> m_outerUpper;           // kGrid x M x M: its upper half (see Steering)
+    // The upper half of g g^H (M x M values, see Steering): kGrid x UpperStride, and
+    // M x M x kGrid.
+    std::vector<double> m_outerUpper;
+    std::vector<double> m_upperByValue;
+    static std::size_t UpperStride(int m);
 };
 
 // Inverse of the M x M complex matrix a (row-major, M at most kMaxMatrixOrder) by Gauss-Jordan
