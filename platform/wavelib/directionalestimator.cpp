@@ -38,6 +38,11 @@ constexpr double kEntropyTolerance = 1e-13;
 constexpr double kEntropyFinalStep = 1e-9;
 // A start handed in whose gradient is below this needs no other.
 constexpr double kEntropyNearStart = 0.05;
+// The largest multiplier the fit goes to: e^(l cos) falls by a factor e^(l x 1e-5) within a
+// quarter degree of its peak, so the distribution is one sub-direction of the columns.
+constexpr double kMaxMultiplier = 1e5;
+// Widenings of moments the grid cannot meet before the fit gives up.
+constexpr int kEntropyWidenings = 8;
 
 double Clamp1(double v) { return std::isfinite(v) ? std::clamp(v, -1.0, 1.0) : 0.0; }
 
@@ -484,56 +489,31 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
     return true;
 }
 
-bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, float* out,
-                                           double* multipliers) {
-    if (!out) return false;
-    cd c1(Clamp1(in.a1), Clamp1(in.b1)), c2(Clamp1(in.a2), Clamp1(in.b2));
-    // The coefficients must be those of a distribution (the Toeplitz matrix of 1, c1, c2
-    // positive definite: both reflection coefficients inside the unit circle), and not of a
-    // single direction. Otherwise they are brought in as by a slight widening of the
-    // distribution (a convolution with a narrow wrapped kernel shrinks c_n by r^(n^2)).
-    bool ok = false;
-    for (int i = 0; i < 400 && !ok; ++i) {
-        const double r1sq = std::norm(c1);
-        if (r1sq < kMaxR1 * kMaxR1) {
-            const cd p1 = (c1 - c2 * std::conj(c1)) / (1.0 - r1sq);
-            ok = std::abs(c2 - c1 * p1) < 0.999;
-        }
-        if (!ok) {
-            c1 *= 0.99;
-            c2 *= 0.99 * 0.99 * 0.99 * 0.99;
-        }
-    }
-    if (!ok) return false;
-    // The distribution of largest (Shannon) entropy with these four moments:
-    // D = exp(l1 cos + l2 sin + l3 cos 2 + l4 sin 2) / Z, its multipliers found by Newton's
-    // method on the convex dual ln Z(l) - l.c (gradient: moments of D less c; Hessian: their
-    // covariance). Unlike the autoregressive (Burg) form it stays single-peaked for a
-    // single-peaked sea.
-    const double c[4] = {c1.real(), c1.imag(), c2.real(), c2.imag()};
-    // Start from the multipliers handed in, if any.
-    auto gradientNorm = [&c](const double m[4]) {
+namespace {
+
+// The multipliers l of the distribution of largest entropy with the moments c on the grid of
+// the fit, by Newton's method on the convex dual from `start` (when given and close) or the von
+// Mises distribution of the same first moment (c1 = c[0] + i c[1]). False when the moments
+// cannot be matched to 1e-4 (they lie at the edge of what the grid resolves).
+bool FitEntropy(const double c[4], const double* start, double l[4]) {
+    auto gradientNorm = [c](const double m[4]) {
         double norm = 0.0;
         for (int a = 0; a < 4; ++a) norm += (m[a] - c[a]) * (m[a] - c[a]);
         return std::sqrt(norm);
     };
-    double l[4], mean[4], cov[16];
+    double mean[4], cov[16];
     double value = std::numeric_limits<double>::infinity(), gradient = value;
-    const bool handedIn =
-        multipliers &&
-        std::isfinite(multipliers[0] + multipliers[1] + multipliers[2] + multipliers[3]);
-    if (handedIn) {
-        std::copy(multipliers, multipliers + 4, l);
+    if (start) {
+        std::copy(start, start + 4, l);
         value = EntropyDual(l, c, mean, cov);
         gradient = gradientNorm(mean);
     }
-    // Where that start is not close (or there is none), the von Mises distribution of the same
-    // first moment may be better.
+    // Where that start is not close (or there is none), the von Mises start may be better.
     if (!(gradient < kEntropyNearStart)) {
-        const double r1 = std::abs(c1);
+        const double r1 = std::hypot(c[0], c[1]);
         const double kappa = r1 * (2.0 - r1 * r1) / (1.0 - r1 * r1);
-        double vm[4] = {kappa * c1.real() / std::max(r1, 1e-12),
-                        kappa * c1.imag() / std::max(r1, 1e-12), 0.0, 0.0};
+        double vm[4] = {kappa * c[0] / std::max(r1, 1e-12), kappa * c[1] / std::max(r1, 1e-12),
+                        0.0, 0.0};
         double vmMean[4], vmCov[16];
         const double vmValue = EntropyDual(vm, c, vmMean, vmCov);
         if (!(vmValue >= value)) {
@@ -582,9 +562,58 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
         std::copy(nextCov, nextCov + 16, cov);
         value = nextValue;
         gradient = gradientNorm(mean);
+        // Moments beyond what the grid resolves drive the multipliers without bound.
+        if (std::max({std::fabs(l[0]), std::fabs(l[1]), std::fabs(l[2]), std::fabs(l[3])}) >
+            kMaxMultiplier)
+            break;
     }
     // Close enough is good enough: the moments then agree to far better than the estimate.
-    if (!(gradient < 1e-4)) return false;
+    return gradient < 1e-4;
+}
+
+}  // namespace
+
+bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, float* out,
+                                           double* multipliers) {
+    if (!out) return false;
+    cd c1(Clamp1(in.a1), Clamp1(in.b1)), c2(Clamp1(in.a2), Clamp1(in.b2));
+    // The coefficients must be those of a distribution (the Toeplitz matrix of 1, c1, c2
+    // positive definite: both reflection coefficients inside the unit circle), and not of a
+    // single direction. Otherwise they are brought in as by a slight widening of the
+    // distribution (a convolution with a narrow wrapped kernel shrinks c_n by r^(n^2)).
+    bool ok = false;
+    for (int i = 0; i < 400 && !ok; ++i) {
+        const double r1sq = std::norm(c1);
+        if (r1sq < kMaxR1 * kMaxR1) {
+            const cd p1 = (c1 - c2 * std::conj(c1)) / (1.0 - r1sq);
+            ok = std::abs(c2 - c1 * p1) < 0.999;
+        }
+        if (!ok) {
+            c1 *= 0.99;
+            c2 *= 0.99 * 0.99 * 0.99 * 0.99;
+        }
+    }
+    if (!ok) return false;
+    // The distribution of largest (Shannon) entropy with these four moments:
+    // D = exp(l1 cos + l2 sin + l3 cos 2 + l4 sin 2) / Z, its multipliers found by Newton's
+    // method on the convex dual ln Z(l) - l.c (gradient: moments of D less c; Hessian: their
+    // covariance). Unlike the autoregressive (Burg) form it stays single-peaked for a
+    // single-peaked sea. Moments of a distribution narrower than the grid resolves are
+    // widened (by the 2.6 degrees of kMaxR1) until they can be met.
+    const bool handedIn =
+        multipliers &&
+        std::isfinite(multipliers[0] + multipliers[1] + multipliers[2] + multipliers[3]);
+    double l[4];
+    ok = false;
+    for (int attempt = 0; attempt < kEntropyWidenings && !ok; ++attempt) {
+        if (attempt > 0) {
+            c1 *= kMaxR1;
+            c2 *= kMaxR1 * kMaxR1 * kMaxR1 * kMaxR1;
+        }
+        const double c[4] = {c1.real(), c1.imag(), c2.real(), c2.imag()};
+        ok = FitEntropy(c, handedIn && attempt == 0 ? multipliers : nullptr, l);
+    }
+    if (!ok) return false;
     if (multipliers) std::copy(l, l + 4, multipliers);
     // Each column the mean of D over its sub-directions.
     constexpr int kPairs = GridTables::kSubPairs;

@@ -9,27 +9,98 @@
 namespace tessalinax {
 
 struct CFftPlans::Plan {
-    Plan(std::size_t n, bool inv) : size(n), inverse(inv), fft(n, inv) {}
+    Plan(std::size_t n, bool inv) : size(n), inverse(inv), fft(n, inv) {
+        // e^{+-2 pi i k / 2n} for k < n: the twiddles that join the halves of a real series
+        // of 2n values packed into n complex ones.
+        half.resize(n);
+        const double sign = inv ? 1.0 : -1.0;
+        for (std::size_t k = 0; k < n; ++k)
+            half[k] = std::polar(1.0, sign * kPi * static_cast<double>(k) / static_cast<double>(n));
+    }
     std::size_t size;
     bool inverse;
     kissfft<double> fft;
+    std::vector<std::complex<double>> half;
 };
 
 CFftPlans::CFftPlans() = default;
 CFftPlans::~CFftPlans() = default;
 
-void CFftPlans::Transform(std::size_t n, bool inverse, const std::complex<double>* in,
-                          std::complex<double>* out) {
-    for (auto& p : m_plans) {
-        if (p->size == n && p->inverse == inverse) {
-            p->fft.transform(in, out);
-            return;
-        }
-    }
+CFftPlans::Plan& CFftPlans::PlanOf(std::size_t n, bool inverse) {
+    for (auto& p : m_plans)
+        if (p->size == n && p->inverse == inverse) return *p;
     // A handful of lengths per burst configuration; keep the most recent ones.
     if (m_plans.size() >= 12) m_plans.erase(m_plans.begin());
     m_plans.push_back(std::make_unique<Plan>(n, inverse));
-    m_plans.back()->fft.transform(in, out);
+    return *m_plans.back();
+}
+
+void CFftPlans::Transform(std::size_t n, bool inverse, const std::complex<double>* in,
+                          std::complex<double>* out) {
+    PlanOf(n, inverse).fft.transform(in, out);
+}
+
+void CFftPlans::RealForward(std::size_t n, const double* x, std::complex<double>* X) {
+    if (n == 0) return;
+    if (n % 2 != 0) {
+        m_work.resize(n);
+        m_work2.resize(n);
+        for (std::size_t i = 0; i < n; ++i) m_work[i] = {x[i], 0.0};
+        Transform(n, false, m_work.data(), m_work2.data());
+        std::copy(m_work2.begin(), m_work2.begin() + static_cast<long>(n / 2 + 1), X);
+        return;
+    }
+    // z_j = x_2j + i x_2j+1; with Z its transform, X_k = E_k + e^{-i pi k / h} O_k, where
+    // E_k = (Z_k + conj Z_h-k) / 2 and O_k = (Z_k - conj Z_h-k) / 2i are the even and odd
+    // samples' transforms.
+    const std::size_t h = n / 2;
+    Plan& plan = PlanOf(h, false);
+    m_work.resize(h);
+    m_work2.resize(h);
+    for (std::size_t j = 0; j < h; ++j) m_work[j] = {x[2 * j], x[2 * j + 1]};
+    plan.fft.transform(m_work.data(), m_work2.data());
+    const std::complex<double>* Z = m_work2.data();
+    X[0] = {Z[0].real() + Z[0].imag(), 0.0};
+    X[h] = {Z[0].real() - Z[0].imag(), 0.0};
+    for (std::size_t k = 1; k < h; ++k) {
+        const std::complex<double> a = Z[k], b = std::conj(Z[h - k]);
+        const std::complex<double> even = 0.5 * (a + b);
+        const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (a - b);
+        X[k] = even + plan.half[k] * odd;
+    }
+}
+
+void CFftPlans::RealInverse(std::size_t n, const std::complex<double>* X, double* x) {
+    if (n == 0) return;
+    if (n % 2 != 0) {
+        m_work.resize(n);
+        m_work2.resize(n);
+        for (std::size_t k = 0; k <= n / 2; ++k) m_work[k] = X[k];
+        for (std::size_t k = 1; k <= n / 2; ++k) m_work[n - k] = std::conj(X[k]);
+        m_work[0] = {X[0].real(), 0.0};
+        Transform(n, true, m_work.data(), m_work2.data());
+        for (std::size_t i = 0; i < n; ++i) x[i] = m_work2[i].real();
+        return;
+    }
+    // The even samples' transform is X_k + X_k+h, the odd ones' (X_k - X_k+h) e^{i pi k / h},
+    // with X_k+h = conj X_h-k; one inverse of h points gives z_j = x_2j + i x_2j+1.
+    const std::size_t h = n / 2;
+    Plan& plan = PlanOf(h, true);
+    m_work.resize(h);
+    m_work2.resize(h);
+    for (std::size_t k = 0; k < h; ++k) {
+        const std::complex<double> a = k == 0 ? std::complex<double>(X[0].real(), 0.0) : X[k];
+        const std::complex<double> b =
+            k == 0 ? std::complex<double>(X[h].real(), 0.0) : std::conj(X[h - k]);
+        const std::complex<double> even = a + b;
+        const std::complex<double> odd = (a - b) * plan.half[k];
+        m_work[k] = even + std::complex<double>(0.0, 1.0) * odd;
+    }
+    plan.fft.transform(m_work.data(), m_work2.data());
+    for (std::size_t j = 0; j < h; ++j) {
+        x[2 * j] = m_work2[j].real();
+        x[2 * j + 1] = m_work2[j].imag();
+    }
 }
 
 void Detrend(double* x, std::size_t n) {
@@ -97,18 +168,14 @@ bool CSpectrumEstimator::Estimate(CFftPlans& fft, const double* x, std::vector<d
     if (m_segment == 0 || m_segments == 0) return false;
     const std::size_t L = m_segment;
     const std::size_t half = L / 2;
-    m_in.resize(L);
-    m_out.resize(L);
+    m_out.resize(half + 1);
     m_acc.assign(half + 1, 0.0);
     double wss = 0.0;
     for (double w : m_window) wss += w * w;
-    std::vector<double> seg(L);
+    m_seg.resize(L);
     for (std::size_t s = 0; s < m_segments; ++s) {
-        const double* p = x + s * (L / 2);
-        std::copy(p, p + L, seg.begin());
-        Detrend(seg.data(), L);
-        for (std::size_t i = 0; i < L; ++i) m_in[i] = {seg[i] * m_window[i], 0.0};
-        fft.Transform(L, false, m_in.data(), m_out.data());
+        WindowedSegment(x + s * (L / 2));
+        fft.RealForward(L, m_seg.data(), m_out.data());
         for (std::size_t j = 0; j <= half; ++j) m_acc[j] += std::norm(m_out[j]);
     }
     // One-sided density: 2 |X|^2 / (fs sum w^2), the DC and Nyquist values once.
@@ -123,9 +190,8 @@ bool CSpectrumEstimator::Estimate(CFftPlans& fft, const double* x, std::vector<d
     std::vector<double> whole(x, x + m_samples);
     Detrend(whole.data(), whole.size());
     const std::size_t n = m_samples;
-    std::vector<std::complex<double>> in(n), out(n);
-    for (std::size_t i = 0; i < n; ++i) in[i] = {whole[i], 0.0};
-    fft.Transform(n, false, in.data(), out.data());
+    std::vector<std::complex<double>> out(n / 2 + 1);
+    fft.RealForward(n, whole.data(), out.data());
     const double dfWhole = m_fs / static_cast<double>(n);
     double burstEnergy = 0.0;
     for (std::size_t j = 1; j <= n / 2; ++j) {
@@ -148,20 +214,16 @@ bool CSpectrumEstimator::EstimateCross(CFftPlans& fft, const std::vector<const d
                                        std::vector<std::complex<double>>& csd) {
     if (m_segment == 0 || m_segments == 0 || x.empty()) return false;
     const std::size_t L = m_segment, half = L / 2, m = x.size();
-    m_in.resize(L);
-    m_out.resize(L);
+    m_out.resize(half + 1);
     csd.assign((half + 1) * m * m, {0.0, 0.0});
     double wss = 0.0;
     for (double w : m_window) wss += w * w;
-    std::vector<double> seg(L);
+    m_seg.resize(L);
     std::vector<std::complex<double>> spec((half + 1) * m);
     for (std::size_t s = 0; s < m_segments; ++s) {
         for (std::size_t a = 0; a < m; ++a) {
-            const double* p = x[a] + s * (L / 2);
-            std::copy(p, p + L, seg.begin());
-            Detrend(seg.data(), L);
-            for (std::size_t i = 0; i < L; ++i) m_in[i] = {seg[i] * m_window[i], 0.0};
-            fft.Transform(L, false, m_in.data(), m_out.data());
+            WindowedSegment(x[a] + s * (L / 2));
+            fft.RealForward(L, m_seg.data(), m_out.data());
             for (std::size_t j = 0; j <= half; ++j) spec[j * m + a] = m_out[j];
         }
         for (std::size_t j = 0; j <= half; ++j)
@@ -175,6 +237,13 @@ bool CSpectrumEstimator::EstimateCross(CFftPlans& fft, const std::vector<const d
         for (std::size_t e = 0; e < m * m; ++e) csd[j * m * m + e] *= k;
     }
     return true;
+}
+
+void CSpectrumEstimator::WindowedSegment(const double* x) {
+    const std::size_t L = m_segment;
+    std::copy(x, x + L, m_seg.begin());
+    Detrend(m_seg.data(), L);
+    for (std::size_t i = 0; i < L; ++i) m_seg[i] *= m_window[i];
 }
 
 void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<double>& out) const {
@@ -221,14 +290,12 @@ void ReconstructElevation(CFftPlans& fft, const std::vector<double>& x, double s
     std::vector<double> d(x);
     Detrend(d.data(), n);
     const std::size_t m = 2 * n;
-    std::vector<std::complex<double>> in(m), out(m);
-    for (std::size_t i = 0; i < n; ++i) {
-        in[i] = {d[i], 0.0};
-        in[m - 1 - i] = {d[i], 0.0};
-    }
-    fft.Transform(m, false, in.data(), out.data());
+    std::vector<double> even(m);
+    for (std::size_t i = 0; i < n; ++i) even[i] = even[m - 1 - i] = d[i];
+    std::vector<std::complex<double>> out(m / 2 + 1);
+    fft.RealForward(m, even.data(), out.data());
     const std::size_t big = m * upsample;
-    std::vector<std::complex<double>> spec(big, {0.0, 0.0}), res(big);
+    std::vector<std::complex<double>> spec(big / 2 + 1, {0.0, 0.0});
     const double df = samplingHz / static_cast<double>(m);
     for (std::size_t j = 1; j < m / 2; ++j) {
         const double f = static_cast<double>(j) * df;
@@ -236,13 +303,13 @@ void ReconstructElevation(CFftPlans& fft, const std::vector<double>& x, double s
         const double g = response(f);
         if (!(g > 0.0)) continue;
         spec[j] = out[j] / g;
-        spec[big - j] = out[m - j] / g;
     }
-    fft.Transform(big, true, spec.data(), res.data());
+    std::vector<double> res(big);
+    fft.RealInverse(big, spec.data(), res.data());
     // The even extension holds the burst in its first half.
     eta.resize(n * upsample);
     const double norm = 1.0 / static_cast<double>(m);
-    for (std::size_t i = 0; i < eta.size(); ++i) eta[i] = res[i].real() * norm;
+    for (std::size_t i = 0; i < eta.size(); ++i) eta[i] = res[i] * norm;
 }
 
 }  // namespace tessalinax
