@@ -365,29 +365,38 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
     // parts of (r, c) and (c, r) are the same products, the imaginary parts the same difference
     // with its sign turned, and zero on the diagonal), so only the M x M values on and above
     // the diagonal are kept (for each row r: the real part of (r, r), then the real and
-    // imaginary parts of (r, c) for c > r): direction by direction (padded to pairs) for the
-    // sums over the directions, and value by value for the quadratic forms of all directions.
-    const std::size_t mm = m * m, stride = UpperStride(m_m);
-    m_outerUpper.assign(static_cast<std::size_t>(kGrid) * stride, 0.0);
+    // imaginary parts of (r, c) for c > r), value by value over the directions.
+    const std::size_t mm = m * m;
     m_upperByValue.resize(static_cast<std::size_t>(kGrid) * mm);
-    for (int t = 0; t < kGrid; ++t) {
-        const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
-        double* upper = &m_outerUpper[static_cast<std::size_t>(t) * stride];
-        std::size_t u = 0;
-        for (std::size_t r = 0; r < m; ++r)
-            for (std::size_t c = r; c < m; ++c) {
-                upper[u++] = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
-                if (c > r) upper[u++] = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
+    std::size_t u = 0;
+    for (std::size_t r = 0; r < m; ++r)
+        for (std::size_t c = r; c < m; ++c) {
+            double* re = &m_upperByValue[u++ * kGrid];
+            double* im = c > r ? &m_upperByValue[u++ * kGrid] : nullptr;
+            for (int t = 0; t < kGrid; ++t) {
+                const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
+                re[t] = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
+                if (im) im[t] = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
             }
-        for (std::size_t v = 0; v < mm; ++v)
-            m_upperByValue[v * kGrid + static_cast<std::size_t>(t)] = upper[v];
-    }
+        }
 }
 
-std::size_t CDirectionalEstimator::UpperStride(int m) {
-    const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
-    return mm + mm % 2;
+namespace {
+
+// Sum of a[t] b[t] over the kGrid directions, two at a time in two sums.
+double Dot(const double* a, const double* b) {
+    constexpr int kGrid = CDirectionalEstimator::kGrid;
+    static_assert(kGrid % 4 == 0);
+    V2 s0 = Splat(0.0), s1 = s0;
+    for (int t = 0; t < kGrid; t += 4) {
+        s0 += Load2(a + t) * Load2(b + t);
+        s1 += Load2(a + t + 2) * Load2(b + t + 2);
+    }
+    const V2 s = s0 + s1;
+    return s[0] + s[1];
 }
+
+}  // namespace
 
 bool CDirectionalEstimator::Capon(const cd* inverse, double* d) const {
     // g^H A g = sum over r, c of Re(A_rc conj(P_rc)) with P = g g^H Hermitian: the diagonal's
@@ -452,24 +461,16 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
     // gives back the first estimate.
     std::copy(first, first + kGrid, d);
     const double dt = kTwoPi / kGrid;
-    const std::size_t pairs = UpperStride(m) / 2;
-    V2 sum[kMaxMatrixOrder * kMaxMatrixOrder / 2];
     cd model[kMaxMatrixOrder * kMaxMatrixOrder];
     for (int it = 0; it < kRefinements; ++it) {
         // The matrix of the sea that the estimate describes: sum of D g g^H over directions,
-        // its upper half two values at a time.
-        std::fill(sum, sum + pairs, Splat(0.0));
-        for (int th = 0; th < kGrid; ++th) {
-            const double w = d[th] * dt;
-            if (w <= 0.0) continue;
-            const V2 w2 = Splat(w);
-            const double* p = &m_outerUpper[static_cast<std::size_t>(th) * 2 * pairs];
-            for (std::size_t v = 0; v < pairs; ++v) sum[v] += w2 * Load2(p + 2 * v);
-        }
+        // its upper half value by value.
+        double w[kGrid];
+        for (int th = 0; th < kGrid; ++th) w[th] = d[th] * dt;
+        double upper[kMaxMatrixOrder * kMaxMatrixOrder];
+        for (std::size_t v = 0; v < mm; ++v) upper[v] = Dot(w, &m_upperByValue[v * kGrid]);
         // Unpacked: each imaginary part below the diagonal is the one above with its sign turned,
         // exactly the sum of the turned terms.
-        double upper[kMaxMatrixOrder * kMaxMatrixOrder];
-        std::memcpy(upper, sum, pairs * sizeof(V2));
         std::size_t u = 0;
         for (int r = 0; r < m; ++r)
             for (int col = r; col < m; ++col) {

@@ -81,11 +81,8 @@ class CDirectionalEstimator {
 
     int m_m = 0;
     std::vector<std::complex<double>> m_steer;  // kGrid x M
-    // The upper half of g g^H (M x M values, see Steering): kGrid x UpperStride, and
-    // M x M x kGrid.
-    std::vector<double> m_outerUpper;
+    // The upper half of g g^H (M x M values, see Steering) x kGrid.
     std::vector<double> m_upperByValue;
-    static std::size_t UpperStride(int m);
 };
 
 // Inverse of the M x M complex matrix a (row-major, M at most kMaxMatrixOrder) by Gauss-Jordan

@@ -249,14 +249,15 @@ void CSpectrumEstimator::WindowedSegment(const double* x) {
 void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<double>& out) const {
     const std::size_t n = in.size();
     out.assign(n, 0.0);
-    const std::size_t r = m_kernel.size() / 2;
+    const std::size_t width = m_kernel.size(), r = width / 2;
     for (std::size_t j = 0; j < n; ++j) {
-        // The kernel is cut at the ends of the spectrum and renormalised.
+        // The kernel is cut at the ends of the spectrum and renormalised: it takes the
+        // values j - r + q for q from first to last.
+        const std::size_t first = j < r ? r - j : 0;
+        const std::size_t last = std::min(width, n + r - j);
         double sum = 0.0, weight = 0.0;
-        for (std::size_t q = 0; q < m_kernel.size(); ++q) {
-            const long at = static_cast<long>(j) + static_cast<long>(q) - static_cast<long>(r);
-            if (at < 0 || at >= static_cast<long>(n)) continue;
-            sum += m_kernel[q] * in[static_cast<std::size_t>(at)];
+        for (std::size_t q = first; q < last; ++q) {
+            sum += m_kernel[q] * in[j + q - r];
             weight += m_kernel[q];
         }
         out[j] = weight > 0.0 ? sum / weight : 0.0;

@@ -68,30 +68,52 @@ double WrapDegrees(double d) {
 }
 
 // Instrument (X, Y, Z) to (east, north, up) for heading, pitch and roll in degrees, with
-// the heading measured from north towards the instrument's X axis less 90 degrees.
-void XyzToEnu(double headingDeg, double pitchDeg, double rollDeg, const double xyz[3], double& east,
-              double& north, double* up = nullptr) {
-    const double a = (headingDeg - 90.0) * kDegToRad;
-    const double hc = headingDeg == 0.0 ? 0.0 : std::cos(a);
-    const double hs = headingDeg == 0.0 ? -1.0 : std::sin(a);
-    const double p = pitchDeg * kDegToRad, r = rollDeg * kDegToRad;
-    const double P[3][3] = {{std::cos(p), -std::sin(r) * std::sin(p), -std::cos(r) * std::sin(p)},
-                            {0.0, std::cos(r), -std::sin(r)},
-                            {std::sin(p), std::sin(r) * std::cos(p), std::cos(r) * std::cos(p)}};
-    double t[3];
-    for (int i = 0; i < 3; ++i) t[i] = P[i][0] * xyz[0] + P[i][1] * xyz[1] + P[i][2] * xyz[2];
-    east = hc * t[0] + hs * t[1];
-    north = -hs * t[0] + hc * t[1];
-    if (up) *up = t[2];
-}
+// the heading measured from north towards the instrument's X axis less 90 degrees. The
+// rotation of the last attitude is kept: a burst's attitude seldom changes from one sample to
+// the next.
+class CAttitudeRotation {
+  public:
+    void Apply(double headingDeg, double pitchDeg, double rollDeg, const double xyz[3],
+               double& east, double& north, double* up = nullptr) {
+        if (!m_valid || headingDeg != m_heading || pitchDeg != m_pitch || rollDeg != m_roll) {
+            const double a = (headingDeg - 90.0) * kDegToRad;
+            m_hc = headingDeg == 0.0 ? 0.0 : std::cos(a);
+            m_hs = headingDeg == 0.0 ? -1.0 : std::sin(a);
+            const double p = pitchDeg * kDegToRad, r = rollDeg * kDegToRad;
+            const double P[3][3] = {
+                {std::cos(p), -std::sin(r) * std::sin(p), -std::cos(r) * std::sin(p)},
+                {0.0, std::cos(r), -std::sin(r)},
+                {std::sin(p), std::sin(r) * std::cos(p), std::cos(r) * std::cos(p)}};
+            std::copy(&P[0][0], &P[0][0] + 9, &m_P[0][0]);
+            m_heading = headingDeg;
+            m_pitch = pitchDeg;
+            m_roll = rollDeg;
+            m_valid = true;
+        }
+        double t[3];
+        for (int i = 0; i < 3; ++i)
+            t[i] = m_P[i][0] * xyz[0] + m_P[i][1] * xyz[1] + m_P[i][2] * xyz[2];
+        east = m_hc * t[0] + m_hs * t[1];
+        north = -m_hs * t[0] + m_hc * t[1];
+        if (up) *up = t[2];
+    }
+
+  private:
+    bool m_valid = false;
+    double m_heading = 0.0, m_pitch = 0.0, m_roll = 0.0;
+    double m_hc = 0.0, m_hs = 0.0, m_P[3][3] = {};
+};
 
 // The compass offset turns the earth frame clockwise: (east, north) by -offset in the
-// mathematical sense.
-void TurnByOffset(double offsetDeg, double& east, double& north) {
+// mathematical sense, for each of n pairs.
+void TurnByOffset(double offsetDeg, double* east, double* north, std::size_t n = 1) {
     const double off = std::isfinite(offsetDeg) ? offsetDeg * kDegToRad : 0.0;
-    const double e = east, n = north;
-    east = e * std::cos(off) + n * std::sin(off);
-    north = -e * std::sin(off) + n * std::cos(off);
+    const double co = std::cos(off), so = std::sin(off);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double e = east[i], no = north[i];
+        east[i] = e * co + no * so;
+        north[i] = -e * so + no * co;
+    }
 }
 
 }  // namespace
@@ -146,6 +168,13 @@ void CWaveProcessor::SetWaveHeader(const WaveLibBurstHeader* header) {
 void CWaveProcessor::AddSample(const WaveLibSampleProfile* profile) {
     if (!profile || !m_haveHeader) return;
     if (m_samples.size() >= static_cast<std::size_t>(kWaveLibMaxSamples)) return;
+    // The rows read below lie apart in the record: their reads are started together.
+    for (std::size_t b = 0; b < kWaveLibMaxBeams; ++b) {
+        __builtin_prefetch(&profile->velocityMmS[b][0]);
+        __builtin_prefetch(&profile->amplitude[b][0]);
+        __builtin_prefetch(&profile->correlation[b][0]);
+    }
+    __builtin_prefetch(&profile->headingDeg);
     Sample s{};
     s.present = profile->present ? 1 : 0;
     s.pressure = profile->pressureDbar;
@@ -290,6 +319,9 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
     double tiltSum = 0.0;
     {
         double h = m_header.headingDeg, p = m_header.pitchDeg, r = m_header.rollDeg;
+        // The tilt of the last attitude seen (it seldom changes from sample to sample).
+        double tiltPitch = std::numeric_limits<double>::quiet_NaN(), tiltRoll = tiltPitch;
+        double tilt = 0.0;
         for (int i = 0; i < n; ++i) {
             const Sample& s = m_samples[static_cast<std::size_t>(i)];
             if (s.present && std::isfinite(s.heading) && std::isfinite(s.pitch) &&
@@ -297,9 +329,14 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
                 h = s.heading;
                 p = s.pitch;
                 r = s.roll;
-                tiltSum += std::acos(std::clamp(std::cos(p * kDegToRad) * std::cos(r * kDegToRad),
+                if (!(p == tiltPitch && r == tiltRoll)) {
+                    tiltPitch = p;
+                    tiltRoll = r;
+                    tilt = std::acos(std::clamp(std::cos(p * kDegToRad) * std::cos(r * kDegToRad),
                                                 -1.0, 1.0)) /
                            kDegToRad;
+                }
+                tiltSum += tilt;
                 ++present;
             }
             m_heading[static_cast<std::size_t>(i)] = std::isfinite(h) ? h : 0.0;
@@ -672,6 +709,7 @@ bool CWaveProcessor::EnuSeries(std::vector<double>& east, std::vector<double>& n
     }
     east.assign(n, 0.0);
     north.assign(n, 0.0);
+    CAttitudeRotation rotation;
     for (std::size_t u = 0; u < n; ++u) {
         double in[4] = {0, 0, 0, 0}, out[4] = {0, 0, 0, 0};
         for (int b = 0; b < rows; ++b) in[b] = m_rows[b].x[u];
@@ -679,7 +717,7 @@ bool CWaveProcessor::EnuSeries(std::vector<double>& east, std::vector<double>& n
             for (int c = 0; c < rows; ++c) out[r] += M[r][c] * in[c];
         // Four beams give two vertical estimates; their mean is the vertical velocity.
         const double xyz[3] = {out[0], out[1], rows == 4 ? 0.5 * (out[2] + out[3]) : out[2]};
-        XyzToEnu(m_heading[u], m_pitch[u], m_roll[u], xyz, east[u], north[u]);
+        rotation.Apply(m_heading[u], m_pitch[u], m_roll[u], xyz, east[u], north[u]);
     }
     return true;
 }
@@ -695,7 +733,7 @@ void CWaveProcessor::ComputeMeanCurrent() {
     }
     m_currentEast = sumE / m_n;
     m_currentNorth = sumN / m_n;
-    TurnByOffset(m_par.directionalOffsetDeg, m_currentEast, m_currentNorth);
+    TurnByOffset(m_par.directionalOffsetDeg, &m_currentEast, &m_currentNorth);
     m_haveCurrent = true;
 }
 
@@ -709,10 +747,16 @@ bool CWaveProcessor::BeamVectors(int rows, double vectors[4][3]) const {
     if (!InvertComplex(m, rows, inv)) return false;
     // The burst's mean attitude (the heading as a circular mean).
     double hs = 0.0, hc = 0.0, pitch = 0.0, roll = 0.0;
+    double last = std::numeric_limits<double>::quiet_NaN(), lastSin = 0.0, lastCos = 0.0;
     for (int i = 0; i < m_n; ++i) {
         const std::size_t u = static_cast<std::size_t>(i);
-        hs += std::sin(m_heading[u] * kDegToRad);
-        hc += std::cos(m_heading[u] * kDegToRad);
+        if (!(m_heading[u] == last)) {  // the heading seldom changes from sample to sample
+            last = m_heading[u];
+            lastSin = std::sin(last * kDegToRad);
+            lastCos = std::cos(last * kDegToRad);
+        }
+        hs += lastSin;
+        hc += lastCos;
         pitch += m_pitch[u];
         roll += m_roll[u];
     }
@@ -726,8 +770,8 @@ bool CWaveProcessor::BeamVectors(int rows, double vectors[4][3]) const {
         if (!(len > 0.0) || !std::isfinite(len)) return false;
         const double unit[3] = {xyz[0] / len, xyz[1] / len, xyz[2] / len};
         double e, n, up;
-        XyzToEnu(heading, pitch, roll, unit, e, n, &up);
-        TurnByOffset(m_par.directionalOffsetDeg, e, n);
+        CAttitudeRotation().Apply(heading, pitch, roll, unit, e, n, &up);
+        TurnByOffset(m_par.directionalOffsetDeg, &e, &n);
         vectors[b][0] = e;
         vectors[b][1] = n;
         vectors[b][2] = up;
@@ -797,8 +841,7 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
             series.push_back(m_pressure.x.data());
         }
         if (!EnuSeries(east, north)) return;
-        for (std::size_t i = 0; i < east.size(); ++i)
-            TurnByOffset(m_par.directionalOffsetDeg, east[i], north[i]);
+        TurnByOffset(m_par.directionalOffsetDeg, east.data(), north.data(), east.size());
         series.push_back(east.data());
         series.push_back(north.data());
     }
@@ -987,21 +1030,23 @@ bool CWaveProcessor::Process() {
         const bool beamMode = m_config.coordinateSystem == kWaveCoordBeam;
         std::vector<double> respSq(fine, 0.0);
         sum.assign(fine, 0.0);
+        // Every row has the same response (the beams share their slant).
+        for (std::size_t j = 0; j < fine; ++j) {
+            if (beamMode) {
+                resp[j] = CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], z, h, theta);
+                const double top =
+                    CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], h, h, theta);
+                att[j] = top > 0.0 ? resp[j] / top : 0.0;
+            } else {
+                resp[j] = CLinearWaveTheory::HorizontalVelocityResponse(omega[j], k[j], z, h);
+                att[j] = CLinearWaveTheory::PressureResponse(k[j], z, h);
+            }
+        }
         int rowsUsed = 0, lost = 0;
         for (int b = 0; b < 4; ++b) {
             if (!m_rowUsed[b] || !m_rows[b].usable) continue;
             if (!m_estimator.Estimate(m_fft, m_rows[b].x.data(), measured)) continue;
             for (std::size_t j = 0; j < fine; ++j) {
-                if (beamMode) {
-                    resp[j] =
-                        CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], z, h, theta);
-                    const double top =
-                        CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], h, h, theta);
-                    att[j] = top > 0.0 ? resp[j] / top : 0.0;
-                } else {
-                    resp[j] = CLinearWaveTheory::HorizontalVelocityResponse(omega[j], k[j], z, h);
-                    att[j] = CLinearWaveTheory::PressureResponse(k[j], z, h);
-                }
                 sum[j] += measured[j];
                 respSq[j] += resp[j] * resp[j];
             }
