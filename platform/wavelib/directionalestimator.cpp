@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/wavelib/linearwavetheory.h"
+#include "platform/wavelib/vector2.h"
 
 namespace tessalinax {
 
@@ -51,21 +52,6 @@ void Load(cd* s, int m) {
         const double d = s[i * m + i].real();
         s[i * m + i] = cd(d * (1.0 + kDiagonalLoading), 0.0);
     }
-}
-
-// Two doubles side by side (the compiler's vector extension: SSE2 on x86-64, NEON on AArch64),
-// so that the kernels of the entropy fit handle two directions at a time in every build, and
-// their bits.
-typedef double V2 __attribute__((vector_size(16)));
-typedef int64_t I2 __attribute__((vector_size(16)));
-
-constexpr V2 Splat(double v) { return V2{v, v}; }
-
-// Two doubles from memory (of any alignment).
-inline V2 Load2(const double* p) {
-    V2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 // e^x of two values x <= 0 to within an ulp or two of the library exp: x = n ln 2 + r with

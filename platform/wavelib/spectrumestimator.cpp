@@ -2,25 +2,101 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <kissfft.hh>
 
 #include "platform/wavelib/linearwavetheory.h"
+#include "platform/wavelib/vector2.h"
 
 namespace tessalinax {
 
+namespace {
+
+bool PowerOfTwo(std::size_t n) { return n >= 4 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+// A transform of one length and direction: for powers of two our own radix-2 transform on
+// split real and imaginary parts, two butterflies at a time; kissfft for the other lengths.
 struct CFftPlans::Plan {
-    Plan(std::size_t n, bool inv) : size(n), inverse(inv), fft(n, inv) {
+    Plan(std::size_t n, bool inv) : size(n), inverse(inv) {
+        const double sign = inv ? 1.0 : -1.0;
         // e^{+-2 pi i k / 2n} for k < n: the twiddles that join the halves of a real series
         // of 2n values packed into n complex ones.
         half.resize(n);
-        const double sign = inv ? 1.0 : -1.0;
         for (std::size_t k = 0; k < n; ++k)
             half[k] = std::polar(1.0, sign * kPi * static_cast<double>(k) / static_cast<double>(n));
+        if (!PowerOfTwo(n)) {
+            fft = std::make_unique<kissfft<double>>(n, inv);
+            return;
+        }
+        std::size_t bits = 0;
+        while ((std::size_t{1} << bits) < n) ++bits;
+        reversed.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t r = 0;
+            for (std::size_t b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
+            reversed[i] = static_cast<uint32_t>(r);
+        }
+        // The stage that joins halves of h values: e^{+-i pi j / h} for j < h, from h - 1 on.
+        twRe.resize(n);
+        twIm.resize(n);
+        for (std::size_t h = 1; h < n; h *= 2)
+            for (std::size_t j = 0; j < h; ++j) {
+                const std::complex<double> w =
+                    std::polar(1.0, sign * kPi * static_cast<double>(j) / static_cast<double>(h));
+                twRe[h - 1 + j] = w.real();
+                twIm[h - 1 + j] = w.imag();
+            }
+        re.resize(n);
+        im.resize(n);
     }
+
+    void Run(const std::complex<double>* in, std::complex<double>* out) {
+        if (fft) {
+            fft->transform(in, out);
+            return;
+        }
+        const std::size_t n = size;
+        for (std::size_t i = 0; i < n; ++i) {
+            re[i] = in[reversed[i]].real();
+            im[i] = in[reversed[i]].imag();
+        }
+        double* x = re.data();
+        double* y = im.data();
+        for (std::size_t k = 0; k < n; k += 2) {
+            const double ar = x[k], ai = y[k], br = x[k + 1], bi = y[k + 1];
+            x[k] = ar + br;
+            y[k] = ai + bi;
+            x[k + 1] = ar - br;
+            y[k + 1] = ai - bi;
+        }
+        for (std::size_t h = 2; h < n; h *= 2) {
+            const double* wr = &twRe[h - 1];
+            const double* wi = &twIm[h - 1];
+            for (std::size_t k = 0; k < n; k += 2 * h)
+                for (std::size_t j = 0; j < h; j += 2) {
+                    double* x0 = x + k + j;
+                    double* y0 = y + k + j;
+                    const V2 ar = Load2(x0), ai = Load2(y0);
+                    const V2 br = Load2(x0 + h), bi = Load2(y0 + h);
+                    const V2 cr = Load2(wr + j), ci = Load2(wi + j);
+                    const V2 tr = br * cr - bi * ci, ti = br * ci + bi * cr;
+                    Store2(x0, ar + tr);
+                    Store2(y0, ai + ti);
+                    Store2(x0 + h, ar - tr);
+                    Store2(y0 + h, ai - ti);
+                }
+        }
+        for (std::size_t i = 0; i < n; ++i) out[i] = {x[i], y[i]};
+    }
+
     std::size_t size;
     bool inverse;
-    kissfft<double> fft;
+    std::unique_ptr<kissfft<double>> fft;
     std::vector<std::complex<double>> half;
+    std::vector<uint32_t> reversed;
+    std::vector<double> twRe, twIm, re, im;
 };
 
 CFftPlans::CFftPlans() = default;
@@ -37,7 +113,7 @@ CFftPlans::Plan& CFftPlans::PlanOf(std::size_t n, bool inverse) {
 
 void CFftPlans::Transform(std::size_t n, bool inverse, const std::complex<double>* in,
                           std::complex<double>* out) {
-    PlanOf(n, inverse).fft.transform(in, out);
+    PlanOf(n, inverse).Run(in, out);
 }
 
 void CFftPlans::RealForward(std::size_t n, const double* x, std::complex<double>* X) {
@@ -58,7 +134,7 @@ void CFftPlans::RealForward(std::size_t n, const double* x, std::complex<double>
     m_work.resize(h);
     m_work2.resize(h);
     for (std::size_t j = 0; j < h; ++j) m_work[j] = {x[2 * j], x[2 * j + 1]};
-    plan.fft.transform(m_work.data(), m_work2.data());
+    plan.Run(m_work.data(), m_work2.data());
     const std::complex<double>* Z = m_work2.data();
     X[0] = {Z[0].real() + Z[0].imag(), 0.0};
     X[h] = {Z[0].real() - Z[0].imag(), 0.0};
@@ -96,7 +172,7 @@ void CFftPlans::RealInverse(std::size_t n, const std::complex<double>* X, double
         const std::complex<double> odd = (a - b) * plan.half[k];
         m_work[k] = even + std::complex<double>(0.0, 1.0) * odd;
     }
-    plan.fft.transform(m_work.data(), m_work2.data());
+    plan.Run(m_work.data(), m_work2.data());
     for (std::size_t j = 0; j < h; ++j) {
         x[2 * j] = m_work2[j].real();
         x[2 * j + 1] = m_work2[j].imag();
