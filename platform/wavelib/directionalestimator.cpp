@@ -297,6 +297,48 @@ bool InvertComplex(const cd* in, int m, cd* inverse) {
     return true;
 }
 
+bool InvertHermitian(const cd* a, int m, cd* inverse) {
+    if (m <= 0 || m > kMaxMatrixOrder) return false;
+    // a = L L^H with L lower triangular, its diagonal real and positive (from the lower half
+    // of a); then a^-1 = W^H W with W = L^-1.
+    double top = 0.0;
+    for (int i = 0; i < m; ++i) top = std::max(top, a[i * m + i].real());
+    if (!(top > 0.0) || !std::isfinite(top)) return false;
+    cd L[kMaxMatrixOrder][kMaxMatrixOrder] = {}, W[kMaxMatrixOrder][kMaxMatrixOrder] = {};
+    double diag[kMaxMatrixOrder];
+    for (int j = 0; j < m; ++j) {
+        double d = a[j * m + j].real();
+        for (int k = 0; k < j; ++k) d -= std::norm(L[j][k]);
+        // As good as singular: its last direction holds less than the rounding of the rest.
+        if (!(d > 1e-13 * top)) return false;
+        diag[j] = std::sqrt(d);
+        L[j][j] = diag[j];
+        for (int i = j + 1; i < m; ++i) {
+            cd v = a[i * m + j];
+            for (int k = 0; k < j; ++k) v -= L[i][k] * std::conj(L[j][k]);
+            L[i][j] = v / diag[j];
+        }
+    }
+    for (int j = 0; j < m; ++j) {
+        W[j][j] = 1.0 / diag[j];
+        for (int i = j + 1; i < m; ++i) {
+            cd v = 0.0;
+            for (int k = j; k < i; ++k) v += L[i][k] * W[k][j];
+            W[i][j] = -v / diag[i];
+        }
+    }
+    for (int r = 0; r < m; ++r)
+        for (int c = r; c < m; ++c) {
+            cd v = 0.0;
+            for (int k = c; k < m; ++k) v += std::conj(W[k][r]) * W[k][c];
+            inverse[r * m + c] = v;
+            inverse[c * m + r] = std::conj(v);
+        }
+    inverse[0] = inverse[0].real();
+    for (int r = 1; r < m; ++r) inverse[r * m + r] = inverse[r * m + r].real();
+    return true;
+}
+
 bool CDirectionalEstimator::FromTriplet(const cd* S, FourierCoefficients& c) {
     const double pp = S[0].real(), uu = S[4].real(), vv = S[8].real();
     const double horizontal = uu + vv;
@@ -442,7 +484,7 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
     std::copy(S.begin(), S.begin() + static_cast<long>(mm), loaded);
     Load(loaded, m);
     double first[kGrid], d[kGrid], t[kGrid], next[kGrid];
-    if (!InvertComplex(loaded, m, inverse) || !Capon(inverse, first)) return false;
+    if (!InvertHermitian(loaded, m, inverse) || !Capon(inverse, first)) return false;
     // The estimate of Capon is broader than the sea; refine it until the sea it describes
     // gives back the first estimate.
     std::copy(first, first + kGrid, d);
@@ -466,7 +508,7 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
                 if (col > r) model[col * m + r] = cd(re, -im);
             }
         Load(model, m);
-        if (!InvertComplex(model, m, inverse) || !Capon(inverse, t)) break;
+        if (!InvertHermitian(model, m, inverse) || !Capon(inverse, t)) break;
         for (int i = 0; i < kGrid; ++i)
             next[i] = std::max(0.0, d[i] + kRefinementGain * (first[i] - t[i]));
         if (!Normalise(next)) break;

@@ -88,5 +88,9 @@ class CDirectionalEstimator {
 // Inverse of the M x M complex matrix a (row-major, M at most kMaxMatrixOrder) by Gauss-Jordan
 // elimination with partial pivoting; false when singular or too large.
 bool InvertComplex(const std::complex<double>* a, int m, std::complex<double>* inverse);
+// Inverse of the M x M Hermitian positive definite matrix a (row-major, M at most
+// kMaxMatrixOrder; its lower half read) by its Cholesky factor; Hermitian to the last bit.
+// False when not positive definite to well beyond the rounding of its largest diagonal value.
+bool InvertHermitian(const std::complex<double>* a, int m, std::complex<double>* inverse);
 
 }  // namespace tessalinax

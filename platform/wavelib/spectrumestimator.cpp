@@ -302,15 +302,22 @@ bool CSpectrumEstimator::EstimateCross(CFftPlans& fft, const std::vector<const d
             fft.RealForward(L, m_seg.data(), m_out.data());
             for (std::size_t j = 0; j <= half; ++j) spec[j * m + a] = m_out[j];
         }
+        // The products of (a, b) and (b, a) are conjugates to the last bit: the upper half
+        // is summed, the lower mirrored below.
         for (std::size_t j = 0; j <= half; ++j)
             for (std::size_t a = 0; a < m; ++a)
-                for (std::size_t b = 0; b < m; ++b)
+                for (std::size_t b = a; b < m; ++b)
                     csd[(j * m + a) * m + b] += spec[j * m + a] * std::conj(spec[j * m + b]);
     }
     const double scale = 1.0 / (m_fs * wss * static_cast<double>(m_segments));
     for (std::size_t j = 0; j <= half; ++j) {
         const double k = scale * ((j == 0 || j == half) ? 1.0 : 2.0);
-        for (std::size_t e = 0; e < m * m; ++e) csd[j * m * m + e] *= k;
+        std::complex<double>* c = &csd[j * m * m];
+        for (std::size_t a = 0; a < m; ++a)
+            for (std::size_t b = a; b < m; ++b) {
+                c[a * m + b] *= k;
+                if (b > a) c[b * m + a] = std::conj(c[a * m + b]);
+            }
     }
     return true;
 }

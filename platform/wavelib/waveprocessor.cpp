@@ -849,18 +849,22 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
     if (!m_estimator.EstimateCross(m_fft, series, fine)) return;
     const std::size_t m = series.size(), mm = m * m;
     const std::size_t count = fine.size() / mm;
-    // Smoothed like the energy spectra, element by element, then averaged into the bins.
+    // Smoothed like the energy spectra, element by element, then averaged into the bins. The
+    // matrices are Hermitian to the last bit, and so are their smoothed averages: only the
+    // elements on and above the diagonal are smoothed (the imaginary parts above it).
     std::vector<std::vector<double>> re(mm), im(mm);
     {
         std::vector<double> a(count), b(count);
-        for (std::size_t e = 0; e < mm; ++e) {
-            for (std::size_t j = 0; j < count; ++j) {
-                a[j] = fine[j * mm + e].real();
-                b[j] = fine[j * mm + e].imag();
+        for (std::size_t r = 0; r < m; ++r)
+            for (std::size_t c = r; c < m; ++c) {
+                const std::size_t e = r * m + c;
+                for (std::size_t j = 0; j < count; ++j) {
+                    a[j] = fine[j * mm + e].real();
+                    b[j] = fine[j * mm + e].imag();
+                }
+                m_estimator.Smooth(a, re[e]);
+                if (c > r) m_estimator.Smooth(b, im[e]);
             }
-            m_estimator.Smooth(a, re[e]);
-            m_estimator.Smooth(b, im[e]);
-        }
     }
     const double df = m_estimator.Resolution(), step = m_par.frequencyStepHz;
     std::vector<std::complex<double>> S(mm);
@@ -872,8 +876,14 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
         const float fi = static_cast<float>(i) * m_par.frequencyStepHz + m_par.startFrequencyHz;
         // The first sensor's own power is never negative: below zero the bin is not covered.
         if (BinAverage(re[0], df, fi, step) < 0.0) continue;
-        for (std::size_t e = 0; e < mm; ++e)
-            S[e] = {BinAverage(re[e], df, fi, step), BinAverage(im[e], df, fi, step)};
+        for (std::size_t r = 0; r < m; ++r)
+            for (std::size_t c = r; c < m; ++c) {
+                const std::size_t e = r * m + c;
+                const double sr = BinAverage(re[e], df, fi, step);
+                const double si = c > r ? BinAverage(im[e], df, fi, step) : 0.0;
+                S[e] = {sr, si};
+                S[c * m + r] = {sr, -si};
+            }
         FourierCoefficients c;
         bool ok = false;
         if (mlm) {
