@@ -37,6 +37,8 @@ constexpr double kMaxR1 = 0.999;
 constexpr int kEntropyIterations = 60;
 constexpr double kEntropyTolerance = 1e-13;
 constexpr double kEntropyFinalStep = 1e-9;
+// Below this gradient a step whose successor is due below the tolerance ends the fit unchecked.
+constexpr double kEntropyQuadratic = 1e-5;
 // A start handed in whose gradient is below this needs no other.
 constexpr double kEntropyNearStart = 0.05;
 // The largest multiplier the fit goes to: e^(l cos) falls by a factor e^(l x 1e-5) within a
@@ -187,11 +189,12 @@ double Exponents(const double l[4], const V2* f0, const V2* f1, const V2* f2, co
     return std::max(top[0], top[1]);
 }
 
-// ln Z(l) - l.c of the maximum-entropy fit (its convex dual) on its grid at the multipliers l,
-// with the moments of the distribution it describes (mean) and their covariance (cov, 4 x 4).
-// The products of two harmonics are harmonics up to the fourth (cos^2 t = (1 + cos 2t) / 2,
-// cos t sin 2t = (sin t + sin 3t) / 2, ...), so eight sums give them all.
-double EntropyDual(const double l[4], const double c[4], double mean[4], double cov[16]) {
+// ln Z(l) (Z the mean of e^(l.f) over the grid of the maximum-entropy fit) at the multipliers
+// l, with the moments of the distribution it describes (mean) and their covariance (cov,
+// 4 x 4): the convex dual of the fit is ln Z(l) - l.c. The products of two harmonics are
+// harmonics up to the fourth (cos^2 t = (1 + cos 2t) / 2, cos t sin 2t = (sin t + sin 3t) / 2,
+// ...), so eight sums give them all.
+double LogPartition(const double l[4], double mean[4], double cov[16]) {
     constexpr int kPairs = GridTables::kEntropyPairs;
     const GridTables& g = Tables();
     V2 e[kPairs];
@@ -225,7 +228,7 @@ double EntropyDual(const double l[4], const double c[4], double mean[4], double 
     for (int a = 0; a < 4; ++a) mean[a] = h[a];
     for (int a = 0; a < 4; ++a)
         for (int b = 0; b < 4; ++b) cov[4 * a + b] = products[4 * a + b] - mean[a] * mean[b];
-    return std::log(zs / kEntropyGrid) + top - (l[0] * c[0] + l[1] * c[1] + l[2] * c[2] + l[3] * c[3]);
+    return std::log(zs / kEntropyGrid) + top;
 }
 
 // Solves (H + ridge) s = -g for the 4 x 4 covariance H by Gaussian elimination with partial
@@ -521,81 +524,96 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
 namespace {
 
 // The multipliers l of the distribution of largest entropy with the moments c on the grid of
-// the fit, by Newton's method on the convex dual from `start` (when given and close) or the von
-// Mises distribution of the same first moment (c1 = c[0] + i c[1]). False when the moments
-// cannot be matched to 1e-4 (they lie at the edge of what the grid resolves).
-bool FitEntropy(const double c[4], const double* start, double l[4]) {
+// the fit, by Newton's method on the convex dual from the state of an earlier fit (when it is
+// valid and close) or the von Mises distribution of the same first moment (c1 = c[0] + i c[1]);
+// `state` then holds the last multipliers evaluated. False when the moments cannot be matched
+// to 1e-4 (they lie at the edge of what the grid resolves).
+bool FitEntropy(const double c[4], EntropyFitState& state, double l[4]) {
     auto gradientNorm = [c](const double m[4]) {
         double norm = 0.0;
         for (int a = 0; a < 4; ++a) norm += (m[a] - c[a]) * (m[a] - c[a]);
         return std::sqrt(norm);
     };
-    double mean[4], cov[16];
+    auto dual = [c](const double x[4], double partition) {
+        return partition - (x[0] * c[0] + x[1] * c[1] + x[2] * c[2] + x[3] * c[3]);
+    };
+    EntropyFitState at;  // the point the fit stands on
     double value = std::numeric_limits<double>::infinity(), gradient = value;
-    if (start) {
-        std::copy(start, start + 4, l);
-        value = EntropyDual(l, c, mean, cov);
-        gradient = gradientNorm(mean);
+    if (state.valid) {
+        at = state;
+        value = dual(at.l, at.logPartition);
+        gradient = gradientNorm(at.mean);
     }
     // Where that start is not close (or there is none), the von Mises start may be better.
     if (!(gradient < kEntropyNearStart)) {
         const double r1 = std::hypot(c[0], c[1]);
         const double kappa = r1 * (2.0 - r1 * r1) / (1.0 - r1 * r1);
-        double vm[4] = {kappa * c[0] / std::max(r1, 1e-12), kappa * c[1] / std::max(r1, 1e-12),
-                        0.0, 0.0};
-        double vmMean[4], vmCov[16];
-        const double vmValue = EntropyDual(vm, c, vmMean, vmCov);
+        EntropyFitState vm;
+        vm.valid = true;
+        vm.l[0] = kappa * c[0] / std::max(r1, 1e-12);
+        vm.l[1] = kappa * c[1] / std::max(r1, 1e-12);
+        vm.logPartition = LogPartition(vm.l, vm.mean, vm.cov);
+        const double vmValue = dual(vm.l, vm.logPartition);
         if (!(vmValue >= value)) {
             value = vmValue;
-            std::copy(vm, vm + 4, l);
-            std::copy(vmMean, vmMean + 4, mean);
-            std::copy(vmCov, vmCov + 16, cov);
-            gradient = gradientNorm(mean);
+            at = vm;
+            gradient = gradientNorm(at.mean);
         }
     }
+    std::copy(at.l, at.l + 4, l);
     // Newton's method with backtracking to sufficient decrease. Near the solution the dual
     // changes by less than its own rounding; there a step counts when it shrinks the gradient,
     // and the fit ends when it no longer does: with the moments matched to about the rounding
     // of their sums, whatever the start.
+    double previous = -1.0;  // gradient before the last full step, if it was one
     for (int it = 0; it < kEntropyIterations && std::isfinite(value) && gradient > kEntropyTolerance;
          ++it) {
-        const double g[4] = {mean[0] - c[0], mean[1] - c[1], mean[2] - c[2], mean[3] - c[3]};
+        const double g[4] = {at.mean[0] - c[0], at.mean[1] - c[1], at.mean[2] - c[2],
+                             at.mean[3] - c[3]};
         double step[4];
-        if (!NewtonStep(cov, g, step)) break;
-        // Close to the solution Newton's method squares the gradient: the step needs no check,
-        // and leaves the moments matched to about the rounding of their sums.
-        if (gradient < kEntropyFinalStep) {
-            for (int a = 0; a < 4; ++a) l[a] += step[a];
+        if (!NewtonStep(at.cov, g, step)) break;
+        // Close to the solution Newton's method squares the gradient (by the factor its last
+        // full step showed): when the next one is due below the tolerance, the step needs no
+        // check, and leaves the moments matched to about the rounding of their sums.
+        const double predicted =
+            previous > 0.0 ? gradient / (previous * previous) * gradient * gradient : 1.0;
+        if (gradient < kEntropyFinalStep ||
+            (gradient < kEntropyQuadratic && predicted < 0.1 * kEntropyTolerance)) {
+            for (int a = 0; a < 4; ++a) l[a] = at.l[a] + step[a];
             break;
         }
         double decrement = 0.0;
         for (int a = 0; a < 4; ++a) decrement -= g[a] * step[a];
-        double t = 1.0, next[4], nextValue = value, nextMean[4], nextCov[16];
+        EntropyFitState next;
+        next.valid = true;
+        double t = 1.0, nextValue = value;
         bool accepted = false;
         for (int k = 0; k < 40; ++k, t *= 0.5) {
-            for (int a = 0; a < 4; ++a) next[a] = l[a] + t * step[a];
-            nextValue = EntropyDual(next, c, nextMean, nextCov);
+            for (int a = 0; a < 4; ++a) next.l[a] = at.l[a] + t * step[a];
+            next.logPartition = LogPartition(next.l, next.mean, next.cov);
+            nextValue = dual(next.l, next.logPartition);
             if (!std::isfinite(nextValue)) continue;
             if (nextValue <= value - 1e-4 * t * decrement) {
                 accepted = true;
                 break;
             }
             if (std::fabs(nextValue - value) <= 1e-13 * std::max(1.0, std::fabs(value))) {
-                accepted = gradientNorm(nextMean) < gradient;
+                accepted = gradientNorm(next.mean) < gradient;
                 break;
             }
         }
         if (!accepted) break;
-        std::copy(next, next + 4, l);
-        std::copy(nextMean, nextMean + 4, mean);
-        std::copy(nextCov, nextCov + 16, cov);
+        previous = t == 1.0 ? gradient : -1.0;
+        at = next;
+        std::copy(at.l, at.l + 4, l);
         value = nextValue;
-        gradient = gradientNorm(mean);
+        gradient = gradientNorm(at.mean);
         // Moments beyond what the grid resolves drive the multipliers without bound.
         if (std::max({std::fabs(l[0]), std::fabs(l[1]), std::fabs(l[2]), std::fabs(l[3])}) >
             kMaxMultiplier)
             break;
     }
+    state = at;
     // Close enough is good enough: the moments then agree to far better than the estimate.
     return gradient < 1e-4;
 }
@@ -603,7 +621,7 @@ bool FitEntropy(const double c[4], const double* start, double l[4]) {
 }  // namespace
 
 bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, float* out,
-                                           double* multipliers) {
+                                           EntropyFitState* state) {
     if (!out) return false;
     cd c1(Clamp1(in.a1), Clamp1(in.b1)), c2(Clamp1(in.a2), Clamp1(in.b2));
     // The coefficients must be those of a distribution (the Toeplitz matrix of 1, c1, c2
@@ -629,10 +647,8 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
     // covariance). Unlike the autoregressive (Burg) form it stays single-peaked for a
     // single-peaked sea. Moments of a distribution narrower than the grid resolves are
     // widened (by the 2.6 degrees of kMaxR1) until they can be met.
-    const bool handedIn =
-        multipliers &&
-        std::isfinite(multipliers[0] + multipliers[1] + multipliers[2] + multipliers[3]);
     double l[4];
+    EntropyFitState fit;
     ok = false;
     for (int attempt = 0; attempt < kEntropyWidenings && !ok; ++attempt) {
         if (attempt > 0) {
@@ -640,10 +656,11 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
             c2 *= kMaxR1 * kMaxR1 * kMaxR1 * kMaxR1;
         }
         const double c[4] = {c1.real(), c1.imag(), c2.real(), c2.imag()};
-        ok = FitEntropy(c, handedIn && attempt == 0 ? multipliers : nullptr, l);
+        fit = state && attempt == 0 ? *state : EntropyFitState{};
+        ok = FitEntropy(c, fit, l);
     }
     if (!ok) return false;
-    if (multipliers) std::copy(l, l + 4, multipliers);
+    if (state) *state = fit;
     // Each column the mean of D over its sub-directions.
     constexpr int kPairs = GridTables::kSubPairs;
     const auto& sub = Tables().sub[from ? 1 : 0];

@@ -35,6 +35,13 @@ struct DirectionalSensor {
 // estimate, the Hessian of the maximum-entropy fit).
 inline constexpr int kMaxMatrixOrder = 8;
 
+// The fit of a maximum-entropy distribution at the last multipliers l it evaluated: ln Z(l),
+// the moments of the distribution they describe and their covariance.
+struct EntropyFitState {
+    bool valid = false;
+    double l[4] = {}, logPartition = 0.0, mean[4] = {}, cov[16] = {};
+};
+
 class CDirectionalEstimator {
   public:
     // Directions of the internal estimate of the spreading function (2 degrees).
@@ -60,12 +67,11 @@ class CDirectionalEstimator {
     // each the mean of D over its own column, in the convention of DirectionDegrees (`from`),
     // per degree: the values times the column width add up to 1. The maximum-entropy estimate
     // of the four coefficients; non-negative. False when the coefficients give no distribution.
-    // `multipliers` (optional, four values), in: where the fit may start (those of a similar
-    // distribution, as of the neighbouring frequency, make it shorter; not finite: none);
-    // out: those of this distribution, when there is one. The result is the same, to the
-    // fit's rounding, from any start.
+    // `state` (optional), in: where the fit may start (that of a similar distribution, as of
+    // the neighbouring frequency, makes it shorter); out: that of this distribution, when there
+    // is one. The result is the same, to the fit's rounding, from any start.
     static bool MaximumEntropy(const FourierCoefficients& c, bool from, float* out,
-                               double* multipliers = nullptr);
+                               EntropyFitState* state = nullptr);
 
     // Compass degrees [0, 360) of a mathematical direction (radians, towards): clockwise from
     // north, "from" adds half a turn.

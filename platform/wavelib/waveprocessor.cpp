@@ -1351,12 +1351,12 @@ const float* CWaveProcessor::DistributionRows() const {
                     kMissing);
     // Each fit starts from the last one found: neighbouring frequencies have similar
     // distributions.
-    double multipliers[4] = {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, 0.0};
+    EntropyFitState fit;
     for (int f = 0; f < kWaveLibSpectrumValues && f < m_basis.count; ++f) {
         float* row = &m_rows90[static_cast<std::size_t>(f) * kWaveLibDirections];
         if (!m_basis.ok[static_cast<std::size_t>(f)] ||
             !CDirectionalEstimator::MaximumEntropy(m_basis.coef[static_cast<std::size_t>(f)],
-                                                   from != 0, row, multipliers))
+                                                   from != 0, row, &fit))
             std::fill(row, row + kWaveLibDirections, kMissing);
     }
     m_rowsFrom = from;
