@@ -200,22 +200,23 @@ double LogPartition(const double l[4], double mean[4], double cov[16]) {
     V2 e[kPairs];
     const double top =
         Exponents(l, g.harmonic[0], g.harmonic[1], g.harmonic[2], g.harmonic[3], kPairs, e);
-    // The weights first, then each sum on its own (with two partial sums, so that the additions
-    // need not wait for one another).
+    // Each weight once, into all nine sums (kept in registers).
     const V2 shift = Splat(top);
-    for (int i = 0; i < kPairs; ++i) e[i] = ExpNonPositive(e[i] - shift);
-    auto total = [&e](const V2* h) {
-        V2 a = Splat(0.0), b = a;
-        for (int i = 0; i < kPairs; i += 2) {
-            a += h ? e[i] * h[i] : e[i];
-            b += h ? e[i + 1] * h[i + 1] : e[i + 1];
-        }
-        return a + b;
-    };
-    const V2 z = total(nullptr);
-    V2 sum[8];
-    for (int k = 0; k < 8; ++k) sum[k] = total(g.harmonic[k]);
+    V2 z = Splat(0.0), a0 = z, a1 = z, a2 = z, a3 = z, a4 = z, a5 = z, a6 = z, a7 = z;
+    for (int i = 0; i < kPairs; ++i) {
+        const V2 w = ExpNonPositive(e[i] - shift);
+        z += w;
+        a0 += w * g.harmonic[0][i];
+        a1 += w * g.harmonic[1][i];
+        a2 += w * g.harmonic[2][i];
+        a3 += w * g.harmonic[3][i];
+        a4 += w * g.harmonic[4][i];
+        a5 += w * g.harmonic[5][i];
+        a6 += w * g.harmonic[6][i];
+        a7 += w * g.harmonic[7][i];
+    }
     const double zs = z[0] + z[1];
+    const V2 sum[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
     double h[8];  // E cos t, E sin t, E cos 2t, ..., E sin 4t
     for (int k = 0; k < 8; ++k) h[k] = (sum[k][0] + sum[k][1]) / zs;
     const double c1 = h[0], s1 = h[1], c2 = h[2], s2 = h[3], c3 = h[4], s3 = h[5], c4 = h[6],
@@ -414,17 +415,33 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
 
 namespace {
 
-// Sum of a[t] b[t] over the kGrid directions, two at a time in two sums.
-double Dot(const double* a, const double* b) {
-    constexpr int kGrid = CDirectionalEstimator::kGrid;
-    static_assert(kGrid % 4 == 0);
-    V2 s0 = Splat(0.0), s1 = s0;
-    for (int t = 0; t < kGrid; t += 4) {
-        s0 += Load2(a + t) * Load2(b + t);
-        s1 += Load2(a + t + 2) * Load2(b + t + 2);
+// out[v] = sum of w[t] rows[v x kGrid + t] over the kGrid directions, for n rows: two
+// directions at a time, six rows at once (so that each pair of weights is read once for them).
+void DotRows(const double* w, const double* rows, std::size_t n, double* out) {
+    constexpr std::size_t kGrid = CDirectionalEstimator::kGrid;
+    static_assert(kGrid % 2 == 0);
+    std::size_t v = 0;
+    for (; v + 6 <= n; v += 6) {
+        const double* r = rows + v * kGrid;
+        V2 a0 = Splat(0.0), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
+        for (std::size_t t = 0; t < kGrid; t += 2) {
+            const V2 x = Load2(w + t);
+            a0 += x * Load2(r + t);
+            a1 += x * Load2(r + kGrid + t);
+            a2 += x * Load2(r + 2 * kGrid + t);
+            a3 += x * Load2(r + 3 * kGrid + t);
+            a4 += x * Load2(r + 4 * kGrid + t);
+            a5 += x * Load2(r + 5 * kGrid + t);
+        }
+        const V2 sums[6] = {a0, a1, a2, a3, a4, a5};
+        for (std::size_t j = 0; j < 6; ++j) out[v + j] = sums[j][0] + sums[j][1];
     }
-    const V2 s = s0 + s1;
-    return s[0] + s[1];
+    for (; v < n; ++v) {
+        const double* r = rows + v * kGrid;
+        V2 a = Splat(0.0);
+        for (std::size_t t = 0; t < kGrid; t += 2) a += Load2(w + t) * Load2(r + t);
+        out[v] = a[0] + a[1];
+    }
 }
 
 }  // namespace
@@ -499,7 +516,7 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
         double w[kGrid];
         for (int th = 0; th < kGrid; ++th) w[th] = d[th] * dt;
         double upper[kMaxMatrixOrder * kMaxMatrixOrder];
-        for (std::size_t v = 0; v < mm; ++v) upper[v] = Dot(w, &m_upperByValue[v * kGrid]);
+        DotRows(w, m_upperByValue.data(), mm, upper);
         // Unpacked: each imaginary part below the diagonal is the one above with its sign turned,
         // exactly the sum of the turned terms.
         std::size_t u = 0;
