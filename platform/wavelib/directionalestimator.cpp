@@ -32,6 +32,9 @@ constexpr int kColumnSamples = 16;
 // takes: a spread of about 2.6 degrees, still resolved by the grid.
 constexpr int kEntropyGrid = 360;
 constexpr double kMaxR1 = 0.999;
+// Differences between the second- and the first-order direction well below this are sampling
+// error (see MaximumEntropy).
+constexpr double kSecondOrderAlignRad = 3.0 * kPi / 180.0;
 // Newton steps of the fit at most, the gradient (moments less coefficients) it stops at, and
 // the gradient below which one more step without a check ends it.
 constexpr int kEntropyIterations = 60;
@@ -641,6 +644,17 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
                                            EntropyFitState* state) {
     if (!out) return false;
     cd c1(Clamp1(in.a1), Clamp1(in.b1)), c2(Clamp1(in.a2), Clamp1(in.b2));
+    // The second-order direction (half the angle of c2) differs from the first-order one by
+    // its sampling error, a degree or so, even for a symmetric sea, and the broad top of a
+    // spread sea's distribution turns that into a shift of its peak several times as large.
+    // The difference d is taken as d^3 / (d^2 + d0^2): one well below d0 vanishes, one well
+    // above it (a skewed sea, two wave systems) stays.
+    if (std::norm(c1) > 0.0 && std::norm(c2) > 0.0) {
+        const double first = std::arg(c1);
+        const double d = 0.5 * std::arg(c2 * std::polar(1.0, -2.0 * first));
+        const double kept = d * d * d / (d * d + kSecondOrderAlignRad * kSecondOrderAlignRad);
+        c2 = std::polar(std::abs(c2), 2.0 * (first + kept));
+    }
     // The coefficients must be those of a distribution (the Toeplitz matrix of 1, c1, c2
     // positive definite: both reflection coefficients inside the unit circle), and not of a
     // single direction. Otherwise they are brought in as by a slight widening of the

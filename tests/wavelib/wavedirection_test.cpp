@@ -167,6 +167,36 @@ TEST_P(Spread, CosTwoSGivesItsFirstOrderSpread) {
     EXPECT_NEAR(r.par.ui, r1, 0.05);
 }
 
+// A single-peaked symmetric sea gives a distribution that peaks at its direction, whatever
+// the method: live, with energy, and from the coefficients handed back. The estimated
+// second-order direction differs from the first-order one by a degree or so (sampling), which
+// the broad top of this sea's distribution would turn into several degrees.
+TEST_P(Spread, DistributionPeaksAtTheSeasDirection) {
+    const MethodCase& m = GetParam();
+    for (double from : {160.0, 20.0, 250.0}) {
+        SCOPED_TRACE(from);
+        const SynthSea sea =
+            SynthSea::Jonswap(1.5, 9.0, 0.05, 0.35, 1024, 4, from + 180.0).WithSpread(10.0);
+        WaveLibFullRun run;
+        RunBurstFully(DirectionalBurst(m, sea), run);
+        ASSERT_TRUE(run.live.processed);
+        ASSERT_TRUE(run.handedBack);
+        ASSERT_GT(+run.live.par.tp, 0.0f);
+        const int bin = static_cast<int>(std::lround((1.0 / run.live.par.tp - 0.02) / 0.01));
+        ASSERT_GE(bin, 0);
+        const auto peak = [bin](const auto& spectrum) {
+            int p = 0;
+            for (int d = 0; d < kWaveLibDirections; ++d)
+                if (spectrum.values[bin][d] > spectrum.values[bin][p]) p = d;
+            return 4.0 * p;
+        };
+        EXPECT_LE(AngleDiff(peak(*run.live.direction), from), 3.0);
+        EXPECT_LE(AngleDiff(peak(*run.energy), from), 3.0);
+        EXPECT_LE(AngleDiff(peak(*run.backDirection), from), 3.0);
+        EXPECT_LE(AngleDiff(peak(*run.backEnergy), from), 3.0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, Spread, ::testing::ValuesIn(kMethods),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -163,8 +163,8 @@ const DigestCase kCases[] = {
 // Digests of every result of each case: the burst's records, its directional spectra, and
 // those of its coefficients handed back, with the spectrum block that comes back.
 constexpr uint64_t kGolden[std::size(kCases)] = {
-    0x232212AE4ACF215Cull, 0x8FD3F48D830AC4BFull, 0x837AA3EABE927368ull,
-    0x17185A31391E12A7ull, 0xDF80C55CFD41F72Bull, 0x1881316B0FD146BAull,
+    0x43E5AA9AC2FBC64Cull, 0x148353FE9907255Full, 0xD53953E4B8F1682Bull,
+    0x1995AD67C9DF4884ull, 0x3D77C0B8583878C5ull, 0x1881316B0FD146BAull,
 };
 
 uint64_t RunCase(const DigestCase& c) {
