@@ -1198,6 +1198,14 @@ bool CWaveProcessor::Process() {
         const Peak peak = atPeak(src->peakHz);
         r.dirTp = peak.dir;
         r.sprTp = peak.spread;
+        // The direction at the peak is ambiguous where its first-order coefficients are too
+        // short to give one (see kWaveErrDirectionAmbiguity).
+        double a1, b1;
+        if (src->peakHz > 0.0 && FirstOrderAt(src->peakHz, a1, b1) &&
+            std::hypot(a1, b1) < T::kAmbiguousFirstOrder) {
+            r.err |= kWaveErrDirectionAmbiguity;
+            for (WaveBandEstimate& be : m_bands) be.errorWord |= kWaveErrDirectionAmbiguity;
+        }
         double mdir, ui;
         if (MeanDirection(0.0, 1e9, mdir, ui)) {
             r.mdir = Compass(mdir);

@@ -201,6 +201,40 @@ INSTANTIATE_TEST_SUITE_P(Methods, Spread, ::testing::ValuesIn(kMethods),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
+// Waves from opposite sides in like measure at the peak leave no direction: the first-order
+// coefficients there are short, and the direction-ambiguity bit says so (in the band words
+// too). One sea alone, or no method, never raises it.
+
+class Ambiguity : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(Ambiguity, OppositeSeasAtThePeakRaiseTheBit) {
+    const MethodCase& m = GetParam();
+    const SynthSea east = SynthSea::Jonswap(1.2, 9.0, 0.05, 0.35, 1024, 11, 90.0);
+    const SynthSea west = SynthSea::Jonswap(1.2, 9.0, 0.05, 0.35, 1024, 12, 270.0);
+    struct Case {
+        SynthSea sea;
+        int32_t method;
+        bool ambiguous;
+    };
+    for (const Case& c : {Case{east.With(west), m.method, true}, Case{east, m.method, false},
+                          Case{west, m.method, false}, Case{east.With(west), kWaveMethodNone, false}}) {
+        SCOPED_TRACE(c.ambiguous);
+        SynthBurst burst = DirectionalBurst(m, c.sea);
+        burst.par.method = c.method;
+        WaveLibResults r;
+        FeedBurst(burst, r);
+        ASSERT_TRUE(r.processed);
+        const int32_t expected = c.ambiguous ? kWaveErrDirectionAmbiguity : 0;
+        EXPECT_EQ(r.par.err & kWaveErrDirectionAmbiguity, expected);
+        for (const WaveBandEstimate& b : r.bands)
+            EXPECT_EQ(b.errorWord & kWaveErrDirectionAmbiguity, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, Ambiguity, ::testing::ValuesIn(kMethods),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
 
 TEST(WaveDirection, TwoSystemsAreFoundAtTheirFrequencies) {
     const double swellFrom = 300.0, seaFrom = 45.0;
