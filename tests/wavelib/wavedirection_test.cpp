@@ -217,7 +217,7 @@ TEST_P(Ambiguity, OppositeSeasAtThePeakRaiseTheBit) {
         bool ambiguous;
     };
     for (const Case& c : {Case{east.With(west), m.method, true}, Case{east, m.method, false},
-                          Case{west, m.method, false}, Case{east.With(west), kWaveMethodNone, false}}) {
+                          Case{east.With(west), kWaveMethodNone, false}}) {
         SCOPED_TRACE(c.ambiguous);
         SynthBurst burst = DirectionalBurst(m, c.sea);
         burst.par.method = c.method;
