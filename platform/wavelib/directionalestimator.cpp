@@ -135,8 +135,7 @@ const GridTables& Tables() {
         for (int from = 0; from < 2; ++from)
             for (int col = 0; col < CDirectionalEstimator::kColumns; ++col)
                 for (int s = 0; s < kColumnSamples; ++s) {
-                    const double compass =
-                        col * width + ((s + 0.5) / kColumnSamples - 0.5) * width;
+                    const double compass = col * width + ((s + 0.5) / kColumnSamples - 0.5) * width;
                     const double towards = from ? compass - 180.0 : compass;
                     const double th = (90.0 - towards) / kDegPerRad;
                     const int i = col * kColumnSamples + s;
@@ -225,10 +224,10 @@ double LogPartition(const double l[4], double mean[4], double cov[16]) {
     const double c1 = h[0], s1 = h[1], c2 = h[2], s2 = h[3], c3 = h[4], s3 = h[5], c4 = h[6],
                  s4 = h[7];
     const double products[16] = {
-        0.5 * (1.0 + c2), 0.5 * s2,         0.5 * (c1 + c3), 0.5 * (s1 + s3),
-        0.5 * s2,         0.5 * (1.0 - c2), 0.5 * (s3 - s1), 0.5 * (c1 - c3),
+        0.5 * (1.0 + c2), 0.5 * s2,         0.5 * (c1 + c3),  0.5 * (s1 + s3),
+        0.5 * s2,         0.5 * (1.0 - c2), 0.5 * (s3 - s1),  0.5 * (c1 - c3),
         0.5 * (c1 + c3),  0.5 * (s3 - s1),  0.5 * (1.0 + c4), 0.5 * s4,
-        0.5 * (s1 + s3),  0.5 * (c1 - c3),  0.5 * s4,        0.5 * (1.0 - c4)};
+        0.5 * (s1 + s3),  0.5 * (c1 - c3),  0.5 * s4,         0.5 * (1.0 - c4)};
     for (int a = 0; a < 4; ++a) mean[a] = h[a];
     for (int a = 0; a < 4; ++a)
         for (int b = 0; b < 4; ++b) cov[4 * a + b] = products[4 * a + b] - mean[a] * mean[b];
@@ -586,8 +585,8 @@ bool FitEntropy(const double c[4], EntropyFitState& state, double l[4]) {
     // and the fit ends when it no longer does: with the moments matched to about the rounding
     // of their sums, whatever the start.
     double previous = -1.0;  // gradient before the last full step, if it was one
-    for (int it = 0; it < kEntropyIterations && std::isfinite(value) && gradient > kEntropyTolerance;
-         ++it) {
+    for (int it = 0;
+         it < kEntropyIterations && std::isfinite(value) && gradient > kEntropyTolerance; ++it) {
         const double g[4] = {at.mean[0] - c[0], at.mean[1] - c[1], at.mean[2] - c[2],
                              at.mean[3] - c[3]};
         double step[4];

@@ -195,7 +195,8 @@ void CWaveProcessor::AddSample(const WaveLibSampleProfile* profile) {
     uint8_t* amplitude = m_amplitude.data() + at;
     uint8_t* correlation = m_correlation.data() + at;
     for (std::size_t b = 0; b < kWaveLibMaxBeams; ++b) {
-        for (std::size_t c = 0; c < filled; ++c) velocity[b * cells + c] = profile->velocityMmS[b][c];
+        for (std::size_t c = 0; c < filled; ++c)
+            velocity[b * cells + c] = profile->velocityMmS[b][c];
         std::memcpy(amplitude + b * cells, profile->amplitude[b], filled);
         std::memcpy(correlation + b * cells, profile->correlation[b], filled);
     }
@@ -743,7 +744,8 @@ bool CWaveProcessor::BeamVectors(int rows, double vectors[4][3]) const {
     if (rows < 3 || rows > 4) return false;
     std::complex<double> m[16], inv[16];
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < rows; ++c) m[r * rows + c] = m_config.beamMatrixQ12[r * rows + c] / 4096.0;
+        for (int c = 0; c < rows; ++c)
+            m[r * rows + c] = m_config.beamMatrixQ12[r * rows + c] / 4096.0;
     if (!InvertComplex(m, rows, inv)) return false;
     // The burst's mean attitude (the heading as a circular mean).
     double hs = 0.0, hc = 0.0, pitch = 0.0, roll = 0.0;

@@ -128,7 +128,9 @@ SynthSea SpreadSea(double towards, double s, unsigned seed, double duration) {
 
 const DigestCase kCases[] = {
     {"MlmAstSpread", kWaveMethodMlmAst, kWaveCoordBeam, 0.0,
-     [](SynthSea& sea, SynthInstrument&, WaveLibProcPar&) { sea = SpreadSea(200.0, 8.0, 1, 1024); }},
+     [](SynthSea& sea, SynthInstrument&, WaveLibProcPar&) {
+         sea = SpreadSea(200.0, 8.0, 1, 1024);
+     }},
     {"MlmToWithOffset", kWaveMethodMlm, kWaveCoordBeam, 250.0,
      [](SynthSea& sea, SynthInstrument&, WaveLibProcPar& par) {
          sea = SpreadSea(75.0, 6.0, 2, 1024);
@@ -143,7 +145,9 @@ const DigestCase kCases[] = {
          inst.currentTowardsDeg = 120.0;
      }},
     {"SuvEnu", kWaveMethodSuv, kWaveCoordEnu, 0.0,
-     [](SynthSea& sea, SynthInstrument&, WaveLibProcPar&) { sea = SpreadSea(340.0, 10.0, 4, 1024); }},
+     [](SynthSea& sea, SynthInstrument&, WaveLibProcPar&) {
+         sea = SpreadSea(340.0, 10.0, 4, 1024);
+     }},
     {"PuvXyzTwoSystemsOneHertz", kWaveMethodPuv, kWaveCoordXyz, 120.0,
      [](SynthSea& sea, SynthInstrument& inst, WaveLibProcPar& par) {
          inst.samplingRateCode = 1;
