@@ -268,8 +268,13 @@ void CWaveProcessor::DespikeSurface(Series& s) const {
             const std::size_t lo = i >= 2 ? i - 2 : 0;
             const std::size_t hi = std::min(n - 1, i + 2);
             const std::size_t m = hi - lo + 1;
-            for (std::size_t j = 0; j < m; ++j) w[j] = s.x[lo + j];
-            std::sort(w, w + m);
+            // The (at most five) neighbours in order, by insertion.
+            for (std::size_t j = 0; j < m; ++j) {
+                const double v = s.x[lo + j];
+                std::size_t k = j;
+                for (; k > 0 && w[k - 1] > v; --k) w[k] = w[k - 1];
+                w[k] = v;
+            }
             const double med = (m % 2) ? w[m / 2] : 0.5 * (w[m / 2 - 1] + w[m / 2]);
             if (std::fabs(s.x[i] - med) > limit) spikes.push_back(i);
         }
