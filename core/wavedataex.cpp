@@ -97,6 +97,11 @@ size_t MinFieldBytes(uint8_t id) {
     return 10;  // the clock
 }
 
+bool SameClock(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
+           a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+}
+
 bool IsAstAxis(int32_t method, int32_t selected) {
     return (method == kWaveProcSuv || method == kWaveProcMlmAst) &&
            (selected == 2 || selected == 3);
@@ -141,6 +146,7 @@ void CWaveDataEx::Reset() {
     std::fill(std::begin(m_lineValues), std::end(m_lineValues), 0.0);
     m_processedBursts = 0;
     m_resultValid = 0;
+    m_parametersClock = SYSTEMTIME{};
 }
 
 void CWaveDataEx::Copy(const CWaveDataEx& other) {
@@ -161,6 +167,7 @@ void CWaveDataEx::CopyResults(const CWaveDataEx& other) {
     std::copy_n(other.m_astFreqAxis, ClampCount(m_astFreqCount, kWaveAxisCapacity), m_astFreqAxis);
     std::copy(std::begin(other.m_lineValues), std::end(other.m_lineValues), m_lineValues);
     m_resultValid = other.m_resultValid;
+    m_parametersClock = other.m_parametersClock;
 }
 
 void CWaveDataEx::SetLineValues(double a, double b, double c) {
@@ -379,6 +386,12 @@ void CWaveDataEx::ComputeFullDirSpectra(int32_t spectrumType) {
     KVGetFullDirSpectraWithEnergy(m_fullDirEnergy.get());
 }
 
+float CWaveDataEx::GetPreprocessedAstCorrelation(int i) const {
+    const int count = ClampCount(m_preprocess->count, kPreprocessEntries);
+    if (i < 0 || i >= count) return kMissing;
+    return static_cast<float>(m_preprocess->samples[i].byte[7]);
+}
+
 int CWaveDataEx::GetSurfaceCellIndex() const {
     const double cellSize = m_header.cellSize;
     const int32_t cells = m_header.cells;
@@ -440,7 +453,15 @@ bool CWaveDataEx::AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_
         default:
             break;  // accepted, nothing decoded
     }
-    m_resultValid = 1;
+    // A processed burst is as valid as its parameters record says: one the
+    // library never processed stays invalid through the records of its
+    // clock that follow. Any other record gives a result.
+    if (record[1] == kWaveParametersId) {
+        m_resultValid = (m_wavePar.err & kWaveErrNeverProcessed) ? 0 : 1;
+        m_parametersClock = m_recordTime;
+    } else if (!(m_resultValid == 0 && SameClock(m_recordTime, m_parametersClock))) {
+        m_resultValid = 1;
+    }
     return true;
 }
 

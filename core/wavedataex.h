@@ -112,6 +112,9 @@ class CWaveDataEx : public CWaveData {
 
     // Processed wave records go into the result blocks; burst headers and
     // samples on to CWaveData::AddRecord. False when the record is refused.
+    // A decoded processed record marks the result valid, except that a
+    // parameters record (0x60) whose error word says "never processed"
+    // marks it invalid until a record of another clock arrives.
     bool AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_t available,
                    bool samplePresent);
 
@@ -140,6 +143,10 @@ class CWaveDataEx : public CWaveData {
     const ScaledEnergySpectra& GetScaledEnergySpectra() const { return m_scaled; }
     const WaveLibPreprocessBuffer& GetPreprocessBuffer() const { return *m_preprocess; }
     const float* GetAstDistanceSeries() const { return m_astSeries.get(); }
+    // The surface-tracking correlation of preprocessed sample i (percent):
+    // the wave-cell correlation of the fourth row, the vertical beam of the
+    // surface-tracking instruments; -9 outside the preprocessed samples.
+    float GetPreprocessedAstCorrelation(int i) const;
     int32_t GetFrequencyCount() const { return m_freqCount; }
     int32_t GetAstFrequencyCount() const { return m_astFreqCount; }
     int32_t GetProfilesPassed() const { return m_profilesPassed; }
@@ -184,6 +191,8 @@ class CWaveDataEx : public CWaveData {
     CWaveSpectrumData m_spectrumData;
     int32_t m_processedBursts = 0;
     int32_t m_resultValid = 0;
+    // The clock of the last parameters record (0x60) decoded.
+    SYSTEMTIME m_parametersClock{};
     // One profile buffer serves every sample of a burst.
     std::unique_ptr<WaveLibSampleProfile> m_profile;
 };
