@@ -39,6 +39,12 @@ struct WaveDataSetup {
     double planValue = 0.0;
 };
 
+// The wave library's sampling code of a classic configuration's wave
+// sampling-rate code: 1 gives 2, 2 gives 0, any other 1.
+constexpr int32_t WaveLibrarySamplingCode(int classicCode) {
+    return classicCode == 1 ? 2 : classicCode == 2 ? 0 : 1;
+}
+
 constexpr int kWaveMaxSamples = 16384;
 constexpr int kWaveMaxBeams = 4;
 constexpr int kWaveMaxCells = 256;

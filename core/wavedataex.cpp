@@ -23,6 +23,7 @@ constexpr int kArrayPressure = 0;
 constexpr int kArrayVelocity = 5;
 constexpr int kArrayAst = 6;
 constexpr int kArrayDirection = 8;
+constexpr int kArraySpread = 9;
 constexpr int kArrayA1 = 10;
 
 constexpr uint8_t kPresentPressure = 0x01;
@@ -367,8 +368,17 @@ void CWaveDataEx::ProcessBurst(bool withFullDirSpectrum) {
     m_resultValid = 1;
 }
 
-bool CWaveDataEx::SetFourierCoefficientSpectra() {
-    return KVSetFourierCoefficientSpectra(&m_spectrum);
+bool CWaveDataEx::SetFourierCoefficientSpectra(bool takeDirections) {
+    if (!KVSetFourierCoefficientSpectra(&m_spectrum)) return false;
+    if (takeDirections) {
+        auto back = std::make_unique<WaveSpectrumBlock>();
+        KVGetWaveSpectrum(back.get());
+        for (int i = 0; i < kWaveSpectrumCapacity; ++i) {
+            m_spectrum.values[kArrayDirection][i] = back->values[kArrayDirection][i];
+            m_spectrum.values[kArraySpread][i] = back->values[kArraySpread][i];
+        }
+    }
+    return true;
 }
 
 void CWaveDataEx::ComputeFullDirSpectra(int32_t spectrumType) {

@@ -99,7 +99,10 @@ class CWaveDataEx : public CWaveData {
     void ProcessBurst(bool withFullDirSpectrum);
     int32_t IsResultValid() const { return m_resultValid; }
     // Hands the spectrum block back to the library; the library's answer.
-    bool SetFourierCoefficientSpectra();
+    // With takeDirections, a block the library took gives back the mean
+    // direction and spread per frequency it derives from the coefficients
+    // (a processed file stores neither).
+    bool SetFourierCoefficientSpectra(bool takeDirections = false);
     // The full directional spectra of the spectrum block; a negative type
     // takes the stored parameters' selected spectrum.
     void ComputeFullDirSpectra(int32_t spectrumType);
