@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "conversion/fileconverter.h"
-#include "documents/burstvalues.h"
 #include "documents/bursttsdoc.h"
+#include "documents/burstvalues.h"
 #include "platform/base/bytes.h"
 #include "platform/base/userprompt.h"
 #include "tests/documents/recordingapp.h"
@@ -111,7 +111,8 @@ bool MakePlanFile() {
         BcdClockToSystemTime(&st, r + clockAt, 0);
         records.push_back({offset, size, clockAt, CSystemTime(st)});
     }
-    const std::vector<uint8_t> body(bytes.begin() + static_cast<std::ptrdiff_t>(headEnd), bytes.end());
+    const std::vector<uint8_t> body(bytes.begin() + static_cast<std::ptrdiff_t>(headEnd),
+                                    bytes.end());
 
     g_plan = (g_dir / "year_B0.klp").string();
     std::FILE* out = std::fopen(g_plan.c_str(), "wb");
@@ -154,7 +155,8 @@ void BM_PlainRead(benchmark::State& state) {
             return;
         }
         uint64_t total = 0;
-        for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += static_cast<uint64_t>(n);
+        for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
+            total += static_cast<uint64_t>(n);
         ::close(fd);
         benchmark::DoNotOptimize(total);
     }
@@ -226,7 +228,8 @@ void BM_StepThroughBursts(benchmark::State& state) {
     state.counters["bursts"] = count;
     state.counters["doc_ms_per_burst"] = perDoc * 1e3;
     state.counters["library_ms_per_burst"] = perLibrary * 1e3;
-    state.counters["overhead_pct"] = perLibrary > 0.0 ? (perDoc - perLibrary) / perLibrary * 100 : 0;
+    state.counters["overhead_pct"] =
+        perLibrary > 0.0 ? (perDoc - perLibrary) / perLibrary * 100 : 0;
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();

@@ -17,7 +17,6 @@ constexpr size_t kHeadMatrixBytes = 32;
 constexpr int kRecordMaxBeams = 4;
 constexpr int kRecordMaxCells = 256;
 
-
 // OLE dates before day 0 run their fraction away from it; made linear, two
 // dates can be averaged as plain numbers.
 double DateToLinear(double d) {

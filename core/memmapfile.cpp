@@ -158,8 +158,8 @@ const uint8_t* FindSyncAndId(const uint8_t* p, const uint8_t* limit, uint8_t id)
     while (limit - p >= 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const int mask = _mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(a, sync), _mm_cmpeq_epi8(b, wanted)));
+        const int mask =
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, sync), _mm_cmpeq_epi8(b, wanted)));
         if (mask) return p + std::countr_zero(static_cast<unsigned>(mask));
         p += 16;
     }

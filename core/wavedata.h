@@ -3,8 +3,8 @@
 // carries its attitude, pressure and geometry values, the sample records
 // that follow carry one velocity, amplitude and correlation profile each
 // (0x39), or one velocity and amplitude of each beam (0x30, and 0x36 with
-// the attitude of SUV data collection; stored as cell 0). When as many samples as announced have arrived, the gap check marks
-// the burst complete.
+// the attitude of SUV data collection; stored as cell 0). When as many samples as announced have
+// arrived, the gap check marks the burst complete.
 #pragma once
 
 #include <cstddef>

@@ -162,7 +162,8 @@ bool CBurstTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planF
                     p.WaveMethod = k.IsSuvDataCollectionEnabled() ? kWaveProcSuv : kWaveProcMlmAst;
                     p.SpectrumType = 2;
                 }
-            } else if (model.family >= kFamilyPointCurrentMeter && model.family <= kFamilyProfiler) {
+            } else if (model.family >= kFamilyPointCurrentMeter &&
+                       model.family <= kFamilyProfiler) {
                 p.WaveMethod = kWaveProcPuv;
                 p.SpectrumType = 0;
             }
@@ -320,27 +321,25 @@ int CBurstTSDoc::GetTimeSeries(uint8_t recordType, int n, const int* ids, const 
 // Bursts
 
 bool CBurstTSDoc::GoToBurst(int32_t code) {
-    const SNavigation nav = Navigate(code, m_currentBurst, m_burstCount, m_viewSettings.PlaybackStep);
+    const SNavigation nav =
+        Navigate(code, m_currentBurst, m_burstCount, m_viewSettings.PlaybackStep);
     m_currentBurst = nav.position;
     m_waveData.ClearSamples();
     return nav.atEnd;
 }
 
-int64_t CBurstTSDoc::ShownBurstOffset(const CMappedRead& file) const {
+bool CBurstTSDoc::SeekShownBurst(CMappedRead& file) const {
     if (m_currentBurst < 0 || static_cast<size_t>(m_currentBurst) >= m_burstIndex.size())
-        return -1;
+        return false;
+    if (!MapForRead(file)) return false;
     const int64_t offset = m_burstIndex[static_cast<size_t>(m_currentBurst)];
     // The file may have changed since the index was built.
-    return offset > 0 && file.HoldsRecordAt(offset) ? offset : -1;
+    return offset > 0 && file.HoldsRecordAt(offset) && file.Buffer().Seek(std::streampos(offset));
 }
 
 bool CBurstTSDoc::LoadCurrentBurst() {
-    if (m_burstIndex.empty()) return false;
     CMappedRead file;
-    if (!MapForRead(file)) return false;
-    const int64_t offset = ShownBurstOffset(file);
-    if (offset < 0 || !file.Buffer().Seek(std::streampos(offset))) return false;
-    return ReadBurst(file);
+    return SeekShownBurst(file) && ReadBurst(file);
 }
 
 bool CBurstTSDoc::ReadBurst(CMappedRead& file) {

@@ -200,24 +200,27 @@ class CBurstTSDoc : public CMyDocument {
     void SetupWaveProcessing();
     // Maps the document's file for one read, with the burst interval.
     bool MapForRead(CMappedRead& file) const;
-    // The shown burst's index entry, checked against the mapping; -1 when
-    // there is none.
-    int64_t ShownBurstOffset(const CMappedRead& file) const;
+    // Maps the file and puts the cursor on the shown burst's index entry,
+    // checked against the mapping; false without an index, an entry or the
+    // file.
+    bool SeekShownBurst(CMappedRead& file) const;
     // The work arrays: sized to n entries, zeroed, reused.
     static bool Reserve(std::vector<double>& a, size_t n);
     static bool Reserve(std::vector<float>& a, size_t n);
     static bool Reserve(std::vector<int64_t>& a, size_t n);
     static void StepBurstProgress(int percent);
-    // Shared by both documents' spectrum getters: the value of one id at
-    // frequency index i of the main axis, with the spread limit.
-    float SpectrumValue(int i, int id) const;
+    // The spectra of both documents: f frequencies for each of the n ids,
+    // o of them on the main axis; the surface-tracking spectrum on its own
+    // axis, missing when out of bounds; the other ids missing beyond o, the
+    // spread missing above its limit.
+    int FillSpectrum(int n, const int* ids, int f, int o, const std::function<float(int)>& mainX,
+                     const std::function<float(int)>& astX, const float** x, const float** y);
     // The directional cells and the contour step, shared by both
     // documents: valueAt(i, bin) gives the value of frequency i, direction
     // bin; the cells at or above the cut-off get no energy.
     int FillDirectionSpectrum(int directions, bool roundUp, double* scale,
                               const float** frequencies, const float** directionsOut,
-                              const float** values,
-                              const std::function<float(int, int)>& valueAt);
+                              const float** values, const std::function<float(int, int)>& valueAt);
     // The frequency above which the burst's spectra are cut off (Hz); no
     // limit when the wave parameters give none.
     float CutOffFrequency() const;

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "documents/appservices.h"
-#include "documents/burstvalues.h"
 #include "documents/bursttsdoc.h"
+#include "documents/burstvalues.h"
 #include "documents/graphdata.h"
 
 namespace {
@@ -88,8 +88,7 @@ constexpr SHeaderField kHeaderFields[] = {
 
 bool IsSpread(int id) { return id == kWaveSpread || id == kWaveSprTp; }
 
-// The surface-tracking axis is the first of the id's spectra outside the
-// main arrays; the value arrays hold at most 200 frequencies either way.
+// The spectrum arrays hold at most 200 frequencies, on either axis.
 constexpr int kSpectrumValues = kWaveLibSpectrumValues;
 
 }  // namespace
@@ -107,7 +106,7 @@ float CBurstTSDoc::GetValue(int index, int id) const {
     }
     if (id >= kWaveFirstFlag && id <= kWaveLastFlag)
         return ((err >> (id - kWaveFirstFlag)) & 1) ? static_cast<float>(id - kWaveFirstFlag + 1)
-                                                     : kMissing;
+                                                    : kMissing;
     for (const SParameterField& f : kParameterFields) {
         if (f.id != id) continue;
         const float v = ToPlotValue(ParameterAt(p, f.offset));
@@ -181,11 +180,6 @@ float CBurstTSDoc::HeaderValue(int id) const {
     return kMissing;
 }
 
-float CBurstTSDoc::SpectrumValue(int i, int id) const {
-    const float v = GetValue(i, id);
-    return id == kWaveSpread && v > kWaveSpectrumSpreadLimit ? kMissing : v;
-}
-
 float CBurstTSDoc::CutOffFrequency() const {
     // The field after the ice level holds the processing's high-frequency
     // cut-off (Hz); the library leaves it missing when it applies none.
@@ -196,8 +190,7 @@ float CBurstTSDoc::CutOffFrequency() const {
 // ---------------------------------------------------------------------------
 // The sample series
 
-int CBurstTSDoc::GetBurstSeries(int n, const int* ids, const double** times,
-                                const float** values) {
+int CBurstTSDoc::GetBurstSeries(int n, const int* ids, const double** times, const float** values) {
     if (!LoadCurrentBurst() || m_samplesPerBurst <= 0 || n <= 0 || !ids) return 0;
     int m = CWaveData::AdjustSampleCount(m_samplesPerBurst);
     double step = m_sampleInterval;
@@ -253,26 +246,37 @@ int CBurstTSDoc::GetSpectrum(int n, const int* ids, const float** x, const float
     const int o = m_waveData.GetFrequencyCount();
     const int a = m_waveData.GetAstFrequencyCount();
     const int f = WorkspaceWaveParam().WaveMethod == kWaveProcMlmAst ? a : o;
+    const float* axis = m_waveData.GetFrequencyAxis();
+    const float* astAxis = m_waveData.GetAstFrequencyAxis();
+    return FillSpectrum(
+        n, ids, f, o, [axis](int i) { return axis[i]; }, [astAxis](int i) { return astAxis[i]; }, x,
+        y);
+}
+
+int CBurstTSDoc::FillSpectrum(int n, const int* ids, int f, int o,
+                              const std::function<float(int)>& mainX,
+                              const std::function<float(int)>& astX, const float** x,
+                              const float** y) {
     if (f <= 0) return 0;
     const size_t entries = static_cast<size_t>(n) * static_cast<size_t>(f);
     if (!Reserve(m_spectrumX, entries) || !Reserve(m_spectrumY, entries)) {
         GetApp().ShowOutOfMemoryMessage(ENOMEM);
         return 0;
     }
-    const float* axis = m_waveData.GetFrequencyAxis();
-    const float* astAxis = m_waveData.GetAstFrequencyAxis();
     const bool astOut = (m_waveData.GetWaveParameters().err & kWaveFlagAstOutOfBounds) != 0;
     for (int k = 0; k < n; ++k) {
         for (int i = 0; i < f; ++i) {
             const size_t at = static_cast<size_t>(k) * f + i;
             if (ids[k] == kWaveAstSpectrum) {
-                m_spectrumX[at] = astAxis[i];
+                m_spectrumX[at] = astX(i);
                 m_spectrumY[at] = astOut ? kMissing : GetValue(i, kWaveAstSpectrum);
             } else if (i < o) {
-                m_spectrumX[at] = axis[i];
-                m_spectrumY[at] = SpectrumValue(i, ids[k]);
+                m_spectrumX[at] = mainX(i);
+                const float v = GetValue(i, ids[k]);
+                m_spectrumY[at] =
+                    ids[k] == kWaveSpread && v > kWaveSpectrumSpreadLimit ? kMissing : v;
             } else {
-                m_spectrumX[at] = astAxis[i];
+                m_spectrumX[at] = astX(i);
                 m_spectrumY[at] = kMissing;
             }
         }

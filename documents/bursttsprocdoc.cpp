@@ -47,12 +47,8 @@ CFileInfo& CBurstTSProcDoc::GetFileInfo() const {
 // The shown burst
 
 bool CBurstTSProcDoc::LoadShownProcessedBurst() {
-    if (m_burstIndex.empty()) return false;
     CMappedRead file;
-    if (!MapForRead(file)) return false;
-    const int64_t offset = ShownBurstOffset(file);
-    if (offset < 0 || !file.Buffer().Seek(std::streampos(offset))) return false;
-    return ReadProcessedBurst(file);
+    return SeekShownBurst(file) && ReadProcessedBurst(file);
 }
 
 bool CBurstTSProcDoc::ReadProcessedBurst(CMappedRead& file) {
@@ -106,32 +102,10 @@ int CBurstTSProcDoc::GetSpectrum(int n, const int* ids, const float** x, const f
     const int o = AxisCount(p.StartFrequency, p.EndFrequency, p.FrequencyStep);
     const int a = AxisCount(p.AstStartFrequency, p.AstEndFrequency, p.FrequencyStep);
     const int f = p.WaveMethod == kWaveProcMlmAst ? a : o;
-    if (f <= 0) return 0;
-    const size_t entries = static_cast<size_t>(n) * static_cast<size_t>(f);
-    if (!Reserve(m_spectrumX, entries) || !Reserve(m_spectrumY, entries)) {
-        GetApp().ShowOutOfMemoryMessage(ENOMEM);
-        return 0;
-    }
-    const bool astOut = (m_waveData.GetWaveParameters().err & kWaveFlagAstOutOfBounds) != 0;
-    for (int k = 0; k < n; ++k) {
-        for (int i = 0; i < f; ++i) {
-            const size_t at = static_cast<size_t>(k) * f + i;
-            const double astX = i * p.FrequencyStep + p.AstStartFrequency;
-            if (ids[k] == kWaveAstSpectrum) {
-                m_spectrumX[at] = static_cast<float>(astX);
-                m_spectrumY[at] = astOut ? kMissing : GetValue(i, kWaveAstSpectrum);
-            } else if (i < o) {
-                m_spectrumX[at] = static_cast<float>(i * p.FrequencyStep + p.StartFrequency);
-                m_spectrumY[at] = SpectrumValue(i, ids[k]);
-            } else {
-                m_spectrumX[at] = static_cast<float>(astX);
-                m_spectrumY[at] = kMissing;
-            }
-        }
-    }
-    if (x) *x = m_spectrumX.data();
-    if (y) *y = m_spectrumY.data();
-    return f;
+    return FillSpectrum(
+        n, ids, f, o,
+        [&](int i) { return static_cast<float>(i * p.FrequencyStep + p.StartFrequency); },
+        [&](int i) { return static_cast<float>(i * p.FrequencyStep + p.AstStartFrequency); }, x, y);
 }
 
 int CBurstTSProcDoc::GetDirectionSpectrum(int directions, int id, double* scale,
@@ -162,8 +136,8 @@ int CBurstTSProcDoc::GetDirectionSpectrum(int directions, int id, double* scale,
 // The spectrogram
 
 bool CBurstTSProcDoc::GetSpectrogram(int id, int firstFrequency, int lastFrequency,
-                                     const CSystemTime& from, const CSystemTime& to,
-                                     float binStep, float frequencyStep, std::span<double> times,
+                                     const CSystemTime& from, const CSystemTime& to, float binStep,
+                                     float frequencyStep, std::span<double> times,
                                      std::span<float> values, int* rowsWritten) {
     if (rowsWritten) *rowsWritten = 0;
     if (m_burstCount <= 0) return false;

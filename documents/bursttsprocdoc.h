@@ -20,9 +20,7 @@ class CBurstTSProcDoc : public CBurstTSDoc {
     static constexpr const char* kMainViewClass = "CPEContourView";
     static constexpr const char* kParameterViewClass = "CBurstTSProcView";
 
-    static std::unique_ptr<CDocument> CreateObject() {
-        return std::make_unique<CBurstTSProcDoc>();
-    }
+    static std::unique_ptr<CDocument> CreateObject() { return std::make_unique<CBurstTSProcDoc>(); }
     const char* GetRuntimeClassName() const override { return kClassName; }
 
     std::vector<FrameViews> CollectFrameViews() const override;

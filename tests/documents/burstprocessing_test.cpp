@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "documents/burstvalues.h"
 #include "documents/bursttsdoc.h"
+#include "documents/burstvalues.h"
 #include "tests/documents/wavedoctest.h"
 
 using namespace wavedoctest;

@@ -233,8 +233,8 @@ TEST_F(BurstDoc, SeriesOfSeveralIdsAreIdMajor) {
     ASSERT_EQ(doc.GetTimeSeries(0x31, 3, ids, &t, &v), 3);
     EXPECT_FLOAT_EQ(v[0], 10.0f);
     EXPECT_FLOAT_EQ(v[2], 10.2f);
-    EXPECT_FLOAT_EQ(v[3 + 1], 1.0f);          // heading of burst 1
-    EXPECT_FLOAT_EQ(v[6 + 2], 2.5f);          // maximum pressure of burst 2
+    EXPECT_FLOAT_EQ(v[3 + 1], 1.0f);  // heading of burst 1
+    EXPECT_FLOAT_EQ(v[6 + 2], 2.5f);  // maximum pressure of burst 2
     EXPECT_DOUBLE_EQ(t[6 + 2], t[2]);
     // The arrays are reused: a second scan hands out the same storage.
     const float* first = v;
@@ -300,7 +300,8 @@ TEST_F(BurstDoc, TheShownBurstIsReadFromItsOffset) {
     EXPECT_FLOAT_EQ(doc.GetValue(0, kWavePressureRange), 0.5f);
     EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveHeading), 3.0f);
     // Sample numbers beyond what the burst holds, or beyond the store.
-    for (int i : {-1, 8, 16384, 1 << 30}) EXPECT_EQ(doc.GetValue(i, kWaveSamplePressure), -99999.0f);
+    for (int i : {-1, 8, 16384, 1 << 30})
+        EXPECT_EQ(doc.GetValue(i, kWaveSamplePressure), -99999.0f);
     // Ids without a value.
     for (int id : {16, 21, 26, 237, 46, 99, 118, 199, 300})
         EXPECT_EQ(doc.GetValue(0, id), -99999.0f) << id;
@@ -376,8 +377,9 @@ TEST_F(BurstDoc, OlderHeaderAloneKeepsItsOwnFields) {
     const std::string path = dir.File("a.klp");
     FixtureClassicWaveSample s;
     s.velocity[0] = 321;
-    const size_t at = WriteRecords(path, {OlderHeader(2, own, true), ClassicWaveSampleRecord(0x30, s),
-                                          ClassicWaveSampleRecord(0x30, s)});
+    const size_t at =
+        WriteRecords(path, {OlderHeader(2, own, true), ClassicWaveSampleRecord(0x30, s),
+                            ClassicWaveSampleRecord(0x30, s)});
     CMappedRead file;
     ASSERT_TRUE(file.Open(path, 1, 3, 1));
     ASSERT_TRUE(file.Buffer().Seek(std::streampos(at)));
@@ -434,11 +436,11 @@ TEST_F(BurstDoc, ReadBurstEndsAtTheNextBurstOrAForeignRecord) {
     const std::string path = dir.File("a.klp");
     // A current profile (0x2B) is passed over, a sensor record (0x11) ends
     // the burst.
-    const size_t at = WriteRecords(
-        path, {WaveHeaderRecord(h), ClassicWaveSampleRecord(0x30, s),
-               CRecordBuilder(0x2B, 56).Clock(FixtureClock{}).Finish(),
-               ClassicWaveSampleRecord(0x30, s), CRecordBuilder(0x11, 28).Finish(),
-               ClassicWaveSampleRecord(0x30, s)});
+    const size_t at =
+        WriteRecords(path, {WaveHeaderRecord(h), ClassicWaveSampleRecord(0x30, s),
+                            CRecordBuilder(0x2B, 56).Clock(FixtureClock{}).Finish(),
+                            ClassicWaveSampleRecord(0x30, s), CRecordBuilder(0x11, 28).Finish(),
+                            ClassicWaveSampleRecord(0x30, s)});
     CMappedRead file;
     ASSERT_TRUE(file.Open(path, 1, 3, 1));
     ASSERT_TRUE(file.Buffer().Seek(std::streampos(at)));
@@ -499,8 +501,8 @@ TEST_F(BurstDoc, SurfaceTrackingDoublesThePointsOfClassicFiles) {
     ASSERT_EQ(doc.GetBurstSeries(2, ids, &t, &v), 2048);
     EXPECT_NEAR(t[1] - t[0], 0.25 / 86400.0, 1e-10);
     EXPECT_DOUBLE_EQ(t[0], DateOf(w.clocks[1]));
-    EXPECT_EQ(v[0], -99999.0f);       // quality 0
-    EXPECT_FLOAT_EQ(v[1], 5.001f);    // above the window offset
+    EXPECT_EQ(v[0], -99999.0f);     // quality 0
+    EXPECT_FLOAT_EQ(v[1], 5.001f);  // above the window offset
     EXPECT_FLOAT_EQ(v[2048 + 2], 2.0f);
     EXPECT_FLOAT_EQ(v[1022], 6.022f);
     for (int c : {1024, 1500, 2047}) EXPECT_EQ(v[c], -99999.0f) << c;
@@ -516,9 +518,9 @@ TEST_F(BurstDoc, CommandsOfTheDocument) {
     EXPECT_TRUE(doc.OnCommand(CBurstTSDoc::kCmdProcessingSettings));
     EXPECT_TRUE(doc.OnCommand(CBurstTSDoc::kCmdProcessingStart));
     EXPECT_TRUE(doc.OnCommand(CBurstTSDoc::kCmdProcessingPreview));
-    EXPECT_EQ(app.m_log, (std::vector<std::string>{"ViewSheet Init 50", "ViewSheet Show",
-                                                    "ProcSheet Init 12", "ProcSheet Show",
-                                                    "ProcessData", "ProcessData"}));
+    EXPECT_EQ(app.m_log,
+              (std::vector<std::string>{"ViewSheet Init 50", "ViewSheet Show", "ProcSheet Init 12",
+                                        "ProcSheet Show", "ProcessData", "ProcessData"}));
     EXPECT_EQ(app.m_viewSheet.m_doc, &doc);
     // Show data gaps: toggled, nothing read, the views updated.
     app.m_log.clear();
@@ -574,7 +576,8 @@ class CWaveFrame : public CMDIChildWnd {
   public:
     explicit CWaveFrame(std::vector<const char*> classes) : m_classes(std::move(classes)) {}
     bool OnCreateClient(CCreateContext& context) override {
-        for (const char* c : m_classes) AddView(std::make_unique<CMarkerView>(c), context.m_pCurrentDoc);
+        for (const char* c : m_classes)
+            AddView(std::make_unique<CMarkerView>(c), context.m_pCurrentDoc);
         return true;
     }
     std::vector<const char*> m_classes;
@@ -597,8 +600,8 @@ std::vector<CMarkerView*> Markers(const CDocument& doc) {
 }
 
 TEST_F(BurstDoc, WorkspaceRecordHoldsTitlePlacementAndFourViewsPerFrame) {
-    CMyMultiDocTemplate* tmpl =
-        app.m_templates.Add(EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, kRawFrame));
+    CMyMultiDocTemplate* tmpl = app.m_templates.Add(
+        EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, kRawFrame));
     auto* stored = static_cast<CBurstTSDoc*>(tmpl->OpenDocumentFile(nullptr, true));
     ASSERT_NE(stored, nullptr);
     ASSERT_NE(stored->AddFrame(), nullptr);
@@ -641,8 +644,8 @@ TEST_F(BurstDoc, WorkspaceRecordHoldsTitlePlacementAndFourViewsPerFrame) {
 }
 
 TEST_F(BurstDoc, DamagedWorkspaceRecordsEndTheLoad) {
-    CMyMultiDocTemplate* tmpl =
-        app.m_templates.Add(EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, kRawFrame));
+    CMyMultiDocTemplate* tmpl = app.m_templates.Add(
+        EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, kRawFrame));
     for (const int32_t frames : {-1, 1000000}) {
         CArchive out;
         out.WriteI32(1);
@@ -674,8 +677,8 @@ TEST_F(BurstDoc, DamagedWorkspaceRecordsEndTheLoad) {
 }
 
 TEST_F(BurstDoc, TheOpenDataRoadReusesTheDocument) {
-    CMyMultiDocTemplate* tmpl =
-        app.m_templates.Add(EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, kRawFrame));
+    CMyMultiDocTemplate* tmpl = app.m_templates.Add(
+        EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, kRawFrame));
     CBurstTSDoc* first = CBurstTSDoc::FindOrCreate(*tmpl);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(CBurstTSDoc::FindOrCreate(*tmpl), first);

@@ -89,20 +89,20 @@ TEST_F(ProcDoc, BurstQualityAndParameterValues) {
         b.parameters.err = (1 << 0) | (1 << 11);
         b.parameters.missing = 128;
         b.parameters.bad = 32;
-        b.parameters.hmax = -9.0f;        // missing in the library's coding
-        b.parameters.sprTp = 150.0f;      // no spread
+        b.parameters.hmax = -9.0f;    // missing in the library's coding
+        b.parameters.sprTp = 150.0f;  // no spread
         b.parameters.mdir = 149.5f;
         b.parameters.cellPos = -9.0f;
     });
     ASSERT_TRUE(doc.LoadShownProcessedBurst());
-    EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveFirstFlag), 1.0f);        // 203: bit 0
-    EXPECT_EQ(doc.GetValue(0, kWaveFirstFlag + 1), -99999.0f);     // 204: bit 1 clear
-    EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveLastFlag), 12.0f);        // 214: bit 11
+    EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveFirstFlag), 1.0f);     // 203: bit 0
+    EXPECT_EQ(doc.GetValue(0, kWaveFirstFlag + 1), -99999.0f);  // 204: bit 1 clear
+    EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveLastFlag), 12.0f);     // 214: bit 11
     EXPECT_EQ(doc.GetValue(0, kWaveHmax), -99999.0f);
     EXPECT_EQ(doc.GetValue(0, kWaveSprTp), -99999.0f);
     EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveMeanDirection), 149.5f);
     EXPECT_EQ(doc.GetValue(0, kWaveCellPos), -99999.0f);
-    EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveCellPosition), -9.0f);    // 108 as it is
+    EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveCellPosition), -9.0f);  // 108 as it is
     // Percent of twice the samples per burst (8).
     EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveMissingSamples), 800.0f);
     EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveBadSamples), 200.0f);
@@ -249,8 +249,8 @@ TEST_F(Spectrogram, MissingBurstsGiveGapRows) {
     Load({0, 3, 4});
     doc.m_viewSettings.ShowDataGaps = 1;
     ASSERT_EQ(Rows(4, 1.0f), 5);
-    const double expected[] = {DateOf(Hour(0)), DateOf(Hour(1)), DateOf(Hour(2)),
-                               DateOf(Hour(3)), DateOf(Hour(4))};
+    const double expected[] = {DateOf(Hour(0)), DateOf(Hour(1)), DateOf(Hour(2)), DateOf(Hour(3)),
+                               DateOf(Hour(4))};
     for (int r = 0; r < 5; ++r) EXPECT_DOUBLE_EQ(rowTimes[r], expected[r]) << r;
     for (int j = 0; j < 10; ++j) {
         EXPECT_FLOAT_EQ(rowValues[j], 0.1f);
@@ -283,8 +283,8 @@ TEST_F(Spectrogram, RowsStopWhereTheBlocksAreFull) {
                                    1.0f, 1.0f, rowTimes, rowValues, &rows));
     EXPECT_EQ(rows, 2);
     // No burst from the start time on.
-    EXPECT_FALSE(doc.GetSpectrogram(kWavePressureSpectrum, 0, 9, TimeOf(Hour(5)),
-                                    TimeOf(Hour(6)), 1.0f, 1.0f, rowTimes, rowValues, &rows));
+    EXPECT_FALSE(doc.GetSpectrogram(kWavePressureSpectrum, 0, 9, TimeOf(Hour(5)), TimeOf(Hour(6)),
+                                    1.0f, 1.0f, rowTimes, rowValues, &rows));
 }
 
 TEST_F(Spectrogram, TheUsedSpectrumIsRelativeToItsLargest) {
@@ -295,8 +295,8 @@ TEST_F(Spectrogram, TheUsedSpectrumIsRelativeToItsLargest) {
     rowTimes.assign(4, 0.0);
     rowValues.assign(40, 0.0f);
     int rows = 0;
-    ASSERT_TRUE(doc.GetSpectrogram(kWaveUsedSpectrum2, 0, 9, TimeOf(Hour(0)), TimeOf(Hour(0)),
-                                   1.0f, 1.0f, rowTimes, rowValues, &rows));
+    ASSERT_TRUE(doc.GetSpectrogram(kWaveUsedSpectrum2, 0, 9, TimeOf(Hour(0)), TimeOf(Hour(0)), 1.0f,
+                                   1.0f, rowTimes, rowValues, &rows));
     ASSERT_EQ(rows, 1);
     EXPECT_FLOAT_EQ(rowValues[2], 1.0f);
     EXPECT_FLOAT_EQ(rowValues[0], 0.25f);

@@ -74,8 +74,8 @@ inline ClassicBlocks MakeWaveBlocks(const SWaveBlocks& s) {
 // The processing settings that a run stores in the user block: method 4,
 // 0.02-0.49 Hz, surface tracking 0.02-0.99 Hz, step 0.01 Hz.
 inline std::vector<std::pair<size_t, uint16_t>> ProcessingWords(uint16_t method = 4) {
-    return {{384, method}, {386, 20}, {388, 490}, {390, 20}, {392, 990}, {394, 10}, {402, 64},
-            {404, 2},      {406, 31}};
+    return {{384, method}, {386, 20}, {388, 490}, {390, 20}, {392, 990},
+            {394, 10},     {402, 64}, {404, 2},   {406, 31}};
 }
 
 // A plan file of the classic wave instrument: burst k (0-based, one per
