@@ -17,17 +17,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/yearofensembles.h"
+
 namespace {
 
-constexpr int kEnsembles = 52560;
-constexpr int kBeams = 4;
-constexpr int kCells = 128;
-constexpr int kInterval = 600;  // s
-
-constexpr double kArrayBytes =
-    static_cast<double>(kEnsembles) * sizeof(double) +
-    static_cast<double>(CGraphData::kCellArrays) * kCells * kEnsembles * sizeof(float) +
-    static_cast<double>(CGraphData::kBinArrays) * kEnsembles * sizeof(float);
+using namespace yearbench;
 
 int64_t PeakResidentBytes() {
     rusage usage{};

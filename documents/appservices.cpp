@@ -1,5 +1,6 @@
 #include "documents/appservices.h"
 
+#include "documents/ondrelguidoc.h"
 #include "platform/base/userprompt.h"
 
 namespace {
@@ -24,6 +25,10 @@ CAppServices& NullApp() {
 }
 
 }  // namespace
+
+bool CAppServices::AppliesReadingDefaults() const {
+    return m_bReadingDataSet && !(m_pWorkspaceDoc && m_pWorkspaceDoc->IsRestoredFromFile());
+}
 
 CAppServices& GetApp() { return g_app ? *g_app : NullApp(); }
 

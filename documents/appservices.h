@@ -95,6 +95,12 @@ class CAppServices {
     CSystemTime m_spanTo;
 
     // ---- Services ----
+    // What a data document's load asks before it applies its reading
+    // defaults to the workspace's parameters (the current-processing
+    // parameters to their defaults, the wave parameters from the data
+    // file): true while a data set is being read, unless the workspace was
+    // opened from a workspace file, whose saved parameters stay.
+    bool AppliesReadingDefaults() const;
     // When lastError is the system's out-of-memory error (ENOMEM), shows
     // "Not enough memory.\nConsider installing the 64-bit version of <app
     // name>." with an OK button; otherwise nothing. Every load, run and

@@ -9,10 +9,13 @@
 
 #include "documents/appservices.h"
 #include "documents/burstvalues.h"
+#include "documents/bursttsprocdoc.h"
+#include "documents/conttsdoc.h"
 #include "documents/mappedread.h"
 #include "documents/navigation.h"
 #include "documents/ondrelguidoc.h"
 #include "documents/recordsetup.h"
+#include "documents/workspacerecords.h"
 #include "platform/base/bytes.h"
 #include "platform/base/userprompt.h"
 
@@ -71,7 +74,15 @@ constexpr STitleSuffix kTitleSuffixes[] = {{0x10, ":burst(raw)"}, {0x30, ":wave(
 // floats): a span that asks for more is reported as lack of memory.
 constexpr uint64_t kMaxSeriesEntries = uint64_t{1} << 28;
 
+CFrameWnd* AddDocumentFrame(CMyDocument& doc) { return static_cast<CBurstTSDoc&>(doc).AddFrame(); }
+
 }  // namespace
+
+// How a workspace load reads and gives the documents their records; further
+// frames are opened by the document itself.
+const CDocumentRecordRegistration kBurstTSRecord(CBurstTSDoc::kClassName,
+                                                 FramedDocumentRecordKind(CBurstTSDoc::kClassName,
+                                                                          &AddDocumentFrame));
 
 CBurstTSDoc::CBurstTSDoc() = default;
 CBurstTSDoc::~CBurstTSDoc() = default;
@@ -93,7 +104,7 @@ bool CBurstTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planF
     CFileInfo& info = GetFileInfo();
     info.m_path = path;
     if (!info.ReadHeader(file.View(), static_cast<size_t>(file.Length()))) {
-        ShowMessage(kInvalidHeaderMessage);
+        ShowMessage(CContTSDoc::kInvalidHeaderMessage);
         return false;
     }
     // A document loaded again (the open-data road reuses it) starts with no
@@ -115,7 +126,7 @@ bool CBurstTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planF
     const CSystemTime wantedStop = to.IsNull() ? last : to;
     wave.SetRecordTimes(planFirst, planLast);
     if (!wave.SetSelection(wantedStart, wantedStop)) {
-        ShowMessage(kTimeSpanMessage);
+        ShowMessage(CContTSDoc::kTimeSpanMessage);
         return false;
     }
     UpdateTitle();
@@ -181,12 +192,15 @@ bool CBurstTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planF
 // ---------------------------------------------------------------------------
 // The document's operations
 
-std::vector<FrameViews> CBurstTSDoc::CollectFrameViews() const {
-    return CollectFramesByMainView(*this, kMainViewClass,
-                                   {kSampleViewClass, kSpectrumViewClass, kDirectionViewClass});
+std::vector<std::vector<CView*>> CBurstTSDoc::CollectFrameViews() const {
+    const SFrameLayout* layout = FindFrameLayout(GetRuntimeClassName());
+    return layout ? ::CollectFrameViews(*this, *layout) : std::vector<std::vector<CView*>>{};
 }
 
-void CBurstTSDoc::CreateDefaultGraphs() { CreateDefaultGraphsOfViews(*this); }
+void CBurstTSDoc::CreateDefaultGraphs() {
+    for (CView* view : GetViews())
+        if (auto* graph = dynamic_cast<CBurstGraphView*>(view)) graph->CreateDefaultGraph();
+}
 
 void CBurstTSDoc::UpdateTitle() {
     const CFileInfo& info = GetFileInfo();
@@ -482,14 +496,14 @@ const SCommand* FindCommand(unsigned id) {
 
 }  // namespace
 
-bool CBurstTSDoc::OnCommand(unsigned id) {
+bool CBurstTSDoc::OnCmdMsg(unsigned id) {
     const SCommand* c = FindCommand(id);
     if (!c) return false;
     (this->*(c->handler))();
     return true;
 }
 
-bool CBurstTSDoc::OnUpdateCommand(CCmdUI& ui) {
+bool CBurstTSDoc::OnUpdateCmdUI(CCmdUI& ui) {
     const SCommand* c = FindCommand(ui.m_nID);
     if (!c || !c->update) return false;
     (this->*(c->update))(ui);
@@ -548,7 +562,25 @@ CFrameWnd* CBurstTSDoc::AddFrame() {
 }
 
 void CBurstTSDoc::Serialize(CArchive& ar) {
-    SerializeDataDocumentRecord(
-        ar, *this, kViewsPerFrame, [this] { return CollectFrameViews(); },
-        [this] { return AddFrame() != nullptr; });
+    const SFrameLayout* layout = FindFrameLayout(GetRuntimeClassName());
+    if (!layout) return;
+    if (ar.IsStoring()) {
+        StoreFramedDocument(ar, *this, *layout);
+        return;
+    }
+    const SFramedDocumentRecord record = ReadFramedDocument(ar, *layout);
+    if (!ApplyFramedDocument(*this, record, *layout, &AddDocumentFrame))
+        ThrowDamaged("frames of the document");
+}
+
+// ---------------------------------------------------------------------------
+
+void RegisterWaveDocTemplates(CTemplateRegistry& registry, const FrameFactory& frame,
+                              const ViewFactory& rawView, const ViewFactory& processedView) {
+    registry.Add(EDocTemplate::BurstTS,
+                 std::make_unique<CMyMultiDocTemplate>(kDocTemplateResource,
+                                                       &CBurstTSDoc::CreateObject, frame, rawView));
+    registry.Add(EDocTemplate::BurstTSProc,
+                 std::make_unique<CMyMultiDocTemplate>(
+                     kDocTemplateResource, &CBurstTSProcDoc::CreateObject, frame, processedView));
 }

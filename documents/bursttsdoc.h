@@ -36,7 +36,6 @@
 
 #include "documents/cmdui.h"
 #include "documents/coreservices.h"
-#include "documents/datadocrecord.h"
 #include "documents/mydocument.h"
 #include "documents/procparam.h"
 
@@ -45,12 +44,6 @@ class CMappedRead;
 class CBurstTSDoc : public CMyDocument {
   public:
     static constexpr const char* kClassName = "CBurstTSDoc";
-    // The classes of the views that the workspace record collects.
-    static constexpr const char* kMainViewClass = "CBurstTSView";
-    static constexpr const char* kSampleViewClass = "CBurstView";
-    static constexpr const char* kSpectrumViewClass = "CBurstProcView";
-    static constexpr const char* kDirectionViewClass = "CBurstContourView";
-    static constexpr int kViewsPerFrame = 4;
     // Record types of the index: wave headers of a plan file, wave
     // parameters of a processed file.
     static constexpr uint8_t kRawIndexType = 0x31;
@@ -81,9 +74,13 @@ class CBurstTSDoc : public CMyDocument {
                       const ProgressCallback& progress = nullptr);
 
     // ---- The document's own operations, in slot order ----
-    // The whole frames of the document for its workspace record.
-    virtual std::vector<FrameViews> CollectFrameViews() const;
-    // Every view that can creates its default graph, in view order.
+    // The views of each frame for the workspace record, in stored order (the
+    // document class's frame layout, documents/workspacerecords.h): the
+    // main view, then the frame's sample (or processed parameter),
+    // spectrum and direction-spectrum views, null where the frame has none.
+    virtual std::vector<std::vector<CView*>> CollectFrameViews() const;
+    // Every view that can (a CBurstGraphView) creates its default graph, in
+    // view order.
     virtual void CreateDefaultGraphs();
     // The title from the file name and the stream's record type; into the
     // saved title and the frame titles.
@@ -168,10 +165,10 @@ class CBurstTSDoc : public CMyDocument {
     static constexpr unsigned kCmdViewSettings = 32908;
     static constexpr unsigned kCmdShowDataGaps = 33127;
     // Runs the handler of a command id; false when the document has none.
-    bool OnCommand(unsigned id);
+    bool OnCmdMsg(unsigned id);
     // Runs the update handler of a command id; false when the document has
     // none for it (the item is left as it is).
-    bool OnUpdateCommand(CCmdUI& ui);
+    bool OnUpdateCmdUI(CCmdUI& ui);
     void OnProcessingStart();
     void OnProcessingPreview();
     void OnProcessingSettings();
@@ -187,6 +184,10 @@ class CBurstTSDoc : public CMyDocument {
     // null when there is no template or no frame can be made.
     CFrameWnd* AddFrame();
     using CDocument::AddFrame;
+    // The record in the workspace file (the framed document record): the
+    // title copy, the placement, the frames and each frame's four views.
+    // Loading reads the record whole, then opens the further frames and
+    // hands the views their records; a damaged record throws CArchiveError.
     void Serialize(CArchive& ar) override;
 
     // The document's own view settings; it reads ShowDataGaps and
@@ -249,3 +250,19 @@ class CBurstTSDoc : public CMyDocument {
     mutable CFileInfo m_ownFileInfo;
     mutable CWaveProcParam m_ownWaveParam;
 };
+
+// A view that can add its default wave graph (the views of a wave
+// document's frame: time series, burst samples, spectrum, direction
+// spectrum).
+class CBurstGraphView {
+  public:
+    virtual ~CBurstGraphView() = default;
+    virtual void CreateDefaultGraph() = 0;
+};
+
+// Adds the BurstTS and BurstTSProc templates to the registry: their
+// documents with the child frame the GUI gives, the raw one with the
+// time-series view as its main view, the processed one with the contour
+// view.
+void RegisterWaveDocTemplates(CTemplateRegistry& registry, const FrameFactory& frame,
+                              const ViewFactory& rawView, const ViewFactory& processedView);

@@ -7,10 +7,15 @@
 #include "documents/burstvalues.h"
 #include "documents/mappedread.h"
 #include "documents/ondrelguidoc.h"
+#include "documents/workspacerecords.h"
 
 namespace {
 
 constexpr uint8_t kIdWaveSpectrum = 0x62;
+
+CFrameWnd* AddDocumentFrame(CMyDocument& doc) {
+    return static_cast<CBurstTSProcDoc&>(doc).AddFrame();
+}
 
 // Frequencies from start to end by step: nearest((end - start) / step) + 1,
 // within the surface-tracking axis' capacity; none for a step that is not
@@ -25,10 +30,9 @@ double PositiveStep(float step) { return std::isfinite(step) && step > 0.0f ? st
 
 }  // namespace
 
-std::vector<FrameViews> CBurstTSProcDoc::CollectFrameViews() const {
-    return CollectFramesByMainView(*this, kMainViewClass,
-                                   {kParameterViewClass, kSpectrumViewClass, kDirectionViewClass});
-}
+const CDocumentRecordRegistration kBurstTSProcRecord(
+    CBurstTSProcDoc::kClassName,
+    FramedDocumentRecordKind(CBurstTSProcDoc::kClassName, &AddDocumentFrame));
 
 void CBurstTSProcDoc::UpdateTitle() {
     const std::string title = GetFileInfo().GetFname() + ":wave";

@@ -17,13 +17,10 @@
 class CBurstTSProcDoc : public CBurstTSDoc {
   public:
     static constexpr const char* kClassName = "CBurstTSProcDoc";
-    static constexpr const char* kMainViewClass = "CPEContourView";
-    static constexpr const char* kParameterViewClass = "CBurstTSProcView";
 
     static std::unique_ptr<CDocument> CreateObject() { return std::make_unique<CBurstTSProcDoc>(); }
     const char* GetRuntimeClassName() const override { return kClassName; }
 
-    std::vector<FrameViews> CollectFrameViews() const override;
     // The file name followed by ":wave".
     void UpdateTitle() override;
     int LoadRecords(const ProgressCallback& progress = nullptr) override;

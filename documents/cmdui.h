@@ -1,25 +1,20 @@
-// What a command's update handler tells the menu item or toolbar button of
-// the command: enabled, checked. A handler that leaves the item alone sets
-// nothing, and the caller keeps the item's state.
+// What an update handler of a command sets on the command's menu item or
+// tool button: enabled and check state. A handler that leaves the item
+// alone sets nothing; the GUI keeps its state as it was then.
 #pragma once
+
+#include <optional>
 
 class CCmdUI {
   public:
     explicit CCmdUI(unsigned id) : m_nID(id) {}
 
-    void Enable(bool on = true) {
-        m_enabled = on;
-        m_enableSet = true;
-    }
+    void Enable(bool on = true) { m_enabled = on; }
     // 0 unchecked, 1 checked.
-    void SetCheck(int check = 1) {
-        m_check = check;
-        m_checkSet = true;
-    }
+    void SetCheck(int check = 1) { m_checked = check != 0; }
 
     unsigned m_nID;
-    bool m_enabled = true;
-    bool m_enableSet = false;
-    int m_check = 0;
-    bool m_checkSet = false;
+    // Unset: the handler did not say.
+    std::optional<bool> m_enabled;
+    std::optional<bool> m_checked;
 };

@@ -269,6 +269,9 @@ bool CDocument::OnOpenDocument(const std::string& path) {
     try {
         CArchive ar = CArchive::LoadFromFile(path);
         if (ar.Remaining() != 0) Serialize(ar);
+    } catch (const CLoadRefused&) {
+        DeleteContents();
+        return false;
     } catch (const CArchiveError&) {
         failure = kUnexpectedFormat;
     } catch (const CFileError&) {

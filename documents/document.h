@@ -27,6 +27,13 @@ class CFrameWnd;
 class CMultiDocTemplate;
 class CView;
 
+// Thrown by a Serialize that has already told the user why the file cannot
+// be read: OnOpenDocument then fails without a message of its own.
+class CLoadRefused : public CArchiveError {
+  public:
+    explicit CLoadRefused(const std::string& what) : CArchiveError(BadFormat, what) {}
+};
+
 // ---------------------------------------------------------------------------
 // Window placement and show commands, with the values the workspace file
 // stores and the main frame's view modes use.
@@ -245,7 +252,7 @@ class CDocument {
     virtual bool OnNewDocument();
     // DeleteContents, then the whole file read through Serialize (an empty
     // file is not given to Serialize). A file or archive error shows a
-    // message and gives false, after DeleteContents.
+    // message (none for CLoadRefused) and gives false, after DeleteContents.
     virtual bool OnOpenDocument(const std::string& path);
     // Serialize into an archive written atomically to path; not modified
     // afterwards. A failure shows a message and gives false.

@@ -12,13 +12,6 @@
 
 #include "core/memmapfile.h"
 
-// The two messages of the data documents' loads: a header that cannot be
-// read, and a selected span that holds no interval.
-inline constexpr const char* kInvalidHeaderMessage = "Invalid data file header";
-inline constexpr const char* kTimeSpanMessage =
-    "Invalid data file - Time span check failed.\r\n\r\nThis may be due to an incomplete "
-    "processed data file.\r\nPlease try reprocessing.";
-
 class CMappedRead {
   public:
     CMappedRead() = default;

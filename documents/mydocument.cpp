@@ -1,22 +1,12 @@
 #include "documents/mydocument.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
-namespace {
-
-// Every entry of a block holds at least its class name: the one-byte length
-// prefix and the characters of the shortest of the five names.
-size_t MinBlockEntryBytes() {
-    size_t shortest = std::string::npos;
-    for (EDocTemplate kind : kWorkspaceBlockOrder)
-        shortest = std::min(shortest,
-                            std::char_traits<char>::length(GetDocTemplateInfo(kind).documentClass));
-    return 1 + shortest;
-}
-
-}  // namespace
+#include "documents/workspacerecords.h"
 
 // ---------------------------------------------------------------------------
 // CMyDocument
@@ -120,11 +110,16 @@ std::vector<CMyMultiDocTemplate*> CTemplateRegistry::GetTemplates() const {
 }
 
 void CTemplateRegistry::SerializeBlocks(CArchive& ar) {
+    if (ar.IsLoading()) {
+        // All five blocks are read before any document is created.
+        std::array<std::vector<SDocumentEntry>, kWorkspaceBlockOrder.size()> blocks;
+        for (auto& block : blocks) block = ReadTemplateBlock(ar, *this);
+        if (!ApplyTemplateBlocks(blocks, *this))
+            throw CArchiveError(CArchiveError::BadFormat, "documents of the workspace not created");
+        return;
+    }
     for (EDocTemplate kind : kWorkspaceBlockOrder) {
-        CMyMultiDocTemplate* tmpl = Get(kind);
-        if (ar.IsLoading())
-            LoadBlock(ar);
-        else if (tmpl)
+        if (CMyMultiDocTemplate* tmpl = Get(kind))
             tmpl->Serialize(ar);
         else
             ar.WriteI32(0);
@@ -132,21 +127,9 @@ void CTemplateRegistry::SerializeBlocks(CArchive& ar) {
 }
 
 void CTemplateRegistry::LoadBlock(CArchive& ar) {
-    const int32_t count = ar.ReadI32();
-    if (count <= 0) return;
-    if (static_cast<uint64_t>(count) > ar.Remaining() / MinBlockEntryBytes())
-        throw CArchiveError(CArchiveError::BadFormat, "template block count beyond its bytes");
-    for (int32_t i = 0; i < count; ++i) {
-        const std::string name = ar.ReadString();
-        CMyMultiDocTemplate* tmpl = FindBlockTemplate(name);
-        if (!tmpl) throw CArchiveError(CArchiveError::BadFormat, "unknown document class " + name);
-        CDocument* doc = tmpl->OpenDocumentFile(nullptr, true);
-        if (!doc) throw CArchiveError(CArchiveError::BadFormat, "cannot create a " + name);
-        doc->Serialize(ar);
-        // Stored newest first: each document read goes to the head of its
-        // template, which gives back the order the documents had.
-        tmpl->MoveDocumentToFront(doc);
-    }
+    const std::vector<SDocumentEntry> block = ReadTemplateBlock(ar, *this);
+    if (!ApplyTemplateBlocks({&block, 1}, *this))
+        throw CArchiveError(CArchiveError::BadFormat, "documents of the block not created");
 }
 
 void CTemplateRegistry::CloseAllDocuments(bool endSession) {

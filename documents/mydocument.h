@@ -7,12 +7,14 @@
 // then for each document, newest first, its class name (archive string) and
 // the document's own data. Loading creates each document, with its frame
 // and view, in the template that its class name names, whichever template
-// reads the block, and lets it read itself. A class name that names none of
-// the five data and page classes, a document that cannot be created, or a
-// count larger than the remaining bytes can hold ends the load as a damaged
-// file (CArchiveError), so that no entry is read by another document's
-// reader. The documents loaded are put back in their template in the order
-// they had when the block was stored.
+// reads the block, and gives it its record. The block is read whole before
+// any document is created (documents/workspacerecords.h): a class name that
+// names none of the five data and page classes, a negative count or one
+// larger than its limit or the remaining bytes, or a record that does not
+// read ends the load as a damaged file (CArchiveError) with nothing created;
+// a document that cannot be created ends it too, with the documents of the
+// load closed again. The documents loaded are put back in their template in
+// the order they had when the block was stored.
 #pragma once
 
 #include <array>
@@ -142,9 +144,11 @@ class CTemplateRegistry {
     std::vector<CMyMultiDocTemplate*> GetTemplates() const;
 
     // The five blocks of the workspace file in file order. Storing, a
-    // template that does not exist writes the count 0.
+    // template that does not exist writes the count 0; loading reads all
+    // five before it creates a document.
     void SerializeBlocks(CArchive& ar);
-    // Reads one template block (whichever template it belongs to).
+    // Reads one template block (whichever template it belongs to) and
+    // creates its documents.
     void LoadBlock(CArchive& ar);
 
     // Every document of every template, as the class library's close-all

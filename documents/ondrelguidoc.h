@@ -11,9 +11,9 @@
 // The class is one header over several sources, one per concern:
 //   ondrelguidoc.cpp            construction, framework, commands, services
 //   ondrelguidoc_datafiles.cpp  locating the data set's files, file-name tests
-// The workspace file, the processing run, the exports and the reports add
-// their members here and their code in sources of their own
-// (ondrelguidoc_<concern>.cpp).
+//   ondrelguidoc_workspace.cpp  the workspace file (documents/workspacefile.h)
+// The processing run, the exports and the reports add their members here
+// and their code in sources of their own (ondrelguidoc_<concern>.cpp).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,21 @@ class COndrelGUIDoc : public CDocument {
     ~COndrelGUIDoc() override;
     static std::unique_ptr<CDocument> CreateObject() { return std::make_unique<COndrelGUIDoc>(); }
     const char* GetRuntimeClassName() const override { return kClassName; }
+
+    // ---- The workspace file (ondrelguidoc_workspace.cpp) ----
+    // Storing writes the whole workspace file. Loading reads the whole file
+    // first and changes nothing until it has read completely; then it takes
+    // the paths, the file information and the parameters and creates the
+    // templates' documents with their frames and views. The application's
+    // loading-workspace state is set throughout. A file of another version
+    // shows "Invalid or incompatible workspace file!" and fails the open
+    // (CLoadRefused) with nothing read; a short or damaged file fails it as
+    // damaged (CArchiveError), with nothing created.
+    void Serialize(CArchive& ar) override;
+    // True once a workspace file was read into the document: its parameters
+    // are the user's saved ones, which the data read that follows keeps
+    // (CAppServices::AppliesReadingDefaults).
+    bool IsRestoredFromFile() const { return m_bRestoredFromFile; }
 
     // ---- Commands (the application calls them: the workspace document has
     // no view in the command route) ----
@@ -165,4 +180,7 @@ class COndrelGUIDoc : public CDocument {
     CTextFileWriter m_headerReportFile;
     CTextFileWriter m_beamExportFiles[kExportGroups][kExportBeams];
     CTextFileWriter m_singleExportFiles[kExportSingles];
+
+  private:
+    bool m_bRestoredFromFile = false;
 };

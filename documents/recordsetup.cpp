@@ -6,50 +6,88 @@
 
 #include "core/seawater.h"
 #include "platform/base/bytes.h"
+#include "platform/base/saturate.h"
 
 namespace {
 
-// The head block's Q12 beam matrix: 16 words from byte 30.
+// Where the head block holds the beam matrix and the Z-cell head's matrix.
 constexpr size_t kHeadMatrixOffset = 30;
 constexpr size_t kHeadMatrixBytes = 32;
+constexpr size_t kZCellMatrixOffset = 200;
+constexpr size_t kZCellMatrixWords = 9;
 // Bit 4 of the plan-file flags: the file holds the alternate plan.
 constexpr int kPlanFlagAlternate = 0x10;
 
+void ReadQ12Words(const uint8_t* p, size_t words, int16_t* out) {
+    for (size_t i = 0; i < words; ++i) out[i] = static_cast<int16_t>(LoadU16LE(p + 2 * i));
+}
+
 }  // namespace
 
+double GetVerticalBlanking(const CFileInfo& info) {
+    return ToVerticalDistance(info.m_config.blankingCm * 0.01);
+}
+
+double GetVerticalCellSize(const CFileInfo& info) {
+    return ToVerticalDistance(info.m_config.cellSize);
+}
+
 CurrentDataSetup MakeCurrentDataSetup(CFileInfo& info) {
-    CKvConf& k = info.m_conf;
-    const CConfig& m = info.m_config;
+    CKvConf& conf = info.m_conf;
     CurrentDataSetup s{};
-    s.family = k.DetectFamily();
-    s.beams = k.GetNumberOfBeams();
-    s.cells = k.GetNumberOfCells();
-    s.zCellHead = static_cast<uint8_t>(k.IsZCellHead() != 0);
-    s.highResolution = static_cast<uint8_t>(k.IsHighResolutionOption() != 0);
-    s.newerPlatform = static_cast<uint8_t>(k.IsQv3rtInstrument() != 0);
-    s.coordinateSystem = k.GetCoordinateSystem();
-    s.averageInterval = k.GetAverageInterval();
-    // Vertical, in steps of 0.05 m (halves away from zero).
-    s.blanking = std::round(ToVerticalDistance(m.blankingCm * 0.01) * 20.0) / 20.0;
-    s.cellSize = ToVerticalDistance(m.cellSize);
-    s.velocityScale = k.IsVelocityScalingTenthMm() == 1 ? 0.0001 : 0.001;
-    int input1 = 0, input2 = 0;
-    k.GetAnalogInputTypes(input1, input2);
-    s.analogInput1Kind = input1;
-    s.analogInput2Kind = input2;
-    const int noise = GetDefaultNoiseLevel(s.family, k.GetHeadFrequency());
-    std::fill(std::begin(s.noiseLevels), std::end(s.noiseLevels), static_cast<uint16_t>(noise));
-    std::memcpy(s.headData, k.GetHeadBlock() + kHeadMatrixOffset, kHeadMatrixBytes);
+    s.family = conf.DetectFamily();
+    s.beams = conf.GetNumberOfBeams();
+    s.cells = conf.GetNumberOfCells();
+    s.zCellHead = conf.IsZCellHead() ? 1 : 0;
+    s.highResolution = conf.IsHighResolutionOption() ? 1 : 0;
+    s.newerPlatform = conf.IsQv3rtInstrument() ? 1 : 0;
+    s.coordinateSystem = conf.GetCoordinateSystem();
+    s.averageInterval = conf.GetAverageInterval();
+    // The records' blanking in steps of 0.05 m.
+    s.blanking = std::round(GetVerticalBlanking(info) * 20.0) / 20.0;
+    s.cellSize = GetVerticalCellSize(info);
+    s.velocityScale = conf.IsVelocityScalingTenthMm() == 1 ? 0.0001 : 0.001;
+    int kind1 = 0, kind2 = 0;
+    conf.GetAnalogInputTypes(kind1, kind2);
+    s.analogInput1Kind = kind1;
+    s.analogInput2Kind = kind2;
+    const uint16_t noise =
+        SaturateInt<uint16_t>(GetDefaultNoiseLevel(s.family, conf.GetHeadFrequency()));
+    std::fill_n(s.noiseLevels, 4, noise);
+    std::memcpy(s.headData, conf.GetHeadBlock() + kHeadMatrixOffset, kHeadMatrixBytes);
     return s;
 }
 
 SensorDataSetup MakeSensorDataSetup(CFileInfo& info) {
-    CKvConf& k = info.m_conf;
+    CKvConf& conf = info.m_conf;
     SensorDataSetup s{};
-    s.fileType = k.DetectFamily();
-    k.GetAnalogInputTypes(s.analogInput1Kind, s.analogInput2Kind);
-    s.salinity = k.GetSalinity();
+    s.fileType = conf.DetectFamily();
+    int kind1 = 0, kind2 = 0;
+    conf.GetAnalogInputTypes(kind1, kind2);
+    s.analogInput1Kind = kind1;
+    s.analogInput2Kind = kind2;
+    s.userSoundSpeedFlag = 0;
+    s.userSoundSpeed = 0.0;
+    s.salinity = conf.GetSalinity();
     return s;
+}
+
+ProfileGeometry MakeProfileGeometry(const CFileInfo& info) {
+    ProfileGeometry g{};
+    g.distanceOffset = 0.0;
+    g.blanking = GetVerticalBlanking(info);
+    g.cellSize = GetVerticalCellSize(info);
+    const uint8_t* head = info.m_conf.GetHeadBlock();
+    ReadQ12Words(head + kHeadMatrixOffset, kHeadMatrixBytes / 2, g.headMatrix);
+    g.zCellEnabled = info.m_config.zCellEnabled ? 1 : 0;
+    if (g.zCellEnabled) ReadQ12Words(head + kZCellMatrixOffset, kZCellMatrixWords, g.zCellMatrix);
+    return g;
+}
+
+void SetupCurrentRecords(CFileInfo& info, CProfileData& profile, CSensorData& sensor) {
+    profile.Setup(MakeCurrentDataSetup(info));
+    sensor.Setup(MakeSensorDataSetup(info));
+    profile.SetupTransforms(MakeProfileGeometry(info));
 }
 
 WaveDataSetup MakeWaveDataSetup(CFileInfo& info) {
@@ -73,9 +111,7 @@ WaveDataSetup MakeWaveDataSetup(CFileInfo& info) {
     s.coordinateSystem = k.GetCoordinateSystem();
     s.astFlag = static_cast<uint8_t>(k.IsAstInstrument() != 0);
     s.suvFlag = static_cast<uint8_t>(k.IsSuvDataCollectionEnabled() != 0);
-    const uint8_t* head = k.GetHeadBlock() + kHeadMatrixOffset;
-    for (size_t i = 0; i < kHeadMatrixBytes / 2; ++i)
-        s.beamMatrix[i] = static_cast<int16_t>(LoadU16LE(head + 2 * i));
+    ReadQ12Words(k.GetHeadBlock() + kHeadMatrixOffset, kHeadMatrixBytes / 2, s.beamMatrix);
     s.waveMode = static_cast<uint16_t>(k.GetWaveMode());
     const int plan = (k.GetPlanFileFlags() & kPlanFlagAlternate) ? 1 : 0;
     const Qv3rtBurstSettings& burst = q.m_burst[plan];

@@ -1,23 +1,33 @@
-// The set-ups of the record objects from a data file's header information,
-// as the data documents and the processing run prepare them: the current
-// record, the sensor record and the wave record. Each reads the classic
-// configuration, the deployment model and, for files converted from the
-// newer platform, the parsed configuration text.
+// The set-ups of the current, sensor, profile and wave records from a data
+// file's header, one form for every reader that decodes the file's records
+// (the data documents, the processing run, the exports).
+//
+// Distances are vertical metres: the blanking of the current set-up is taken
+// to the nearest 0.05 m (halves away from zero), the profile geometry's
+// blanking is not. The head block gives the beam matrix (bytes 30-61, Q12
+// words) and, with the Z-cell enabled, the second head's matrix (bytes
+// 200-217).
 #pragma once
 
 #include "core/currentdata.h"
 #include "core/fileinfo.h"
+#include "core/profiledata.h"
 #include "core/sensordata.h"
 #include "core/wavedata.h"
 
-// Family, beams and cells of the user block, the three flags, coordinate
-// system, average interval, the vertical blanking in steps of 0.05 m, the
-// vertical cell size, the velocity scale, the analog-input kinds, the
-// family's default noise level for all four beams and the head's Q12
-// matrix. The family is detected anew (CKvConf::DetectFamily).
+// Vertical blanking (m) and cell size (m) of the deployment model.
+double GetVerticalBlanking(const CFileInfo& info);
+double GetVerticalCellSize(const CFileInfo& info);
+
+// The set-ups; the family is detected (and stored) in the configuration.
 CurrentDataSetup MakeCurrentDataSetup(CFileInfo& info);
-// Family, the analog-input kinds and the salinity; the rest zero.
 SensorDataSetup MakeSensorDataSetup(CFileInfo& info);
+ProfileGeometry MakeProfileGeometry(const CFileInfo& info);
+
+// All three applied: Setup of the profile and sensor records, then the
+// profile's transforms.
+void SetupCurrentRecords(CFileInfo& info, CProfileData& profile, CSensorData& sensor);
+
 // The wave set-up: family, the wave library's sampling code, samples per
 // burst, head frequency (Hz) and beam angle, the beam azimuths of the newer
 // configuration, transmit length, analog-input kinds, pings, coordinate

@@ -1,6 +1,7 @@
 #include "platform/base/numparse.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -69,4 +70,17 @@ double AtoF(std::string_view text) {
         v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
     }
     return neg ? -v : v;
+}
+
+bool ParseWholeNumber(std::string_view text, double* out) {
+    std::string_view t = SkipSpace(text);
+    while (!t.empty() && IsSpace(t.back())) t.remove_suffix(1);
+    bool plus = !t.empty() && t[0] == '+';
+    if (plus) t.remove_prefix(1);
+    if (t.empty() || t[0] == '+' || (plus && t[0] == '-')) return false;
+    double v = 0.0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
 }

@@ -15,3 +15,7 @@ int AtoI(std::string_view text);
 // atof: decimal forms (digits, '.', exponent), "inf" and "nan"; '.' is always
 // the decimal point.
 double AtoF(std::string_view text);
+// The whole text as one number, white space around it allowed: the strict
+// reading of a dialog's edit ("1.5", "-2e3"; not "", "1.5x", "nan"). False,
+// and out untouched, when it is not one.
+bool ParseWholeNumber(std::string_view text, double* out);

@@ -209,7 +209,9 @@ class CChartModel {
     };
     using Key = uint32_t;  // id * 32 + axis slot
 
-    static Key MakeKey(int id, int slot) { return static_cast<Key>(id) * 32u + static_cast<Key>(slot); }
+    static Key MakeKey(int id, int slot) {
+        return static_cast<Key>(id) * 32u + static_cast<Key>(slot);
+    }
     int SlotOf(const chart::PropertyInfo& info) const;
     Value* Writable(int id, chart::PropertyInfo::Kind kind, const chart::PropertyInfo** info);
     const Value* Find(int id, int slot) const;

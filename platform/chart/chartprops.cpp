@@ -34,6 +34,7 @@ constexpr PropertyInfo kProperties[] = {
     {kSetting2240,          P::Numbers, 0,      0,  0, nullptr},
     {kDeskColor,            P::Numbers, 0,      0,  0xFFFFFF, nullptr},
     {kTextColor,            P::Numbers, 0,      0,  0, nullptr},
+    {kGraphForeColor,       P::Numbers, 0,      0,  0, nullptr},
     {kGraphBackColor,       P::Numbers, 0,      0,  0xFFFFFF, nullptr},
     {kAllowZoom,            P::Numbers, 0,      0,  0, nullptr},
     {kMainTitleFont,        P::Texts,   0,      0,  0, "Arial"},

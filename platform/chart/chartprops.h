@@ -22,7 +22,7 @@ namespace chart {
 constexpr double kMissingValue = -99999.0;
 
 // Object types of a chart window.
-constexpr int kObjectGraph = 304;  // a graph over x values
+constexpr int kObjectGraph = 304;    // a graph over x values
 constexpr int kObjectContour = 312;  // a graph with a z scale
 
 // At most this many axes are stacked in one chart.
@@ -59,20 +59,23 @@ constexpr int kZoomHorizontal = 3;
 constexpr int kZoomVertical = 4;
 constexpr int kZoomBoth = 5;
 
+// Window style of a chart window that shows at once.
+constexpr uint32_t kStyleVisible = 0x10000000u;
+
 // Commands a chart window takes like a menu command.
 constexpr int kCommandUndoZoom = 53053;
 
 // Notifications a chart sends its parent window.
-constexpr int kNotifyHotSpot = 3954;       // a click on a data point; see kHotSpotData
-constexpr int kNotifyRightButton = 3955;   // the right button went down
-constexpr int kNotifyMenuPrepare = 3956;   // the popup menu is about to be built
-constexpr int kNotifyZoomIn = 3966;        // the user zoomed in with the zoom box
-constexpr int kNotifyZoomOut = 3967;       // the user undid the zoom from the menu
-constexpr int kNotifyCustomizeDone = 3968; // the customisation dialog closed
-constexpr int kNotifyMouseMove = 3969;     // kLastMouseMove holds the position
-constexpr int kNotifyClick = 3971;         // a left click without a drag
-constexpr int kNotifyExportDone = 3974;    // the export dialog closed
-constexpr int kNotifyMenuCommand = 3980;   // kMenuItemChosen holds the custom item
+constexpr int kNotifyHotSpot = 3954;        // a click on a data point; see kHotSpotData
+constexpr int kNotifyRightButton = 3955;    // the right button went down
+constexpr int kNotifyMenuPrepare = 3956;    // the popup menu is about to be built
+constexpr int kNotifyZoomIn = 3966;         // the user zoomed in with the zoom box
+constexpr int kNotifyZoomOut = 3967;        // the user undid the zoom from the menu
+constexpr int kNotifyCustomizeDone = 3968;  // the customisation dialog closed
+constexpr int kNotifyMouseMove = 3969;      // kLastMouseMove holds the position
+constexpr int kNotifyClick = 3971;          // a left click without a drag
+constexpr int kNotifyExportDone = 3974;     // the export dialog closed
+constexpr int kNotifyMenuCommand = 3980;    // kMenuItemChosen holds the custom item
 
 // Object and data.
 constexpr int kObjectType = 2100;
@@ -81,14 +84,14 @@ constexpr int kSubTitle = 2110;
 constexpr int kSubsets = 2115;
 constexpr int kPoints = 2120;
 constexpr int kSubsetLabels = 2125;
-constexpr int kXData = 2135;       // (subset, point), while kUsingXDataII is 0
-constexpr int kYData = 2140;       // (subset, point)
+constexpr int kXData = 2135;  // (subset, point), while kUsingXDataII is 0
+constexpr int kYData = 2140;  // (subset, point)
 constexpr int kSubsetColors = 2190;
 constexpr int kSubsetColors2 = 2195;
-constexpr int kXDataII = 3013;     // (subset, point), doubles, while kUsingXDataII is 1
+constexpr int kXDataII = 3013;  // (subset, point), doubles, while kUsingXDataII is 1
 constexpr int kUsingXDataII = 3016;
-constexpr int kDateTimeMode = 3018;  // x values are OLE dates, shown as UTC dates and times
-constexpr int kGapThreshold = 3212;  // a step in x larger than this breaks the lines; 0 none
+constexpr int kDateTimeMode = 3018;      // x values are OLE dates, shown as UTC dates and times
+constexpr int kGapThreshold = 3212;      // a step in x larger than this breaks the lines; 0 none
 constexpr int kSubsetLineTypes = 3271;   // per subset: 0 solid, 1 dashed, 2 dotted
 constexpr int kSubsetPointSizes = 3270;  // per subset: marker size, 3 the usual one
 constexpr int kSubsetsInLegend = 3080;   // chart indices of the subsets the legend lists
@@ -98,30 +101,30 @@ constexpr int kNullDataValueX = 3656;
 constexpr int kNullDataValueZ = 4050;
 
 // Axes. The properties marked per axis belong to the working axis.
-constexpr int kSubsetsPerAxis = 3001;  // one count per stacked axis; empty: one axis
-constexpr int kWorkingAxis = 3006;     // refused outside 0 .. axes - 1
-constexpr int kAxisProportions = 3007; // one weight per stacked axis
+constexpr int kSubsetsPerAxis = 3001;   // one count per stacked axis; empty: one axis
+constexpr int kWorkingAxis = 3006;      // refused outside 0 .. axes - 1
+constexpr int kAxisProportions = 3007;  // one weight per stacked axis
 constexpr int kXAxisLabel = 3000;
 constexpr int kYAxisLabel = 3005;       // per axis
 constexpr int kRightYAxisLabel = 3255;  // per axis
 constexpr int kRightSubsets = 3225;     // per axis: the last so many subsets use the right scale
-constexpr int kPlottingMethod = 3090;       // per axis, left subsets
+constexpr int kPlottingMethod = 3090;   // per axis, left subsets
 constexpr int kPlottingMethodRight = 3011;  // per axis, right subsets
-constexpr int kShowYAxis = 3106;        // per axis
-constexpr int kShowRightYAxis = 3107;   // per axis
-constexpr int kShowAxisTicks = 3108;    // per axis
-constexpr int kAxisSetting3027 = 3027;  // per axis, kept
-constexpr int kAxisRect = 3051;         // per axis: left, top, right, bottom in pixels
+constexpr int kShowYAxis = 3106;            // per axis
+constexpr int kShowRightYAxis = 3107;       // per axis
+constexpr int kShowAxisTicks = 3108;        // per axis
+constexpr int kAxisSetting3027 = 3027;      // per axis, kept
+constexpr int kAxisRect = 3051;             // per axis: left, top, right, bottom in pixels
 
 // Scales: type, mode, minimum, maximum.
 constexpr int kXScaleType = 3610;
 constexpr int kXScaleMode = 3615;
 constexpr int kXMin = 3620;
 constexpr int kXMax = 3625;
-constexpr int kYScaleType = 3045;  // per axis
-constexpr int kYScaleMode = 3050;  // per axis
-constexpr int kYMin = 3055;        // per axis
-constexpr int kYMax = 3060;        // per axis
+constexpr int kYScaleType = 3045;      // per axis
+constexpr int kYScaleMode = 3050;      // per axis
+constexpr int kYMin = 3055;            // per axis
+constexpr int kYMax = 3060;            // per axis
 constexpr int kRightScaleType = 3230;  // per axis
 constexpr int kRightScaleMode = 3240;  // per axis
 constexpr int kRightMin = 3245;        // per axis
@@ -151,7 +154,7 @@ constexpr int kVertLineAnnotationType = 3221;
 constexpr int kVertLineAnnotationColor = 3222;
 constexpr int kVertLineAnnotationFlag = 3139;
 constexpr int kShowAnnotations = 3208;
-constexpr int kAnnotationTextSize = 3244;    // percent of the label font
+constexpr int kAnnotationTextSize = 3244;  // percent of the label font
 constexpr int kShowAnnotationText = 3290;
 
 // Line types of the annotations.
@@ -184,14 +187,15 @@ constexpr int kMenuExport = 2702;        // the chart's own "Export..." item
 constexpr int kMenuPrint = 2671;         // the chart's own "Print..." item
 
 // Appearance.
-constexpr int kDeskColor = 2320;        // around the plot
+constexpr int kDeskColor = 2320;  // around the plot
 constexpr int kTextColor = 2325;
-constexpr int kGraphBackColor = 2340;   // the plot area
+constexpr int kGraphForeColor = 2335;  // kept
+constexpr int kGraphBackColor = 2340;  // the plot area
 constexpr int kGraphGradientStart = 2692;
 constexpr int kGraphGradientEnd = 2693;
 constexpr int kGraphGradientDirection = 2694;
 constexpr int kGraphGradientStyle = 2703;  // 0 the plain colour, else the gradient
-constexpr int kGridLines = 3282;        // 0 none, 1 y, 2 x, 3 both
+constexpr int kGridLines = 3282;           // 0 none, 1 y, 2 x, 3 both
 constexpr int kFontSizeFactor = 2635;
 constexpr int kMainTitleFont = 2445;
 constexpr int kLabelFont = 2485;
@@ -262,8 +266,8 @@ constexpr int kMenuOption3696 = 3696;
 struct PropertyInfo {
     enum Kind : uint8_t { Numbers, Texts };
     enum Flags : uint8_t {
-        kPerAxis = 1,     // one value per working axis
-        kTransient = 2,   // written by the window or the data loads; not in the state block
+        kPerAxis = 1,    // one value per working axis
+        kTransient = 2,  // written by the window or the data loads; not in the state block
     };
     int id;
     Kind kind;

@@ -23,6 +23,23 @@ TEST(NumParse, AtoiRules) {
     EXPECT_EQ(ParseInt64("9223372036854775808"), std::numeric_limits<int64_t>::max());
 }
 
+TEST(NumParse, WholeNumbersOfDialogEdits) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1.5", true, 1.5},   {" -2e3 ", true, -2000}, {"+0.25", true, 0.25}, {"7", true, 7},
+        {"", false, 0},       {"  ", false, 0},        {"1.5x", false, 0},    {"1,5", false, 0},
+        {"--1", false, 0},    {"+-1", false, 0},       {"nan", false, 0},     {"1e999", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = 99;
+        EXPECT_EQ(ParseWholeNumber(c.text, &v), c.ok) << c.text;
+        EXPECT_EQ(v, c.ok ? c.value : 99) << c.text;
+    }
+}
+
 TEST(NumParse, AtofRulesIgnoreLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";

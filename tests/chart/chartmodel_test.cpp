@@ -1,5 +1,7 @@
 // The chart model without a display: properties, the working axis, elements,
 // the state block and the data as text.
+#include "platform/chart/chartmodel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <sstream>
 
 #include "platform/base/archive.h"
-#include "platform/chart/chartmodel.h"
 #include "tests/fixtures/fixtures.h"
 
 using namespace chart;

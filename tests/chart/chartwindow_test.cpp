@@ -1,22 +1,26 @@
 // The chart window on Qt's offscreen platform: stacked axes, log scale,
 // gaps, lone points and annotations in the picture; coordinate conversion;
 // zoom, hot spots, cursor and popup menu; exports and printing.
+#include "platform/chart/render/chartwindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QPrinter>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTest>
-
 #include <cmath>
 #include <memory>
 
 #include "platform/chart/render/chartdialogs.h"
-#include "platform/chart/render/chartwindow.h"
+#include "tests/chart/charttestparent.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/gui/guitest.h"
 
@@ -24,33 +28,10 @@ using namespace chart;
 
 namespace {
 
-constexpr int kPointCount = 288;  // two days at 10 minutes
+constexpr int kPointCount = 288;    // two days at 10 minutes
 constexpr double kStart = 45000.0;  // 2023-03-15 00:00
 constexpr double kStep = 1.0 / 144.0;
 constexpr uint32_t kGreen = 0x008000, kBlue = 0xFF0000, kRed = 0x0000FF, kMagenta = 0xFF00FF;
-
-// The window that holds the chart and hears its notifications.
-class CTestParent : public QWidget, public CChartParent {
-  public:
-    CTestParent() { resize(900, 700); }
-    CChartModel* CreateChartWindow(int type, uint32_t, const ChartRect& r, int id) override {
-        chart = new CChartWindow(this, this, type, id);
-        chart->setGeometry(r.left, r.top, r.Width(), r.Height());
-        chart->show();
-        return &chart->Model();
-    }
-    ChartRect GetClientRect() const override { return ChartRect{0, 0, width(), height()}; }
-    void OnChartNotify(CChartModel& model, int code) override {
-        EXPECT_EQ(&model, &chart->Model());
-        codes.push_back(code);
-        if (code == kNotifyHotSpot) hotSpot = model.GetHotSpot();
-        if (code == kNotifyMenuCommand) chosen = model.GetInt(kMenuItemChosen);
-    }
-    CChartWindow* chart = nullptr;
-    std::vector<int> codes;
-    ChartHotSpot hotSpot;
-    int chosen = -1;
-};
 
 // Three stacked axes: speed with direction on the right; a log axis of
 // backscatter; a status axis with a gap and a lone point. A vertical line
@@ -92,9 +73,15 @@ void FillThreeAxes(CChartModel& m) {
             x[s * kPointCount + p] = kStart + p * kStep;
             double v = 0;
             switch (s) {
-                case 0: v = 1.0 + 0.8 * std::sin(2 * M_PI * t); break;
-                case 1: v = 180 + 170 * std::sin(2 * M_PI * t / 2); break;
-                case 2: v = std::pow(10.0, 1 + 2 * (p % 144) / 144.0); break;
+                case 0:
+                    v = 1.0 + 0.8 * std::sin(2 * M_PI * t);
+                    break;
+                case 1:
+                    v = 180 + 170 * std::sin(2 * M_PI * t / 2);
+                    break;
+                case 2:
+                    v = std::pow(10.0, 1 + 2 * (p % 144) / 144.0);
+                    break;
                 case 3:
                     v = 10 + 2 * std::cos(2 * M_PI * t * 2);
                     // A gap, and a lone point within a second one.
@@ -120,7 +107,8 @@ void FillThreeAxes(CChartModel& m) {
 class ChartWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        CChartModel* m = ChartCreate(kObjectGraph, 0, parent.GetClientRect(), &parent, 3000);
+        CChartModel* m =
+            ChartCreate(kObjectGraph, kStyleVisible, parent.GetClientRect(), &parent, 3000);
         ASSERT_NE(m, nullptr);
         parent.show();
         chart = parent.chart;
@@ -154,14 +142,15 @@ class ChartWindow : public ::testing::Test {
                          static_cast<int>(std::lround(at.y())) + dy);
                 if (!img.rect().contains(p)) continue;
                 QColor c = img.pixelColor(p);
-                if (std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
+                if (std::abs(c.red() - want.red()) < 40 &&
+                    std::abs(c.green() - want.green()) < 40 &&
                     std::abs(c.blue() - want.blue()) < 40)
                     return true;
             }
         return false;
     }
 
-    CTestParent parent;
+    CChartTestParent parent;
     CChartWindow* chart = nullptr;
     CChartModel* model = nullptr;
 };
@@ -232,6 +221,39 @@ TEST_F(ChartWindow, ThreeStackedAxesWithLogScaleGapAndAnnotationsRender) {
     EXPECT_EQ(a1.left, r1.left());
 }
 
+TEST_F(ChartWindow, TheFourScaleModes) {
+    FillThreeAxes(*model);
+    // Pressure runs from 8 to 12: each mode fixes the ends it names.
+    struct Case {
+        int mode;
+        double lower, upper;  // NaN: from the data
+    } cases[] = {{kScaleModeAuto, NAN, NAN},
+                 {kScaleModeMin, 5.0, NAN},
+                 {kScaleModeMax, NAN, 15.0},
+                 {kScaleModeMinMax, 5.0, 15.0}};
+    for (const Case& c : cases) {
+        model->SetAxisDouble(kYScaleMode, 2, c.mode);
+        model->SetAxisDouble(kYMin, 2, 5.0);
+        model->SetAxisDouble(kYMax, 2, 15.0);
+        Draw();
+        QCPRange r = chart->AxisRectAt(2)->axis(QCPAxis::atLeft)->range();
+        if (std::isnan(c.lower)) {
+            EXPECT_LT(r.lower, 8.0) << c.mode;
+            EXPECT_GT(r.lower, 7.0) << c.mode;
+        } else {
+            EXPECT_EQ(r.lower, c.lower) << c.mode;
+        }
+        if (std::isnan(c.upper)) {
+            EXPECT_GT(r.upper, 12.0) << c.mode;
+            EXPECT_LT(r.upper, 13.0) << c.mode;
+        } else {
+            EXPECT_EQ(r.upper, c.upper) << c.mode;
+        }
+        // The range shown is what the layer reads back.
+        EXPECT_EQ(model->AxisDouble(kYMin, 2), r.lower) << c.mode;
+    }
+}
+
 TEST_F(ChartWindow, LightRefreshRedrawsOnlyTheCursorAndAnnotations) {
     FillThreeAxes(*model);
     Draw();
@@ -248,7 +270,8 @@ TEST_F(ChartWindow, LightRefreshRedrawsOnlyTheCursorAndAnnotations) {
     EXPECT_EQ(chart->itemCount(), items + 3);  // the cursor line on each axis
     QImage img = chart->RenderPixmap().toImage();
     QPointF cursor = PixelOf(1, kStart + 144 * kStep, 100.0);
-    EXPECT_TRUE(HasDarkNear(img, QPointF(cursor.x(), chart->AxisRectAt(1)->rect().center().y()), 1));
+    EXPECT_TRUE(
+        HasDarkNear(img, QPointF(cursor.x(), chart->AxisRectAt(1)->rect().center().y()), 1));
     guitest::SaveScreenshot(chart, "cursor");
 }
 
@@ -329,8 +352,9 @@ TEST_F(ChartWindow, ClickOnAPointGivesTheHotSpotAndMovesTheCursor) {
 
 TEST_F(ChartWindow, PopupMenuShowsTheCustomItemsAndReportsTheChoice) {
     FillThreeAxes(*model);
-    const char* const items[] = {"Refresh Window", "|", "Fixed scaling", "Scaling...", "|",
-                                 "Customization...", "Export Data...", "Print..."};
+    const char* const items[] = {"Refresh Window", "|",       "Fixed scaling",
+                                 "Scaling...",     "|",       "Customization...",
+                                 "Export Data...", "Print..."};
     for (int i = 0; i < 8; ++i) {
         model->SetTextElement(kMenuItemText, i, items[i]);
         model->SetElement(kMenuItemLocation, i, i < 5 ? 0 : 3);
@@ -352,8 +376,9 @@ TEST_F(ChartWindow, PopupMenuShowsTheCustomItemsAndReportsTheChoice) {
         texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
         if (a->text() == QLatin1String("Fixed scaling")) fixed = a;
     }
-    EXPECT_EQ(texts.join(QLatin1Char(',')),
-              "Refresh Window,|,Fixed scaling,Scaling...,|,Customization...,Export Data...,Print...");
+    EXPECT_EQ(
+        texts.join(QLatin1Char(',')),
+        "Refresh Window,|,Fixed scaling,Scaling...,|,Customization...,Export Data...,Print...");
     ASSERT_NE(fixed, nullptr);
     EXPECT_TRUE(fixed->isChecked());
     guitest::SaveScreenshot(menu, "menu");
@@ -389,12 +414,13 @@ TEST_F(ChartWindow, ExportsWriteFilesThatReadBack) {
     QString bad = QString::fromStdString(dir.File("missing/chart.png"));
     EXPECT_FALSE(chart->ExportImage(bad, F::Png, 800, 500));
     EXPECT_FALSE(QFile::exists(bad));
-    EXPECT_FALSE(chart->ExportImage(QString::fromStdString(dir.File("big.png")), F::Png, 100000, 10));
+    EXPECT_FALSE(
+        chart->ExportImage(QString::fromStdString(dir.File("big.png")), F::Png, 100000, 10));
     // The window's own layout is back after an export at another size.
     QRect r = chart->AxisRectAt(0)->rect();
     EXPECT_LE(r.right(), chart->width());
-    EXPECT_EQ(model->GetRect(kPlotAreaRect).right, chart->AxisRectAt(0)->rect().left() +
-                                                        chart->AxisRectAt(0)->rect().width());
+    EXPECT_EQ(model->GetRect(kPlotAreaRect).right,
+              chart->AxisRectAt(0)->rect().left() + chart->AxisRectAt(0)->rect().width());
 }
 
 TEST_F(ChartWindow, ExportDialogWritesTheChosenFormatAndDataGoesToTheClipboard) {
@@ -410,8 +436,9 @@ TEST_F(ChartWindow, ExportDialogWritesTheChosenFormatAndDataGoesToTheClipboard) 
 
     ASSERT_TRUE(model->ExportDataAsText(false, ""));
     QString text = QGuiApplication::clipboard()->text();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Time\tSpeed\tDirection\tAmp Beam1\tPressure\r\n"
-                                               "2023-03-15 00:00:00\t1\t180\t10\t12\r\n")))
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Time\tSpeed\tDirection\tAmp Beam1\tPressure\r\n"
+                                       "2023-03-15 00:00:00\t1\t180\t10\t12\r\n")))
         << text.left(200).toStdString();
 }
 
@@ -453,6 +480,25 @@ TEST_F(ChartWindow, PrintingDrawsOnThePage) {
     model->ShowPrintDialog(true);
     ASSERT_NE(chart->OpenDialog(), nullptr);
     chart->OpenDialog()->reject();
+}
+
+TEST(GuiTestSetup, UserFoldersAndSettingsAreTheTestsOwn) {
+    std::string home = guitest::UserFolder();
+    ASSERT_FALSE(home.empty());
+    EXPECT_EQ(QDir::homePath().toStdString(), home);
+    QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    EXPECT_TRUE(data.startsWith(QString::fromStdString(home))) << data.toStdString();
+    QSettings settings(QStringLiteral("Marevisk"), QStringLiteral("Test"));
+    settings.setValue(QStringLiteral("Settings/ViewMode"), 1);
+    settings.sync();
+    EXPECT_TRUE(settings.fileName().startsWith(QString::fromStdString(home)))
+        << settings.fileName().toStdString();
+    EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+}
+
+TEST(GuiTestSetup, EachTestStartsWithEmptySettings) {
+    QSettings settings(QStringLiteral("Marevisk"), QStringLiteral("Test"));
+    EXPECT_FALSE(settings.contains(QStringLiteral("Settings/ViewMode")));
 }
 
 TEST_F(ChartWindow, DestroyingTheWindowLeavesNoNotifications) {

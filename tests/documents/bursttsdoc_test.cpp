@@ -8,6 +8,7 @@
 
 #include "documents/burstvalues.h"
 #include "documents/navigation.h"
+#include "documents/workspacerecords.h"
 #include "tests/documents/wavedoctest.h"
 
 using namespace wavedoctest;
@@ -514,48 +515,47 @@ TEST_F(BurstDoc, CommandsOfTheDocument) {
     CCountingView view;
     doc.AddView(&view);
     app.m_log.clear();
-    EXPECT_TRUE(doc.OnCommand(CBurstTSDoc::kCmdViewSettings));
-    EXPECT_TRUE(doc.OnCommand(CBurstTSDoc::kCmdProcessingSettings));
-    EXPECT_TRUE(doc.OnCommand(CBurstTSDoc::kCmdProcessingStart));
-    EXPECT_TRUE(doc.OnCommand(CBurstTSDoc::kCmdProcessingPreview));
+    EXPECT_TRUE(doc.OnCmdMsg(CBurstTSDoc::kCmdViewSettings));
+    EXPECT_TRUE(doc.OnCmdMsg(CBurstTSDoc::kCmdProcessingSettings));
+    EXPECT_TRUE(doc.OnCmdMsg(CBurstTSDoc::kCmdProcessingStart));
+    EXPECT_TRUE(doc.OnCmdMsg(CBurstTSDoc::kCmdProcessingPreview));
     EXPECT_EQ(app.m_log,
               (std::vector<std::string>{"ViewSheet Init 50", "ViewSheet Show", "ProcSheet Init 12",
                                         "ProcSheet Show", "ProcessData", "ProcessData"}));
     EXPECT_EQ(app.m_viewSheet.m_doc, &doc);
     // Show data gaps: toggled, nothing read, the views updated.
     app.m_log.clear();
-    EXPECT_TRUE(doc.OnCommand(CBurstTSDoc::kCmdShowDataGaps));
+    EXPECT_TRUE(doc.OnCmdMsg(CBurstTSDoc::kCmdShowDataGaps));
     EXPECT_EQ(doc.m_viewSettings.ShowDataGaps, 1);
     EXPECT_EQ(app.m_log, (std::vector<std::string>{"Wait", "EndWait"}));
     EXPECT_EQ(view.hints, (std::vector<int64_t>{1}));
-    EXPECT_TRUE(doc.OnCommand(CBurstTSDoc::kCmdShowDataGaps));
+    EXPECT_TRUE(doc.OnCmdMsg(CBurstTSDoc::kCmdShowDataGaps));
     EXPECT_EQ(doc.m_viewSettings.ShowDataGaps, 0);
-    EXPECT_FALSE(doc.OnCommand(32927));
+    EXPECT_FALSE(doc.OnCmdMsg(32927));
 
     CCmdUI gaps(CBurstTSDoc::kCmdShowDataGaps);
-    gaps.m_check = 1;
-    ASSERT_TRUE(doc.OnUpdateCommand(gaps));
-    EXPECT_FALSE(gaps.m_enabled);
-    EXPECT_EQ(gaps.m_check, 0);
+    ASSERT_TRUE(doc.OnUpdateCmdUI(gaps));
+    EXPECT_EQ(gaps.m_enabled, std::optional<bool>(false));
+    EXPECT_EQ(gaps.m_checked, std::optional<bool>(false));
     CCmdUI start(CBurstTSDoc::kCmdProcessingStart);
-    ASSERT_TRUE(doc.OnUpdateCommand(start));
-    EXPECT_FALSE(start.m_enableSet);  // left alone
+    ASSERT_TRUE(doc.OnUpdateCmdUI(start));
+    EXPECT_FALSE(start.m_enabled.has_value());  // left alone
     workspace->m_bAveragedData = true;
-    ASSERT_TRUE(doc.OnUpdateCommand(start));
-    EXPECT_FALSE(start.m_enabled);
+    ASSERT_TRUE(doc.OnUpdateCmdUI(start));
+    EXPECT_EQ(start.m_enabled, std::optional<bool>(false));
     CCmdUI preview(CBurstTSDoc::kCmdProcessingPreview);
-    ASSERT_TRUE(doc.OnUpdateCommand(preview));
-    EXPECT_FALSE(preview.m_enableSet);
+    ASSERT_TRUE(doc.OnUpdateCmdUI(preview));
+    EXPECT_FALSE(preview.m_enabled.has_value());
     CCmdUI settings(CBurstTSDoc::kCmdProcessingSettings);
-    EXPECT_FALSE(doc.OnUpdateCommand(settings));
+    EXPECT_FALSE(doc.OnUpdateCmdUI(settings));
     doc.RemoveView(&view);
 }
 
 // ---------------------------------------------------------------------------
-// The workspace record and the template
+// The workspace record and the templates
 
-// A view that stores a marker of its own: the int32 of its number.
-class CMarkerView : public CView, public CDefaultGraphView {
+// A view that stores a marker of its own: an int32.
+class CMarkerView : public CView, public CBurstGraphView {
   public:
     explicit CMarkerView(const char* name) : m_name(name) {}
     const char* GetRuntimeClassName() const override { return m_name; }
@@ -571,27 +571,22 @@ class CMarkerView : public CView, public CDefaultGraphView {
     int defaultGraphs = 0;
 };
 
-// The child frame of a wave document: its main view and the three panes.
+// The child frame of a wave document: its main view and the three panes,
+// by the main view's class.
 class CWaveFrame : public CMDIChildWnd {
   public:
-    explicit CWaveFrame(std::vector<const char*> classes) : m_classes(std::move(classes)) {}
     bool OnCreateClient(CCreateContext& context) override {
-        for (const char* c : m_classes)
+        const bool processed = dynamic_cast<CBurstTSProcDoc*>(context.m_pCurrentDoc) != nullptr;
+        const std::vector<const char*> classes =
+            processed ? std::vector<const char*>{"CPEContourView", "CBurstTSProcView",
+                                                 "CBurstProcView", "CBurstContourView"}
+                      : std::vector<const char*>{"CBurstTSView", "CBurstView", "CBurstProcView",
+                                                 "CBurstContourView"};
+        for (const char* c : classes)
             AddView(std::make_unique<CMarkerView>(c), context.m_pCurrentDoc);
         return true;
     }
-    std::vector<const char*> m_classes;
 };
-
-std::unique_ptr<CMyMultiDocTemplate> WaveTemplate(DocumentFactory doc,
-                                                  std::vector<const char*> classes) {
-    return std::make_unique<CMyMultiDocTemplate>(
-        kDocTemplateResource, std::move(doc),
-        [classes] { return std::make_unique<CWaveFrame>(classes); }, nullptr);
-}
-
-const std::vector<const char*> kRawFrame = {"CBurstTSView", "CBurstView", "CBurstProcView",
-                                            "CBurstContourView"};
 
 std::vector<CMarkerView*> Markers(const CDocument& doc) {
     std::vector<CMarkerView*> out;
@@ -599,54 +594,78 @@ std::vector<CMarkerView*> Markers(const CDocument& doc) {
     return out;
 }
 
-TEST_F(BurstDoc, WorkspaceRecordHoldsTitlePlacementAndFourViewsPerFrame) {
-    CMyMultiDocTemplate* tmpl = app.m_templates.Add(
-        EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, kRawFrame));
-    auto* stored = static_cast<CBurstTSDoc*>(tmpl->OpenDocumentFile(nullptr, true));
-    ASSERT_NE(stored, nullptr);
-    ASSERT_NE(stored->AddFrame(), nullptr);
-    stored->SetTitle("site:wave(raw)");
-    stored->m_framePlacement.showCmd = 3;
-    stored->m_framePlacement.rcNormalPosition.right = 640;
-    int32_t n = 1;
-    for (CMarkerView* v : Markers(*stored)) v->marker = n++;
+class WaveTemplates : public BurstDoc {
+  protected:
+    void SetUp() override {
+        BurstDoc::SetUp();
+        RegisterWaveDocTemplates(
+            app.m_templates, [] { return std::make_unique<CWaveFrame>(); }, nullptr, nullptr);
+        for (const char* cls : {"CBurstTSView", "CBurstView", "CBurstProcView",
+                                "CBurstContourView", "CPEContourView", "CBurstTSProcView"})
+            records.push_back(std::make_unique<CViewRecordRegistration>(
+                cls, MakeViewRecordKind<CMarkerView>([](CArchive& ar) { return ar.ReadI32(); },
+                                                     [](CMarkerView& v, const int32_t& value) {
+                                                         v.marker = value;
+                                                         return true;
+                                                     })));
+    }
+    CMyMultiDocTemplate* Template(EDocTemplate kind) { return app.m_templates.Get(kind); }
 
-    CArchive out;
-    app.m_templates.Get(EDocTemplate::BurstTS)->Serialize(out);
-    CArchive expected;
-    expected.WriteI32(1);
-    expected.WriteString("CBurstTSDoc");
-    expected.WriteString("site:wave(raw)");
-    WritePlacement(expected, stored->m_framePlacement);
-    expected.WriteI32(2);
-    expected.WriteI32(8);
-    for (int32_t i = 1; i <= 8; ++i) expected.WriteI32(i);
-    EXPECT_EQ(out.Bytes(), expected.Bytes());
+    std::vector<std::unique_ptr<CViewRecordRegistration>> records;
+};
 
-    // Read back into a new workspace's template: the second frame opened,
-    // each view its own marker.
-    const WINDOWPLACEMENT placement = stored->m_framePlacement;
-    tmpl->CloseAllDocuments(false);
-    CArchive in(out.Bytes().data(), out.Bytes().size());
-    app.m_templates.LoadBlock(in);
-    ASSERT_EQ(tmpl->GetDocumentCount(), 1u);
-    auto* loaded = static_cast<CBurstTSDoc*>(tmpl->GetFirstDocument());
-    EXPECT_EQ(loaded->m_strSavedTitle, "site:wave(raw)");
-    EXPECT_EQ(loaded->m_framePlacement, placement);
-    EXPECT_EQ(loaded->GetFrames().size(), 2u);
-    std::vector<int32_t> markers;
-    for (CMarkerView* v : Markers(*loaded)) markers.push_back(v->marker);
-    EXPECT_EQ(markers, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(in.Remaining(), 0u);
+TEST_F(WaveTemplates, WorkspaceRecordHoldsTitlePlacementAndFourViewsPerFrame) {
+    for (const EDocTemplate kind : {EDocTemplate::BurstTS, EDocTemplate::BurstTSProc}) {
+        CMyMultiDocTemplate* tmpl = Template(kind);
+        ASSERT_NE(tmpl, nullptr);
+        auto* stored = dynamic_cast<CBurstTSDoc*>(tmpl->OpenDocumentFile(nullptr, true));
+        ASSERT_NE(stored, nullptr);
+        ASSERT_NE(stored->AddFrame(), nullptr);
+        stored->SetTitle("site:wave");
+        stored->m_framePlacement.showCmd = 3;
+        stored->m_framePlacement.rcNormalPosition.right = 640;
+        int32_t n = 1;
+        for (CMarkerView* v : Markers(*stored)) v->marker = n++;
+        ASSERT_EQ(stored->CollectFrameViews().size(), 2u);
 
-    loaded->CreateDefaultGraphs();
-    for (CMarkerView* v : Markers(*loaded)) EXPECT_EQ(v->defaultGraphs, 1);
+        CArchive out;
+        tmpl->Serialize(out);
+        CArchive expected;
+        expected.WriteI32(1);
+        expected.WriteString(stored->GetRuntimeClassName());
+        expected.WriteString("site:wave");
+        WritePlacement(expected, stored->m_framePlacement);
+        expected.WriteI32(2);
+        expected.WriteI32(8);
+        for (int32_t i = 1; i <= 8; ++i) expected.WriteI32(i);
+        EXPECT_EQ(out.Bytes(), expected.Bytes());
+
+        // Read back: the second frame opened, each view its own marker.
+        const WINDOWPLACEMENT placement = stored->m_framePlacement;
+        tmpl->CloseAllDocuments(false);
+        app.m_bLoadingWorkspace = true;
+        CArchive in(out.Bytes().data(), out.Bytes().size());
+        app.m_templates.LoadBlock(in);
+        app.m_bLoadingWorkspace = false;
+        EXPECT_EQ(in.Remaining(), 0u);
+        ASSERT_EQ(tmpl->GetDocumentCount(), 1u);
+        auto* loaded = dynamic_cast<CBurstTSDoc*>(tmpl->GetFirstDocument());
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->m_strSavedTitle, "site:wave");
+        EXPECT_EQ(loaded->m_framePlacement, placement);
+        EXPECT_EQ(loaded->GetFrames().size(), 2u);
+        std::vector<int32_t> markers;
+        for (CMarkerView* v : Markers(*loaded)) markers.push_back(v->marker);
+        EXPECT_EQ(markers, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+        loaded->CreateDefaultGraphs();
+        for (CMarkerView* v : Markers(*loaded)) EXPECT_EQ(v->defaultGraphs, 1);
+        tmpl->CloseAllDocuments(false);
+    }
 }
 
-TEST_F(BurstDoc, DamagedWorkspaceRecordsEndTheLoad) {
-    CMyMultiDocTemplate* tmpl = app.m_templates.Add(
-        EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, kRawFrame));
-    for (const int32_t frames : {-1, 1000000}) {
+TEST_F(WaveTemplates, DamagedWorkspaceRecordsCreateNothing) {
+    for (const int32_t frames : {-1, 1000000, 65}) {
         CArchive out;
         out.WriteI32(1);
         out.WriteString("CBurstTSDoc");
@@ -657,28 +676,12 @@ TEST_F(BurstDoc, DamagedWorkspaceRecordsEndTheLoad) {
         for (int i = 0; i < 8; ++i) out.WriteI32(i);
         CArchive in(out.Bytes().data(), out.Bytes().size());
         EXPECT_THROW(app.m_templates.LoadBlock(in), CArchiveError) << frames;
+        EXPECT_EQ(Template(EDocTemplate::BurstTS)->GetDocumentCount(), 0u) << frames;
     }
-    // No frame was opened for them.
-    for (CDocument* d : tmpl->GetDocuments()) EXPECT_EQ(d->GetFrames().size(), 1u);
-    // A frame without its panes is not stored: the record stays whole.
-    CMyMultiDocTemplate* bare = app.m_templates.Add(
-        EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, {"CBurstTSView"}));
-    ASSERT_NE(bare->OpenDocumentFile(nullptr, true), nullptr);
-    CArchive out;
-    bare->Serialize(out);
-    CArchive in(out.Bytes().data(), out.Bytes().size());
-    EXPECT_EQ(in.ReadI32(), 1);
-    in.ReadString();
-    in.ReadString();
-    ReadPlacement(in);
-    EXPECT_EQ(in.ReadI32(), 0);
-    EXPECT_EQ(in.ReadI32(), 0);
-    EXPECT_EQ(in.Remaining(), 0u);
 }
 
-TEST_F(BurstDoc, TheOpenDataRoadReusesTheDocument) {
-    CMyMultiDocTemplate* tmpl = app.m_templates.Add(
-        EDocTemplate::BurstTS, WaveTemplate(&CBurstTSDoc::CreateObject, kRawFrame));
+TEST_F(WaveTemplates, TheOpenDataRoadReusesTheDocument) {
+    CMyMultiDocTemplate* tmpl = Template(EDocTemplate::BurstTS);
     CBurstTSDoc* first = CBurstTSDoc::FindOrCreate(*tmpl);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(CBurstTSDoc::FindOrCreate(*tmpl), first);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "documents/mydocument.h"
+#include "documents/workspacerecords.h"
 #include "platform/base/userprompt.h"
 #include "tests/documents/recordingapp.h"
 #include "tests/fixtures/fixtures.h"
@@ -63,7 +64,21 @@ class CTestChildFrame : public CMDIChildWnd {
 };
 
 struct Fixture {
+    // The record of a test document in a workspace block is its saved title.
+    Fixture() {
+        for (EDocTemplate kind : kWorkspaceBlockOrder)
+            records.push_back(std::make_unique<CDocumentRecordRegistration>(
+                GetDocTemplateInfo(kind).documentClass,
+                MakeDocumentRecordKind<CTestDoc>([](CArchive& ar) { return ar.ReadString(); },
+                                                 [](CTestDoc& doc, const std::string& title) {
+                                                     doc.m_strSavedTitle = title;
+                                                     ++doc.m_serialized;
+                                                     return true;
+                                                 })));
+    }
+
     CRecordingApp app;
+    std::vector<std::unique_ptr<CDocumentRecordRegistration>> records;
     std::vector<std::string> updates;
     int viewsMade = 0;
 
@@ -320,7 +335,7 @@ TEST(MyDocument, IsTimeInRange) {
 // ---------------------------------------------------------------------------
 // The template block of the workspace file.
 
-TEST(TemplateBlock, EmptyTemplateWritesTheCountZeroAndZeroOrLessReadsNothing) {
+TEST(TemplateBlock, EmptyTemplateWritesTheCountZeroAndZeroReadsNothingANegativeCountIsDamage) {
     Fixture f;
     f.AddBlockTemplates();
     CArchive out;
@@ -330,8 +345,8 @@ TEST(TemplateBlock, EmptyTemplateWritesTheCountZeroAndZeroOrLessReadsNothing) {
     const uint8_t bytes[] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'x'};
     CArchive in(bytes, sizeof bytes);
     f.app.m_templates.Get(EDocTemplate::ContTS)->Serialize(in);
-    f.app.m_templates.Get(EDocTemplate::ContTS)->Serialize(in);
-    EXPECT_EQ(in.Remaining(), 1u);
+    EXPECT_EQ(in.Remaining(), 5u);
+    EXPECT_THROW(f.app.m_templates.Get(EDocTemplate::ContTS)->Serialize(in), CArchiveError);
     for (CMyMultiDocTemplate* t : f.app.m_templates.GetTemplates())
         EXPECT_EQ(t->GetDocumentCount(), 0u);
 }

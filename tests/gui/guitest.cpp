@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QSettings>
 #include <QWidget>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -44,8 +44,7 @@ const ExportChoice kExportChoices[] = {
 
 }  // namespace
 
-CChartCustomizeDialog::CChartCustomizeDialog(CChartWindow* chart)
-    : QDialog(chart), m_chart(chart) {
+CChartCustomizeDialog::CChartCustomizeDialog(CChartWindow* chart) : QDialog(chart), m_chart(chart) {
     setWindowTitle(QStringLiteral("Customize"));
     const CChartModel& m = chart->Model();
     auto* form = new QFormLayout;
@@ -161,7 +160,8 @@ void CChartExportDialog::Browse() {
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setDefaultSuffix(QString::fromUtf8(kExportChoices[m_format->currentIndex()].suffix));
-    connect(dlg, &QFileDialog::fileSelected, this, [this](const QString& f) { m_path->setText(f); });
+    connect(dlg, &QFileDialog::fileSelected, this,
+            [this](const QString& f) { m_path->setText(f); });
     dlg->open();
 }
 

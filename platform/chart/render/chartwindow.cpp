@@ -11,7 +11,6 @@
 #include <QPrinter>
 #include <QSvgGenerator>
 #include <QTimeZone>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -52,9 +51,9 @@ struct LineStyle {
 
 // The line types of the annotations, by their codes.
 constexpr LineStyle kLineStyles[] = {
-    {Qt::SolidLine, 1.0},  {Qt::DashLine, 1.0},       {Qt::DotLine, 1.0},
+    {Qt::SolidLine, 1.0},   {Qt::DashLine, 1.0},       {Qt::DotLine, 1.0},
     {Qt::DashDotLine, 1.0}, {Qt::DashDotDotLine, 1.0}, {Qt::SolidLine, 2.0},
-    {Qt::SolidLine, 3.0},  {Qt::DashLine, 2.0},       {Qt::DotLine, 1.0},
+    {Qt::SolidLine, 3.0},   {Qt::DashLine, 2.0},       {Qt::DotLine, 1.0},
 };
 
 QPen LinePen(QColor color, int type) {
@@ -66,9 +65,12 @@ QPen LinePen(QColor color, int type) {
 
 Qt::PenStyle SubsetLineStyle(int type) {
     switch (type) {
-        case 1: return Qt::DashLine;
-        case 2: return Qt::DotLine;
-        default: return Qt::SolidLine;
+        case 1:
+            return Qt::DashLine;
+        case 2:
+            return Qt::DotLine;
+        default:
+            return Qt::SolidLine;
     }
 }
 
@@ -344,7 +346,8 @@ void CChartWindow::BuildAxis(int axis, AxisView& view, bool last) {
         legend->setBorderPen(QPen(QColor(128, 128, 128)));
         legend->setRowSpacing(0);
         legend->setMargins(QMargins(4, 2, 4, 2));
-        for (QCPAbstractPlottable* p : listed) legend->addItem(new QCPPlottableLegendItem(legend, p));
+        for (QCPAbstractPlottable* p : listed)
+            legend->addItem(new QCPPlottableLegendItem(legend, p));
     }
 }
 
@@ -420,9 +423,9 @@ void CChartWindow::AddSubset(AxisView& view, int subset, bool right, bool logSca
             QVector<QCPGraphData> data(k.size());
             for (int i = 0; i < k.size(); ++i) data[i] = QCPGraphData(k[i], v[i]);
             g->data()->set(data, true);
-            g->setLineStyle(!withLine              ? QCPGraph::lsNone
-                            : method == kPlotBar   ? QCPGraph::lsImpulse
-                                                   : QCPGraph::lsLine);
+            g->setLineStyle(!withLine            ? QCPGraph::lsNone
+                            : method == kPlotBar ? QCPGraph::lsImpulse
+                                                 : QCPGraph::lsLine);
             g->setScatterStyle(scatter);
             g->setPen(pen);
             return g;
@@ -478,22 +481,23 @@ void CChartWindow::ApplyRanges() {
         }
     }
 
-    // The x axis shows the data end to end, within the fixed ends.
-    QCPRange xr;
+    // The x axis shows the data end to end, within the fixed ends. The
+    // ranges shown without the zoom go back into the scale properties, so
+    // that the layer reads the current scales there (fixing a scale keeps
+    // the picture).
+    int mode = m_model.GetInt(kXScaleMode);
+    double lo = xData.Valid() ? xData.lo : m_model.GetDouble(kXMin);
+    double hi = xData.Valid() ? xData.hi : m_model.GetDouble(kXMax);
+    if (mode == kScaleModeMin || mode == kScaleModeMinMax) lo = m_model.GetDouble(kXMin);
+    if (mode == kScaleModeMax || mode == kScaleModeMinMax) hi = m_model.GetDouble(kXMax);
+    if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0.0, hi = 1.0;
+    if (xLog && lo <= 0.0) lo = hi > 0.0 ? hi / 1000.0 : 0.1;
+    if (!(hi > lo)) hi = xLog ? lo * 10.0 : lo + 1.0;
+    m_model.SetDouble(kXMin, lo);
+    m_model.SetDouble(kXMax, hi);
+    QCPRange xr(lo, hi);
     double zoomLo = m_model.GetDouble(kZoomMinX), zoomHi = m_model.GetDouble(kZoomMaxX);
-    if (zoomed && zoomHi > zoomLo) {
-        xr = QCPRange(zoomLo, zoomHi);
-    } else {
-        int mode = m_model.GetInt(kXScaleMode);
-        double lo = xData.Valid() ? xData.lo : m_model.GetDouble(kXMin);
-        double hi = xData.Valid() ? xData.hi : m_model.GetDouble(kXMax);
-        if (mode == kScaleModeMin || mode == kScaleModeMinMax) lo = m_model.GetDouble(kXMin);
-        if (mode == kScaleModeMax || mode == kScaleModeMinMax) hi = m_model.GetDouble(kXMax);
-        if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0.0, hi = 1.0;
-        if (xLog && lo <= 0.0) lo = hi > 0.0 ? hi / 1000.0 : 0.1;
-        if (!(hi > lo)) hi = xLog ? lo * 10.0 : lo + 1.0;
-        xr = QCPRange(lo, hi);
-    }
+    if (zoomed && zoomHi > zoomLo) xr = QCPRange(zoomLo, zoomHi);
     QCPRange keyRange(ToKey(xr.lower), ToKey(xr.upper));
     if (!(keyRange.upper > keyRange.lower)) keyRange.upper = keyRange.lower + 1.0;
 
@@ -506,18 +510,20 @@ void CChartWindow::ApplyRanges() {
         int axis = static_cast<int>(k);
         QCPAxis* left = rect->axis(QCPAxis::atLeft);
         QCPAxis* right = rect->axis(QCPAxis::atRight);
-        if (zoomY) {
-            left->setRange(zoomYLo, zoomYHi);
-        } else {
-            left->setRange(ScaleRange(SaturateCast<int>(m_model.AxisDouble(kYScaleMode, axis)),
-                                      m_model.AxisDouble(kYMin, axis),
-                                      m_model.AxisDouble(kYMax, axis), leftData[k],
-                                      left->scaleType() == QCPAxis::stLogarithmic));
-        }
-        right->setRange(ScaleRange(SaturateCast<int>(m_model.AxisDouble(kRightScaleMode, axis)),
-                                   m_model.AxisDouble(kRightMin, axis),
-                                   m_model.AxisDouble(kRightMax, axis), rightData[k],
-                                   right->scaleType() == QCPAxis::stLogarithmic));
+        QCPRange leftRange =
+            ScaleRange(SaturateCast<int>(m_model.AxisDouble(kYScaleMode, axis)),
+                       m_model.AxisDouble(kYMin, axis), m_model.AxisDouble(kYMax, axis),
+                       leftData[k], left->scaleType() == QCPAxis::stLogarithmic);
+        QCPRange rightRange =
+            ScaleRange(SaturateCast<int>(m_model.AxisDouble(kRightScaleMode, axis)),
+                       m_model.AxisDouble(kRightMin, axis), m_model.AxisDouble(kRightMax, axis),
+                       rightData[k], right->scaleType() == QCPAxis::stLogarithmic);
+        m_model.SetAxisDouble(kYMin, axis, leftRange.lower);
+        m_model.SetAxisDouble(kYMax, axis, leftRange.upper);
+        m_model.SetAxisDouble(kRightMin, axis, rightRange.lower);
+        m_model.SetAxisDouble(kRightMax, axis, rightRange.upper);
+        left->setRange(zoomY ? QCPRange(zoomYLo, zoomYHi) : leftRange);
+        right->setRange(rightRange);
     }
 }
 
@@ -608,8 +614,8 @@ void CChartWindow::AddVerticalLine(double x, const QString& textIn, QColor color
     label->setPositionAlignment((bottom ? Qt::AlignBottom : Qt::AlignTop) | Qt::AlignLeft);
     label->setText(text);
     label->setColor(color);
-    label->setFont(LabelFont(8.0 * std::clamp(m_model.GetDouble(kAnnotationTextSize), 10.0, 400.0) /
-                             100.0));
+    label->setFont(
+        LabelFont(8.0 * std::clamp(m_model.GetDouble(kAnnotationTextSize), 10.0, 400.0) / 100.0));
     label->setPadding(QMargins(3, 1, 3, 1));
     m_overlay.push_back(label);
 }
@@ -646,9 +652,10 @@ void CChartWindow::AddHorizontalLine(int axis, double y, const QString& textIn, 
     label->position->setCoords(atLeft ? 0.0 : 1.0, y);
     label->setPositionAlignment(Qt::AlignBottom | (atLeft ? Qt::AlignLeft : Qt::AlignRight));
     label->setText(text);
-    label->setColor(color.lightness() > 200 ? QColor(96, 96, 96) : color);
-    label->setFont(LabelFont(7.5 * std::clamp(m_model.GetDouble(kAnnotationTextSize), 10.0, 400.0) /
-                             100.0));
+    // A light line keeps a readable text.
+    label->setColor(color.lightness() > 150 ? QColor(96, 96, 96) : color);
+    label->setFont(
+        LabelFont(7.5 * std::clamp(m_model.GetDouble(kAnnotationTextSize), 10.0, 400.0) / 100.0));
     label->setPadding(QMargins(3, 0, 3, 0));
     m_overlay.push_back(label);
 }
@@ -665,9 +672,9 @@ void CChartWindow::StoreLayout() {
     }
     for (int k = static_cast<int>(m_axes.size()); k < kMaxAxes; ++k)
         m_model.SetAxisArray(kAxisRect, k, nullptr, 0);
-    m_model.SetArray(kPlotAreaRect, {double(all.left()), double(all.top()),
-                                     double(all.left() + all.width()),
-                                     double(all.top() + all.height())});
+    m_model.SetArray(kPlotAreaRect,
+                     {double(all.left()), double(all.top()), double(all.left() + all.width()),
+                      double(all.top() + all.height())});
 }
 
 bool CChartWindow::ConvertCoordinates(int axis, double& px, double& py, double& gx, double& gy,
@@ -976,11 +983,16 @@ QByteArray CChartWindow::SvgBytes(int width, int height) {
 
 QString CChartWindow::FormatSuffix(ImageFormat format) {
     switch (format) {
-        case ImageFormat::Png: return QStringLiteral("png");
-        case ImageFormat::Jpeg: return QStringLiteral("jpg");
-        case ImageFormat::Bmp: return QStringLiteral("bmp");
-        case ImageFormat::Svg: return QStringLiteral("svg");
-        case ImageFormat::Pdf: return QStringLiteral("pdf");
+        case ImageFormat::Png:
+            return QStringLiteral("png");
+        case ImageFormat::Jpeg:
+            return QStringLiteral("jpg");
+        case ImageFormat::Bmp:
+            return QStringLiteral("bmp");
+        case ImageFormat::Svg:
+            return QStringLiteral("svg");
+        case ImageFormat::Pdf:
+            return QStringLiteral("pdf");
     }
     return QString();
 }
@@ -993,15 +1005,22 @@ bool CChartWindow::ExportImage(const QString& path, ImageFormat format, int widt
     bool existed = QFileInfo::exists(path);
     bool ok = false;
     switch (format) {
-        case ImageFormat::Png: ok = savePng(path, width, height); break;
-        case ImageFormat::Jpeg: ok = saveJpg(path, width, height, 1.0, 90); break;
-        case ImageFormat::Bmp: ok = saveBmp(path, width, height); break;
-        case ImageFormat::Pdf: ok = savePdf(path, width, height); break;
+        case ImageFormat::Png:
+            ok = savePng(path, width, height);
+            break;
+        case ImageFormat::Jpeg:
+            ok = saveJpg(path, width, height, 1.0, 90);
+            break;
+        case ImageFormat::Bmp:
+            ok = saveBmp(path, width, height);
+            break;
+        case ImageFormat::Pdf:
+            ok = savePdf(path, width, height);
+            break;
         case ImageFormat::Svg: {
             QByteArray bytes = SvgBytes(width, height);
             QFile f(path);
-            ok = !bytes.isEmpty() && f.open(QIODevice::WriteOnly) &&
-                 f.write(bytes) == bytes.size();
+            ok = !bytes.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
             f.close();
             break;
         }

@@ -14,10 +14,10 @@
 // directly.
 #pragma once
 
-#include <QPointer>
-#include <QRubberBand>
 #include <qcustomplot.h>
 
+#include <QPointer>
+#include <QRubberBand>
 #include <memory>
 #include <vector>
 

@@ -1,0 +1,40 @@
+// Fuzzes the graph's workspace record (axes, subsets, annotation lists and
+// the chart state block) and the state block alone, on a chart model
+// without a window. A record that loads is pushed to the chart and stored
+// again, as a view does after a workspace is read.
+#include <cstddef>
+#include <cstdint>
+
+#include "documents/charts/pegraph.h"
+#include "platform/base/userprompt.h"
+
+namespace {
+class CSilentPrompt : public UserPrompt {
+  public:
+    PromptAnswer Ask(const std::string&, PromptButtons buttons, PromptIcon) override {
+        return DefaultAnswer(buttons);
+    }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static CSilentPrompt prompt;
+    SetUserPrompt(&prompt);
+    CChartModel state;
+    state.RestoreState(data, size);
+    CPEGraph graph;
+    if (!graph.CreateChart(chart::kObjectGraph, nullptr, 3000)) return 0;
+    try {
+        CArchive in(data, size);
+        graph.Serialize(in);
+        graph.ApplyAxes();
+        graph.DisablePopupOptions();
+        graph.SetTimeCursor(-1);
+        graph.m_vertAnnotations.Add("|b", 1.0, 0, 0, CAnnotations::kLeastUsedColor);
+        CArchive out;
+        graph.Serialize(out);
+    } catch (const CArchiveError&) {
+    }
+    graph.DestroyChart();
+    return 0;
+}

@@ -1,0 +1,135 @@
+// Fuzzes the load of the current documents: a plan or processed file is
+// opened, binned, stepped through and its ping data read, by the raw or the
+// processed current document. The first byte chooses the document, the data
+// gaps switch, whether the record checksums are made valid again (so that
+// mutated records reach the decoders behind the checks) and the length of
+// the span from the file's first record; the rest is the file.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/fileinfo.h"
+#include "core/memmapfile.h"
+#include "core/qv3rtdata.h"
+#include "core/recordframe.h"
+#include "documents/appservices.h"
+#include "documents/conttsdoc.h"
+#include "documents/ondrelguidoc.h"
+#include "platform/base/userprompt.h"
+
+namespace {
+
+class CSilentPrompt : public UserPrompt {
+  public:
+    PromptAnswer Ask(const std::string&, PromptButtons buttons, PromptIcon) override {
+        return DefaultAnswer(buttons);
+    }
+};
+
+// Where the classic blocks end and the newer plans' configuration text lies.
+constexpr size_t kBlocksEnd = 784;
+
+// Gives every classic frame found from `from` to `to` its checksum: at a sync
+// byte whose size word fits, the last word of the frame; the scan goes on
+// after it.
+void SealFrames(std::vector<uint8_t>& f, size_t from, size_t to) {
+    size_t p = from;
+    while (p + 6 <= to) {
+        const size_t size = 2 * static_cast<size_t>(f[p + 2] | (f[p + 3] << 8));
+        if (f[p] != 0xA5 || size < 6 || p + size > to) {
+            ++p;
+            continue;
+        }
+        const uint16_t sum = CalcRecordChecksum(f.data() + p, static_cast<int>(size / 2 - 1));
+        f[p + size - 2] = static_cast<uint8_t>(sum & 0xFF);
+        f[p + size - 1] = static_cast<uint8_t>(sum >> 8);
+        p += size;
+    }
+}
+
+void SealRecords(std::vector<uint8_t>& f) {
+    const size_t end = f.size();
+    if (end <= kBlocksEnd) {
+        SealFrames(f, 0, end);
+        return;
+    }
+    SealFrames(f, 0, kBlocksEnd);
+    // The configuration text of a newer plan has a framing of its own.
+    const size_t text = CQv3rtData::GetRecordLength(f.data() + kBlocksEnd, end - kBlocksEnd);
+    SealFrames(f, kBlocksEnd + (text <= end - kBlocksEnd ? text : 0), end);
+}
+
+// The file each input is written to, removed when the process ends.
+class CScratchFile {
+  public:
+    CScratchFile() {
+        char name[] = "/tmp/conttsdoc_fuzz_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        m_path = name;
+    }
+    ~CScratchFile() { std::remove(m_path.c_str()); }
+    const std::string& Path() const { return m_path; }
+
+  private:
+    std::string m_path;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static CSilentPrompt prompt;
+    static std::unique_ptr<COndrelGUIDoc> workspace;
+    static const CScratchFile scratch;
+    const std::string& path = scratch.Path();
+    if (!workspace) {
+        SetUserPrompt(&prompt);
+        // The application that does nothing, with a workspace to read into.
+        workspace = std::make_unique<COndrelGUIDoc>();
+        GetApp().m_pWorkspaceDoc = workspace.get();
+    }
+    if (size == 0) return 0;
+    const uint8_t mode = data[0];
+    std::vector<uint8_t> file(data + 1, data + size);
+    if (mode & 0x4) SealRecords(file);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return 0;
+    const bool written = file.empty() || std::fwrite(file.data(), file.size(), 1, out) == 1;
+    std::fclose(out);
+    if (!written) return 0;
+
+    // A span of up to 31 minutes from the first record, so that a file of
+    // two records years apart does not bin years of gaps.
+    CSystemTime from, to;
+    {
+        CFileInfo probe;
+        if (probe.ReadHeader(file.data(), file.size())) {
+            CKvDataBuffer buffer(file.data(), file.size(), 1, 3, 1);
+            from = buffer.GetFirstRecordTime(static_cast<uint8_t>(probe.m_stream1.m_recordId));
+            to = from;
+            if (!from.IsNull()) to.AddSeconds(60 * (mode >> 3));
+        }
+    }
+    std::unique_ptr<CContTSDoc> doc;
+    if (mode & 0x1)
+        doc = std::make_unique<CContTSProcDoc>();
+    else
+        doc = std::make_unique<CContTSDoc>();
+    doc->m_viewSettings.ShowDataGaps = (mode & 0x2) ? 1 : 0;
+    const CSystemTime planFirst = from, planLast = to;
+    if (doc->OpenDataFile(path, planFirst, planLast, from, to, nullptr)) {
+        doc->GoToProfile(CContTSDoc::kLastProfile);
+        (void)doc->GetPingGraphData();
+        doc->GoToProfile(CContTSDoc::kFirstProfile);
+        (void)doc->GetPingGraphData();
+        doc->m_viewSettings.ShowDataGaps = doc->m_viewSettings.ShowDataGaps ? 0 : 1;
+        doc->LoadRecords(nullptr);
+    }
+    return 0;
+}
