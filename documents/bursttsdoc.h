@@ -225,6 +225,10 @@ class CBurstTSDoc : public CMyDocument {
     // The frequency above which the burst's spectra are cut off (Hz); no
     // limit when the wave parameters give none.
     float CutOffFrequency() const;
+    // The directional spectrum of an id can be shown: the estimate is
+    // reliable and was processed, and for the surface-tracking spectrum the
+    // method tracks the surface and the tracking stayed in bounds.
+    bool HasDirectionSpectrum(int id) const;
 
     CCurrentData m_currentData;
     CSensorData m_sensorData;

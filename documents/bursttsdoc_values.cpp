@@ -319,20 +319,21 @@ int CBurstTSDoc::FillDirectionSpectrum(int directions, bool roundUp, double* sca
     return f;
 }
 
+bool CBurstTSDoc::HasDirectionSpectrum(int id) const {
+    const int32_t err = m_waveData.GetWaveParameters().err;
+    if (err & (kWaveFlagUnreliable | kWaveFlagNeverProcessed)) return false;
+    if (id != kWaveAstSpectrum) return true;
+    const int32_t method = m_waveData.GetProcPar().method;
+    return (method == kWaveProcSuv || method == kWaveProcMlmAst) &&
+           !(err & kWaveFlagAstOutOfBounds);
+}
+
 int CBurstTSDoc::GetDirectionSpectrum(int directions, int id, double* scale,
                                       const float** frequencies, const float** directionsOut,
                                       const float** values) {
     // The direction bin divides by d - 1.
     if (directions < 2 || directions > kWaveLibDirections * 10) return 0;
-    if (!ProcessShownBurst()) return 0;
-    const int32_t err = m_waveData.GetWaveParameters().err;
-    if (err & (kWaveFlagUnreliable | kWaveFlagNeverProcessed)) return 0;
-    if (id == kWaveAstSpectrum) {
-        const int32_t method = m_waveData.GetProcPar().method;
-        if ((method != kWaveProcSuv && method != kWaveProcMlmAst) ||
-            (err & kWaveFlagAstOutOfBounds))
-            return 0;
-    }
+    if (!ProcessShownBurst() || !HasDirectionSpectrum(id)) return 0;
     const int array = id == kWaveVelocitySpectrum ? kWaveArrayVelocity
                       : id == kWaveAstSpectrum    ? kWaveArrayAst
                       : (id >= kWaveBeam1Spectrum && id < kWaveBeam1Spectrum + 4)

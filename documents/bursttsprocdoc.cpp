@@ -119,14 +119,7 @@ int CBurstTSProcDoc::GetDirectionSpectrum(int directions, int id, double* scale,
     const int32_t type = id == kWavePressureSpectrum ? 0 : id == kWaveVelocitySpectrum ? 1 : 3;
     if (!LoadShownProcessedBurst()) return 0;
     ComputeFullDirSpectra(type);
-    const int32_t err = m_waveData.GetWaveParameters().err;
-    if (err & (kWaveFlagUnreliable | kWaveFlagNeverProcessed)) return 0;
-    if (id == kWaveAstSpectrum) {
-        const int32_t method = m_waveData.GetProcPar().method;
-        if ((method != kWaveProcSuv && method != kWaveProcMlmAst) ||
-            (err & kWaveFlagAstOutOfBounds))
-            return 0;
-    }
+    if (!HasDirectionSpectrum(id)) return 0;
     const FullDirSpectraWithEnergy& energy = m_waveData.GetFullDirSpectraWithEnergy();
     return FillDirectionSpectrum(directions, false, scale, frequencies, directionsOut, values,
                                  [&](int i, int bin) {

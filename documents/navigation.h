@@ -10,7 +10,8 @@
 #include "core/systemtime.h"
 
 // Navigation codes; -3, -4 and -5 leave the position, any other value is
-// an absolute index.
+// an absolute index (the current documents name the same codes
+// CContTSDoc::kFirstProfile and so on).
 enum NavigationCode : int32_t {
     kNavigateFirst = -1,
     kNavigatePrevious = -2,  // by the playback step
