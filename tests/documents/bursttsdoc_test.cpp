@@ -509,6 +509,23 @@ TEST_F(BurstDoc, SurfaceTrackingDoublesThePointsOfClassicFiles) {
     for (int c : {1024, 1500, 2047}) EXPECT_EQ(v[c], -99999.0f) << c;
 }
 
+TEST(DirectionSpectrumScale, SmallestDecadeThatReachesOnePerDirection) {
+    struct Case {
+        double largest;
+        int directions;
+        bool roundUp;
+        double scale;
+    };
+    const Case cases[] = {
+        {0.234, 10, true, 0.03}, {0.234, 10, false, 0.02}, {25.0, 10, true, 3.0},
+        {25.0, 10, false, 3.0},  {9.99, 10, true, 1.0},    {0.0, 10, true, 0.25},
+        {-1.0, 37, false, 0.25}, {1e-7, 37, true, 3e-9},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(DirectionSpectrumScale(c.largest, c.directions, c.roundUp), c.scale, 1e-12)
+            << c.largest << " " << c.roundUp;
+}
+
 TEST_F(BurstDoc, CommandsOfTheDocument) {
     SClassicBurstPlan p;
     Load(p);
@@ -600,8 +617,8 @@ class WaveTemplates : public BurstDoc {
         BurstDoc::SetUp();
         RegisterWaveDocTemplates(
             app.m_templates, [] { return std::make_unique<CWaveFrame>(); }, nullptr, nullptr);
-        for (const char* cls : {"CBurstTSView", "CBurstView", "CBurstProcView",
-                                "CBurstContourView", "CPEContourView", "CBurstTSProcView"})
+        for (const char* cls : {"CBurstTSView", "CBurstView", "CBurstProcView", "CBurstContourView",
+                                "CPEContourView", "CBurstTSProcView"})
             records.push_back(std::make_unique<CViewRecordRegistration>(
                 cls, MakeViewRecordKind<CMarkerView>([](CArchive& ar) { return ar.ReadI32(); },
                                                      [](CMarkerView& v, const int32_t& value) {
