@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -64,9 +65,24 @@ void CWaveData::Reset() {
 }
 
 void CWaveData::ZeroUsedSamples() {
-    if (m_used > 0)
+    if (m_used > 0 && m_usedCells >= kWaveMaxCells) {
         std::memset(m_samples.get(), 0, static_cast<size_t>(m_used) * sizeof(WaveSample));
+    } else if (m_used > 0) {
+        // The cells the samples were given, and every value after the rows.
+        const size_t cells = static_cast<size_t>(std::max<int32_t>(m_usedCells, 0));
+        constexpr size_t kTail = offsetof(WaveSample, pressure);
+        for (int32_t i = 0; i < m_used; ++i) {
+            WaveSample& s = SampleAt(i);
+            for (int b = 0; b < kWaveMaxBeams; ++b) {
+                std::fill_n(s.velocity[b], cells, 0.0f);
+                std::memset(s.amplitude[b], 0, cells);
+                std::memset(s.correlation[b], 0, cells);
+            }
+            std::memset(reinterpret_cast<uint8_t*>(&s) + kTail, 0, sizeof(WaveSample) - kTail);
+        }
+    }
     m_used = 0;
+    m_usedCells = 0;
 }
 
 void CWaveData::ClearSamples() {
@@ -185,6 +201,7 @@ bool CWaveData::DecodeSample(const uint8_t* record, size_t size, bool present) {
 
     WaveSample& s = SampleAt(m_received);
     if (present) {
+        m_usedCells = std::max(m_usedCells, cells);
         const uint8_t* vel = record + kSampleFixedBytes;
         const uint8_t* amp = vel + 2 * bc;
         const uint8_t* cor = vel + 3 * bc;
@@ -295,6 +312,7 @@ void CWaveData::Copy(const CWaveData& other) {
         std::memcpy(m_samples.get(), other.m_samples.get(),
                     static_cast<size_t>(other.m_used) * sizeof(WaveSample));
     m_used = other.m_used;
+    m_usedCells = other.m_usedCells;
     m_complete = other.m_complete;
     m_valid = other.m_valid;
     m_received = other.m_received;

@@ -181,4 +181,7 @@ class CWaveData : public CDataRecord {
     // only the range a burst touched is zeroed again.
     std::unique_ptr<WaveSample, FreeDeleter> m_samples;
     int32_t m_used = 0;  // samples [0, m_used) may hold nonzero bytes
+    // Of those, only the first m_usedCells cells of each row: clearing a
+    // burst of a few cells zeroes those, not the whole 256-cell rows.
+    int32_t m_usedCells = 0;
 };

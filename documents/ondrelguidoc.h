@@ -12,16 +12,19 @@
 //   ondrelguidoc.cpp            construction, framework, commands, services
 //   ondrelguidoc_datafiles.cpp  locating the data set's files, file-name tests
 //   ondrelguidoc_workspace.cpp  the workspace file (documents/workspacefile.h)
-// The processing run, the exports and the reports add their members here
-// and their code in sources of their own (ondrelguidoc_<concern>.cpp).
+//   ondrelguidoc_processing.cpp the processing run
+// The exports and the reports add their members here and their code in
+// sources of their own (ondrelguidoc_<concern>.cpp).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "documents/burstpipeline.h"
 #include "documents/coreservices.h"
 #include "documents/document.h"
+#include "documents/processedfile.h"
 #include "documents/procparam.h"
 #include "platform/base/textfile.h"
 
@@ -93,6 +96,37 @@ class COndrelGUIDoc : public CDocument {
     std::string GetRawFilePath() const { return m_strRawFilePath; }
     std::string GetProcessedFilePath() const { return m_strProcessedFilePath; }
 
+    // ---- The processing run (ondrelguidoc_processing.cpp) ----
+    // Sets up the record objects, the current quality library and the wave
+    // library (on the calling thread) from the raw file information's
+    // configuration; without a raw file the processed file's configuration
+    // is copied over it first. The exports call it too. Always true.
+    bool PrepareProcessing();
+    // The two parameter objects into the configuration's user block, and the
+    // default noise level of its family and head. Always true.
+    bool WriteProcessingSettings(CKvConf& conf);
+    // The run: the window of the raw plan file into the processed file. The
+    // new file is written under a temporary name beside the old one and
+    // moved into place only when complete, so a run that fails leaves the
+    // old file as it was (and a mapping of it valid). False, with the
+    // out-of-memory message when the system reports lack of memory, when
+    // the processed path is empty, the plan file cannot be mapped, the file
+    // cannot be written, or the configuration has more than 4 beams or 256
+    // cells (with a message). Progress goes to the callback (may be empty)
+    // by the file position over the bytes the chosen span should take.
+    bool ProcessRawFile(const ProgressCallback& progress, const ProcessingRunOptions& options = {});
+    // One current record of `available` bytes: its ensemble through the
+    // quality library, then the record and its processed profile appended to
+    // out. False, with nothing appended, when the record is no current
+    // record or does not hold the configured beams x cells of each array it
+    // is read for.
+    bool ProcessCurrentRecord(const uint8_t* record, size_t available, ProcessedBytes& out);
+    // The burst collected in the wave record through the wave library; its
+    // records appended to out. True when records were written.
+    bool ProcessWaveBurst(ProcessedBytes& out);
+    // What the last run measured of itself.
+    const ProcessingRunStats& GetProcessingStats() const { return m_processingStats; }
+
     // ---- Services for the processing run and the writers ----
     // CMyDocument::IsTimeInRange; an accepted time is kept as the last time
     // in the window, and as the first when none is kept yet (with its
@@ -157,6 +191,9 @@ class COndrelGUIDoc : public CDocument {
     CurrentQcFlags m_qcFlags{};
     CurrentQcResult m_qcResult{};
     uint8_t m_defaultNoiseLevel = 0;  // counts
+    // The parameters the last preparation handed to the wave library.
+    WaveProcParRecord m_waveProcRecord{};
+    ProcessingRunStats m_processingStats;
     uint8_t m_lastProfileRecord[kLastProfileRecordSize] = {};
     CSystemTime m_exportTime;
 

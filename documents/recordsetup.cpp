@@ -99,25 +99,29 @@ WaveDataSetup MakeWaveDataSetup(CFileInfo& info) {
     s.samplingRateCode =
         newer ? k.GetWaveSamplingRate() : WaveLibrarySamplingCode(k.GetWaveSamplingRateCode());
     s.samplesPerBurst = k.GetWaveNumberOfSamples();
-    s.frequency = k.GetHeadFrequency() * 1000.0;
+    s.frequency = k.GetHeadFrequency() * 1000.0;  // Hz
     s.beamAngle = k.GetBeamAngle();
-    for (int i = 0; i < 4; ++i) s.forwarded[i] = q.m_beam[i].phi;
-    s.transmitCounts = static_cast<uint16_t>(k.GetWaveTransmitCounts());
     // cm: counts x 100 x 750 / (frequency x 0.0625); no frequency, no length.
-    const double perCount = s.frequency > 0.0 ? 750.0 / (s.frequency * 0.0625) : 0.0;
-    s.transmitLength = s.transmitCounts * 100.0 * perCount;
+    s.transmitLength = SafeDivide(k.GetWaveTransmitCounts() * 100.0 * 750.0, s.frequency * 0.0625);
     k.GetAnalogInputTypes(s.analogInputKind[0], s.analogInputKind[1]);
     s.pings = k.GetDiagnosticsPings();
     s.coordinateSystem = k.GetCoordinateSystem();
+    s.transmitCounts = static_cast<uint16_t>(k.GetWaveTransmitCounts());
     s.astFlag = static_cast<uint8_t>(k.IsAstInstrument() != 0);
     s.suvFlag = static_cast<uint8_t>(k.IsSuvDataCollectionEnabled() != 0);
     ReadQ12Words(k.GetHeadBlock() + kHeadMatrixOffset, kHeadMatrixBytes / 2, s.beamMatrix);
     s.waveMode = static_cast<uint16_t>(k.GetWaveMode());
-    const int plan = (k.GetPlanFileFlags() & kPlanFlagAlternate) ? 1 : 0;
-    const Qv3rtBurstSettings& burst = q.m_burst[plan];
-    s.blanking = burst.blanking * 100.0;
-    s.cellSize = burst.cellSize;
-    s.beams = std::min<int32_t>(burst.beams, 4);
-    s.planValue = burst.velocityRange;
+    // The beam directions and the burst plan exist only in the configuration
+    // of the newer instruments; the classic ones leave them zero.
+    if (newer) {
+        for (int b = 0; b < 4; ++b) s.forwarded[b] = q.m_beam[b].phi;
+        const int plan = (k.GetPlanFileFlags() & kPlanFlagAlternate) ? 1 : 0;
+        const Qv3rtBurstSettings& burst = q.m_burst[plan];
+        s.blanking = burst.blanking * 100.0;  // cm
+        s.cellSize = burst.cellSize;
+        // The slanted beams the plan's samples hold, at most 4.
+        s.beams = q.GetBurstNumberOfBeams(plan);
+        s.planValue = burst.velocityRange;
+    }
     return s;
 }

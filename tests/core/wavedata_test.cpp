@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "tests/fixtures/waverecords.h"
@@ -176,6 +177,33 @@ TEST_F(WaveDataTest, ZeroSampleHeaderNeverCompletes) {
     EXPECT_FALSE(w->IsBurstComplete());
     EXPECT_EQ(w->GetReceived(), 0);
     EXPECT_EQ(w->GetMissing(), 0);
+}
+
+// A new header leaves no byte of the bursts before it in the store, whatever
+// their cells, gaps, filled gaps or copies.
+TEST_F(WaveDataTest, NewHeaderClearsEveryByteOfThePreviousBursts) {
+    w->SetGapFilling(true);
+    auto other = std::make_unique<CWaveData>();
+    other->Setup(FourBeamSetup());
+    FixtureWaveHeader wide;
+    wide.samples = 4;
+    wide.cells = 200;
+    ASSERT_TRUE(Add(*other, WaveHeaderRecord(wide)));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(Add(*other, WaveSampleRecord(Sample(4, 200, 3))));
+    FixtureWaveHeader h;
+    h.samples = 6;
+    h.cells = 5;
+    ASSERT_TRUE(Add(*w, WaveHeaderRecord(h)));
+    ASSERT_TRUE(Add(*w, WaveSampleRecord(Sample(4, 5, 7))));
+    ASSERT_TRUE(Add(*w, WaveSampleRecord(Sample(4, 5, 7)), false));  // filled from the first
+    ASSERT_TRUE(Add(*w, WaveSampleRecord(Sample(4, 5, 9))));
+    const WaveSample zero{};
+    for (bool copied : {false, true}) {
+        if (copied) w->Copy(*other);  // a store of wider rows
+        ASSERT_TRUE(Add(*w, WaveHeaderRecord(h)));
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(std::memcmp(w->GetSample(i), &zero, sizeof zero), 0) << copied << " " << i;
+    }
 }
 
 TEST_F(WaveDataTest, MissingSampleCountsButBurstStaysValid) {
