@@ -4,8 +4,6 @@
 // spectrogram. The first byte chooses the document, the data gaps switch,
 // whether the record checksums are made valid again, and the length of the
 // span in hours from the file's first burst; the rest is the file.
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +18,7 @@
 #include "documents/bursttsprocdoc.h"
 #include "documents/burstvalues.h"
 #include "documents/ondrelguidoc.h"
-#include "fuzz/recordseal.h"
+#include "fuzz/datafilefuzz.h"
 #include "platform/base/userprompt.h"
 
 namespace {
@@ -32,23 +30,6 @@ class CSilentPrompt : public UserPrompt {
     }
 };
 
-// A file with the extension that makes the document read it as a plan or a
-// processed file, removed when the process ends.
-class CScratchFile {
-  public:
-    explicit CScratchFile(const char* extension) {
-        std::string name = std::string("/tmp/bursttsdoc_fuzz_XXXXXX") + extension;
-        const int fd = mkstemps(name.data(), static_cast<int>(std::string(extension).size()));
-        if (fd >= 0) close(fd);
-        m_path = name;
-    }
-    ~CScratchFile() { std::remove(m_path.c_str()); }
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
-
 const int kIds[] = {kWaveBattery,        kWaveHm0,         kWaveFirstFlag,
                     kWaveSamplePressure, kWaveAstDistance, kWavePressureSpectrum,
                     kWaveAstSpectrum};
@@ -58,8 +39,8 @@ const int kIds[] = {kWaveBattery,        kWaveHm0,         kWaveFirstFlag,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CSilentPrompt prompt;
     static std::unique_ptr<COndrelGUIDoc> workspace;
-    static const CScratchFile plan(".klp");
-    static const CScratchFile processedFile(".klb");
+    static const CScratchFile plan("bursttsdoc_fuzz", ".klp");
+    static const CScratchFile processedFile("bursttsdoc_fuzz", ".klb");
     if (!workspace) {
         SetUserPrompt(&prompt);
         workspace = std::make_unique<COndrelGUIDoc>();

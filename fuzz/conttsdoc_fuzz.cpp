@@ -19,7 +19,7 @@
 #include "documents/appservices.h"
 #include "documents/conttsdoc.h"
 #include "documents/ondrelguidoc.h"
-#include "fuzz/recordseal.h"
+#include "fuzz/datafilefuzz.h"
 #include "platform/base/userprompt.h"
 
 namespace {
@@ -31,28 +31,12 @@ class CSilentPrompt : public UserPrompt {
     }
 };
 
-// The file each input is written to, removed when the process ends.
-class CScratchFile {
-  public:
-    CScratchFile() {
-        char name[] = "/tmp/conttsdoc_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        m_path = name;
-    }
-    ~CScratchFile() { std::remove(m_path.c_str()); }
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CSilentPrompt prompt;
     static std::unique_ptr<COndrelGUIDoc> workspace;
-    static const CScratchFile scratch;
+    static const CScratchFile scratch("conttsdoc_fuzz", "");
     const std::string& path = scratch.Path();
     if (!workspace) {
         SetUserPrompt(&prompt);

@@ -20,6 +20,7 @@
 #include "platform/base/userprompt.h"
 #include "tests/documents/recordingapp.h"
 #include "tests/fixtures/classicfile.h"
+#include "tests/fixtures/documents/planfilewriter.h"
 #include "tests/fixtures/documents/processedfilewriter.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/fixtures/synthrecording.h"
@@ -33,16 +34,7 @@ constexpr T Val(T v) {
     return v;
 }
 
-inline CSystemTime TimeOf(const FixtureClock& c) {
-    CSystemTime t;
-    t.wYear = static_cast<uint16_t>(c.year);
-    t.wMonth = static_cast<uint16_t>(c.month);
-    t.wDay = static_cast<uint16_t>(c.day);
-    t.wHour = static_cast<uint16_t>(c.hour);
-    t.wMinute = static_cast<uint16_t>(c.minute);
-    t.wSecond = static_cast<uint16_t>(c.second);
-    return t;
-}
+inline CSystemTime TimeOf(const FixtureClock& c) { return FixtureTime(c); }
 
 inline double DateOf(const FixtureClock& c) { return TimeOf(c).ToVariantTimeMs(); }
 

@@ -1,11 +1,18 @@
-// Makes the record checksums of a mutated data file valid again, so that
-// the mutations reach the decoders behind the checks: every classic frame
-// found gets its checksum, the configuration text of a newer plan (after the
-// classic blocks) is passed over in its own framing.
+// What the fuzz targets of the data documents share: the file each input
+// is written to, and the sealing that makes the record checksums of a
+// mutated data file valid again, so that the mutations reach the decoders
+// behind the checks (every classic frame found gets its checksum; the
+// configuration text of a newer plan, after the classic blocks, is passed
+// over in its own framing).
 #pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/qv3rtdata.h"
@@ -43,3 +50,22 @@ inline void SealRecords(std::vector<uint8_t>& f) {
     const size_t text = CQv3rtData::GetRecordLength(f.data() + kBlocksEnd, end - kBlocksEnd);
     SealFrames(f, kBlocksEnd + (text <= end - kBlocksEnd ? text : 0), end);
 }
+
+// A file of the given name and extension (which tells the documents what
+// kind of file it is) under /tmp, removed when the object goes.
+class CScratchFile {
+  public:
+    CScratchFile(const char* stem, const char* extension) {
+        std::string name = std::string("/tmp/") + stem + "_XXXXXX" + extension;
+        const int fd = mkstemps(name.data(), static_cast<int>(std::string(extension).size()));
+        if (fd >= 0) close(fd);
+        m_path = name;
+    }
+    ~CScratchFile() { std::remove(m_path.c_str()); }
+    CScratchFile(const CScratchFile&) = delete;
+    CScratchFile& operator=(const CScratchFile&) = delete;
+    const std::string& Path() const { return m_path; }
+
+  private:
+    std::string m_path;
+};
