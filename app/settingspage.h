@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/flagscope.h"
+
 class CProcSettingsPsh;
 class QAbstractButton;
 class QGridLayout;
@@ -54,20 +56,6 @@ void ExchangeCheck(CDataExchange& dx, QAbstractButton* box, int32_t& value);
 // The index of the checked radio of a group (-1 when none is); loading an
 // index outside the group clears them all.
 void ExchangeRadio(CDataExchange& dx, const std::vector<QAbstractButton*>& group, int32_t& value);
-
-// Sets a flag for the lifetime of the object and restores it after: the
-// guard of a handler against the calls its own work causes.
-class CFlagScope {
-  public:
-    explicit CFlagScope(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~CFlagScope() { m_flag = m_old; }
-    CFlagScope(const CFlagScope&) = delete;
-    CFlagScope& operator=(const CFlagScope&) = delete;
-
-  private:
-    bool& m_flag;
-    bool m_old;
-};
 
 // The text of the edit is exactly "-".
 bool IsLoneMinus(const QLineEdit* edit);
