@@ -60,37 +60,26 @@ CProcSettingsPsh::CProcSettingsPsh(uint32_t pageFlags, QWidget* parent)
 // The pages are the tab widget's children and go with it.
 CProcSettingsPsh::~CProcSettingsPsh() = default;
 
+template <class Page, class Settings>
+Page* CProcSettingsPsh::AddBoundPage(Settings* settings) {
+    auto* page = new Page;
+    page->Bind(settings);
+    AddPage(page);
+    return page;
+}
+
 void CProcSettingsPsh::CreatePages(uint32_t pageFlags) {
-    if (pageFlags & kPageCurrentQc) {
-        m_pCurrentPage = new CProcCurrentPpg;
-        m_pCurrentPage->Bind(&m_profProcParam);
-        AddPage(m_pCurrentPage);
-    }
-    if (pageFlags & kPageWave) {
-        m_pWavePage = new CProcWavePpg;
-        m_pWavePage->Bind(&m_waveProcParam);
-        AddPage(m_pWavePage);
-    }
-    if (pageFlags & kPageAveraging) {
-        m_pAvgPage = new CProcAvgPpg;
-        m_pAvgPage->Bind(&m_viewSettings);
-        AddPage(m_pAvgPage);
-    }
-    if (pageFlags & kPageAnalogInputs) {
-        m_pAnalogPage = new CProcAnalogInPpg;
-        m_pAnalogPage->Bind(&m_viewSettings);
-        AddPage(m_pAnalogPage);
-    }
-    if (pageFlags & kPagePlayback) {
-        m_pPlaybackPage = new CProcPlaybackPpg;
-        m_pPlaybackPage->Bind(&m_viewSettings);
-        AddPage(m_pPlaybackPage);
-    }
-    if (pageFlags & kPageMounting) {
-        m_pMountingPage = new CProcMountingPpg;
-        m_pMountingPage->Bind(&m_viewSettings);
-        AddPage(m_pMountingPage);
-    }
+    // In tab order.
+    if (pageFlags & kPageCurrentQc)
+        m_pCurrentPage = AddBoundPage<CProcCurrentPpg>(&m_profProcParam);
+    if (pageFlags & kPageWave) m_pWavePage = AddBoundPage<CProcWavePpg>(&m_waveProcParam);
+    if (pageFlags & kPageAveraging) m_pAvgPage = AddBoundPage<CProcAvgPpg>(&m_viewSettings);
+    if (pageFlags & kPageAnalogInputs)
+        m_pAnalogPage = AddBoundPage<CProcAnalogInPpg>(&m_viewSettings);
+    if (pageFlags & kPagePlayback)
+        m_pPlaybackPage = AddBoundPage<CProcPlaybackPpg>(&m_viewSettings);
+    if (pageFlags & kPageMounting)
+        m_pMountingPage = AddBoundPage<CProcMountingPpg>(&m_viewSettings);
 }
 
 void CProcSettingsPsh::AddPage(CSettingsPage* page) {

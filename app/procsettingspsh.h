@@ -117,6 +117,8 @@ class CProcSettingsPsh : public QDialog, public CSettingsSheet {
     // The pages of the flags, bound to the copies, in tab order.
     void CreatePages(uint32_t pageFlags);
     void AddPage(CSettingsPage* page);
+    template <class Page, class Settings>
+    Page* AddBoundPage(Settings* settings);
     // The tab bar's choice: the page being left may refuse.
     void OnTabChanged(int index);
     bool ActivatePage(int index);

@@ -23,6 +23,7 @@
 #include "resources/commands.h"
 #include "tests/app/apptest.h"
 #include "tests/fixtures/currentplanfile.h"
+#include "tests/fixtures/documents/planfilewriter.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/gui/guitest.h"
 
@@ -66,17 +67,7 @@ struct SViewLog {
 
 constexpr int kInterval = 60;  // s
 
-CSystemTime At(int seconds) {
-    const FixtureClock c = FixtureClockAfter(FixtureClock{}, seconds);
-    CSystemTime t;
-    t.wYear = static_cast<uint16_t>(c.year);
-    t.wMonth = static_cast<uint16_t>(c.month);
-    t.wDay = static_cast<uint16_t>(c.day);
-    t.wHour = static_cast<uint16_t>(c.hour);
-    t.wMinute = static_cast<uint16_t>(c.minute);
-    t.wSecond = static_cast<uint16_t>(c.second);
-    return t;
-}
+CSystemTime At(int seconds) { return FixtureTime(FixtureClockAfter(FixtureClock{}, seconds)); }
 
 // Waits for a condition as the event loop runs, up to a limit.
 template <class Condition>
