@@ -13,6 +13,7 @@
 //   ondrelguidoc_datafiles.cpp  locating the data set's files, file-name tests
 //   ondrelguidoc_workspace.cpp  the workspace file (documents/workspacefile.h)
 //   ondrelguidoc_processing.cpp the processing run
+//   ondrelguidoc_mail.cpp       the support mail
 // The exports and the reports add their members here and their code in
 // sources of their own (ondrelguidoc_<concern>.cpp).
 #pragma once
@@ -28,6 +29,7 @@
 #include "documents/procparam.h"
 #include "platform/base/textfile.h"
 
+class CMailSender;
 class CProgressWindow;
 
 class COndrelGUIDoc : public CDocument {
@@ -68,6 +70,17 @@ class COndrelGUIDoc : public CDocument {
     // Save: asks for a name when the workspace has none.
     void SaveWorkspace();
     void SaveWorkspaceAs();
+
+    // ---- The support mail (ondrelguidoc_mail.cpp) ----
+    // Hands the support message (documents/supportmail.h) to the sender,
+    // under a wait cursor. The attachment is the file of the data-file path;
+    // when that is empty or the workspace is modified, a copy of the
+    // workspace saved into a new temporary file ("afx..."), the modified
+    // flag kept, which is removed once the mail client is done with it (a
+    // copy that cannot be saved ends the call silently). A sender that
+    // cannot start the mail client shows string 61840, a mail that fails
+    // string 61842.
+    void SendSupportMail(CMailSender& sender);
 
     // ---- The data set's files (ondrelguidoc_datafiles.cpp) ----
     // Sets the data-file path and finds the raw (.klp) and processed (.klb)
