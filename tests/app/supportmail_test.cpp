@@ -109,7 +109,7 @@ const std::vector<std::string> kHelpWithSupport = {"&Contents and Index",
 
 }  // namespace
 
-TEST(SupportMail, EntryGoesWithItsDoubledSeparatorWithoutXdgEmail) {
+TEST(SupportRequest, EntryGoesWithItsDoubledSeparatorWithoutXdgEmail) {
     CScratchDir dir;
     fs::create_directories(dir.Path() / "bin");
     CSearchPath path((dir.Path() / "bin").string());
@@ -126,7 +126,7 @@ TEST(SupportMail, EntryGoesWithItsDoubledSeparatorWithoutXdgEmail) {
     EXPECT_EQ(HelpMenuItems(s.Frame()), without);
 }
 
-TEST(SupportMail, RequestAttachesTheLogFileAsOneArgument) {
+TEST(SupportRequest, AttachesTheLogFileAsOneArgument) {
     CScratchDir dir;
     const std::string argvFile = WriteMailStub(dir.Path() / "bin", 0);
     CSearchPath path((dir.Path() / "bin").string());
@@ -184,7 +184,7 @@ TEST(SupportMail, RequestAttachesTheLogFileAsOneArgument) {
     EXPECT_TRUE(s.prompt.Texts().empty());
 }
 
-TEST(SupportMail, MailClientThatFailsSaysSo) {
+TEST(SupportRequest, MailClientThatFailsSaysSo) {
     CScratchDir dir;
     const std::string argvFile = WriteMailStub(dir.Path() / "bin", 4);
     CSearchPath path((dir.Path() / "bin").string());
@@ -197,7 +197,7 @@ TEST(SupportMail, MailClientThatFailsSaysSo) {
 }
 
 // A log file that cannot be written ends the request: no mail, no message.
-TEST(SupportMail, LogThatCannotBeWrittenSendsNothing) {
+TEST(SupportRequest, LogThatCannotBeWrittenSendsNothing) {
     CScratchDir dir;
     const std::string argvFile = WriteMailStub(dir.Path() / "bin", 0);
     CSearchPath path((dir.Path() / "bin").string());
@@ -216,7 +216,7 @@ TEST(SupportMail, LogThatCannotBeWrittenSendsNothing) {
     EXPECT_TRUE(s.prompt.Texts().empty());
 }
 
-TEST(SupportMail, MenuItemRemovalTakesADoubledSeparator) {
+TEST(SupportRequest, MenuItemRemovalTakesADoubledSeparator) {
     // Items by text, "-" a separator; the item "X" is taken off.
     struct Case {
         std::vector<const char*> before;
