@@ -23,6 +23,9 @@ class CCmdUI {
     std::optional<bool> m_checked;
     bool m_bRadio = false;
     std::optional<std::string> m_text;
+    // The command's menu items are to go (its buttons stay, disabled when
+    // not enabled).
+    bool m_bRemoveFromMenu = false;
 
     void Enable(bool on = true) { m_bEnabled = on; }
     void SetCheck(bool on = true) { m_checked = on; }
@@ -31,6 +34,7 @@ class CCmdUI {
         m_bRadio = true;
     }
     void SetText(const std::string& text) { m_text = text; }
+    void RemoveFromMenu() { m_bRemoveFromMenu = true; }
 };
 
 // The handlers of one target, by id.
