@@ -473,7 +473,7 @@ void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {
             lastId = id;
         }
         if (handled && ui.m_bRemoveFromMenu && TakeOffMenus(action)) continue;
-        action->setEnabled(handled && ui.m_bEnabled);
+        action->setEnabled(handled && ui.IsEnabled());
         if (ui.m_checked) {
             action->setCheckable(true);
             action->setChecked(*ui.m_checked);
