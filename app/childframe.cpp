@@ -23,6 +23,7 @@
 #include "documents/bursttsdoc.h"
 #include "documents/bursttsprocdoc.h"
 #include "documents/conttsdoc.h"
+#include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
 #include "resources/commands.h"
 
@@ -78,7 +79,6 @@ constexpr SPaneViewRow kPaneViews[] = {
 constexpr const char* kPlaybackViews[] = {"CBurstTSView", "CPEContourView"};
 constexpr const char* kContourView = "CPEContourView";
 constexpr const char* kBurstTSView = "CBurstTSView";
-constexpr const char* kHtmlPageDoc = "CHtmlPageDoc";
 
 // The pane captions; the profile pane is the energy spectrum's for waves.
 constexpr const char* kTimeSeriesCaption = "Timeseries";
@@ -88,12 +88,6 @@ constexpr const char* kSpectrumContourCaption = "Spectrum contour";
 // The initial pane sizes, px: the time series over half the height.
 constexpr int kSidePaneWidth = 330;
 constexpr int kSidePaneHeight = 120;
-
-// The documents' own commands, which they handle without an update
-// handler of their own: enabled whenever they have a document.
-constexpr unsigned kDocumentCommands[] = {
-    CContTSDoc::kCmdProcessingStart, CContTSDoc::kCmdProcessingPreview,
-    CContTSDoc::kCmdProcessingSettings, CContTSDoc::kCmdViewSettings, CContTSDoc::kCmdShowDataGaps};
 
 std::map<std::string, CChildFrame::SViewClass>& ViewClasses() {
     static std::map<std::string, CChildFrame::SViewClass> classes;
@@ -114,14 +108,12 @@ bool RouteToView(CView* view, unsigned id, CCmdUI* ui) {
     return target && target->OnCmdMsg(id, ui);
 }
 
-// A data document's own commands.
+// A data document's own commands. A command it runs without an update
+// handler of its own is updated further on the route (by the application).
 template <class Doc>
 bool RouteToDocument(Doc* doc, unsigned id, CCmdUI* ui) {
     if (!doc) return false;
-    if (!ui) return doc->OnCmdMsg(id);
-    if (doc->OnUpdateCmdUI(*ui)) return true;
-    return std::find(std::begin(kDocumentCommands), std::end(kDocumentCommands), id) !=
-           std::end(kDocumentCommands);
+    return ui ? doc->OnUpdateCmdUI(*ui) : doc->OnCmdMsg(id);
 }
 
 }  // namespace
@@ -272,7 +264,6 @@ void CChildFrame::ConnectView(CView* view) {
 void CChildFrame::ActivateFrame(int showCmd) {
     if (GetApp().m_bLoadingWorkspace) showCmd = SW_SHOWMAXIMIZED;
     CMDIChildWnd::ActivateFrame(showCmd);
-    if (showCmd >= 0) ShowWindow(showCmd);
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
 }
 
@@ -325,6 +316,9 @@ bool CChildFrame::SetWindowPlacement(const WINDOWPLACEMENT& wp) {
         const QRect g = ClampToScreens(
             QRect(r.left, r.top, static_cast<int>(width), static_cast<int>(height)), screens);
         r = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        // The rectangle is the normal one, also for a frame shown
+        // maximised while its workspace was loading.
+        if (isMaximized() || isMinimized()) showNormal();
         setGeometry(g);
     }
     CMDIChildWnd::SetWindowPlacement(placed);
@@ -390,7 +384,7 @@ CChildFrame::EDocKind CChildFrame::GetDocKind() const {
     if (dynamic_cast<CContTSDoc*>(doc)) return EDocKind::Current;
     if (dynamic_cast<CBurstTSProcDoc*>(doc)) return EDocKind::ProcessedWave;
     if (dynamic_cast<CBurstTSDoc*>(doc)) return EDocKind::RawWave;
-    if (std::string(doc->GetRuntimeClassName()) == kHtmlPageDoc) return EDocKind::WebPage;
+    if (dynamic_cast<CHtmlPageDoc*>(doc)) return EDocKind::WebPage;
     return EDocKind::None;
 }
 

@@ -19,6 +19,7 @@
 #include "documents/bursttsdoc.h"
 #include "documents/bursttsprocdoc.h"
 #include "documents/conttsdoc.h"
+#include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
 #include "resources/commands.h"
 #include "tests/app/apptest.h"
@@ -263,6 +264,19 @@ TEST_F(ChildFrame, WaveDocumentsToolbarsAndPanes) {
     guitest::SaveScreenshot(app.m_pMainWnd, "wave");
 }
 
+TEST_F(ChildFrame, WebPageHasNeitherPanesNorToolbars) {
+    CContTSDoc* data = OpenCurrent(2);
+    CDocument* page =
+        Template(&CHtmlPageDoc::CreateObject, "CHtmlView").OpenDocumentFile(nullptr, true);
+    CChildFrame* frame = FrameOf(page);
+    ASSERT_NE(frame, nullptr);
+    for (unsigned pane : CChildFrame::kPanes) EXPECT_TRUE(frame->GetPane(pane)->isHidden()) << pane;
+    for (unsigned id : {208u, 210u, 211u, 212u, 213u, 214u, 221u, 228u})
+        EXPECT_FALSE(Shown(frame, id)) << id;
+    // The sheets stay with the data document.
+    EXPECT_EQ(app.m_viewSettingsSheet->GetBoundDocument(), data);
+}
+
 TEST_F(ChildFrame, ActivationBindsTheViewSheet) {
     CContTSDoc* first = OpenCurrent(2);
     CContTSDoc* second = OpenCurrent(2);
@@ -428,11 +442,18 @@ TEST_F(ChildFrame, CommandsReachPanesViewDocumentAndFrame) {
         {ID_SHOW_RAW_PINGS, true, true},
         {ID_PLAY_NEXT, true, true},  // a contour main view plays
     };
+    // Through the whole route: the frame, the main frame, the application.
     for (const Case& c : cases) {
         CCmdUI ui(c.id);
-        EXPECT_EQ(frame->OnCmdMsg(c.id, &ui), c.handled) << c.id;
+        EXPECT_EQ(app.m_pMainWnd->OnCmdMsg(c.id, &ui), c.handled) << c.id;
         EXPECT_EQ(ui.IsEnabled(), c.enabled) << c.id;
     }
+    // Averaged data are not processed again.
+    app.m_pWorkspaceDoc->m_bAveragedData = true;
+    CCmdUI settings(32876);
+    EXPECT_TRUE(app.m_pMainWnd->OnCmdMsg(32876, &settings));
+    EXPECT_FALSE(settings.IsEnabled());
+    app.m_pWorkspaceDoc->m_bAveragedData = false;
     // The document's command shows its view settings.
     EXPECT_TRUE(frame->OnCmdMsg(32908, nullptr));
     EXPECT_TRUE(app.m_viewSettingsSheet->isVisible());
