@@ -11,6 +11,7 @@
 
 #include "documents/appservices.h"
 #include "documents/ondrelguidoc.h"
+#include "documents/recordsetup.h"
 #include "platform/base/atomicfile.h"
 #include "platform/base/bytes.h"
 #include "platform/base/fileerror.h"
@@ -23,19 +24,11 @@ namespace {
 constexpr size_t kHeadMatrixOffset = 30;  // 16 Q12 words of the beam matrix
 constexpr size_t kHeadMatrixWords = 16;
 constexpr uint8_t kWaveHeaderId = 0x31;
-constexpr uint16_t kAlternatePlanFlag = 0x10;  // plan-file flags: the alternate plan
 constexpr int kAmplitudeFormat = 16;
 
 constexpr const char* kTooManyBeamsOrCells =
     "The data set cannot be processed: its configuration has %d beams and %d cells, "
     "and processing takes at most 4 beams and 256 cells.";
-
-// The wave library's sampling-rate code of a classic configuration's code
-// (0 -> 1, 1 -> 2, 2 -> 0; any other code -> 1).
-constexpr int kWaveLibrarySamplingCodes[] = {1, 2, 0};
-int WaveLibrarySamplingCode(int code) {
-    return code >= 0 && code < 3 ? kWaveLibrarySamplingCodes[code] : 1;
-}
 
 // Where a current record holds what the ensemble takes. The records of the
 // newer instruments (0x2A, 0x2B) have a longer header.
@@ -102,7 +95,6 @@ bool COndrelGUIDoc::PrepareProcessing() {
     if (!m_bRawFileFound) CopyProcessedConfigToRaw();
     CKvConf& k = m_rawFileInfo.m_conf;
     const CConfig& model = m_rawFileInfo.m_config;
-    const CQv3rtConfig& newer = m_rawFileInfo.m_qv3rtConfig;
     const int family = k.DetectFamily();
     const bool newerPlatform = k.IsQv3rtInstrument() != 0;
     const uint8_t* head = k.GetHeadBlock();
@@ -136,37 +128,7 @@ bool COndrelGUIDoc::PrepareProcessing() {
     ss.salinity = k.GetSalinity();
     m_sensorData.Setup(ss);
 
-    WaveDataSetup ws;
-    ws.fileType = family;
-    ws.samplingRateCode = newerPlatform ? k.GetWaveSamplingRate()
-                                        : WaveLibrarySamplingCode(k.GetWaveSamplingRateCode());
-    ws.samplesPerBurst = k.GetWaveNumberOfSamples();
-    ws.frequency = k.GetHeadFrequency() * 1000.0;  // Hz
-    ws.beamAngle = k.GetBeamAngle();
-    ws.transmitLength =
-        SafeDivide(k.GetWaveTransmitCounts() * 100.0 * 750.0, ws.frequency * 0.0625);  // cm
-    ws.analogInputKind[0] = input1;
-    ws.analogInputKind[1] = input2;
-    ws.pings = k.GetDiagnosticsPings();
-    ws.coordinateSystem = k.GetCoordinateSystem();
-    ws.transmitCounts = static_cast<uint16_t>(k.GetWaveTransmitCounts());
-    ws.astFlag = static_cast<uint8_t>(k.IsAstInstrument() != 0);
-    ws.suvFlag = static_cast<uint8_t>(k.IsSuvDataCollectionEnabled() != 0);
-    for (size_t i = 0; i < kHeadMatrixWords; ++i)
-        ws.beamMatrix[i] = static_cast<int16_t>(LoadU16LE(head + kHeadMatrixOffset + 2 * i));
-    ws.waveMode = static_cast<uint16_t>(k.GetWaveMode());
-    // The beam directions and the burst plan exist only in the configuration
-    // of the newer instruments; the classic ones leave them zero.
-    if (newerPlatform) {
-        for (int b = 0; b < 4; ++b) ws.forwarded[b] = newer.m_beam[b].phi;
-        const int plan = (k.GetPlanFileFlags() & kAlternatePlanFlag) ? 1 : 0;
-        const Qv3rtBurstSettings& burst = newer.m_burst[plan];
-        ws.blanking = burst.blanking * 100.0;  // cm
-        ws.cellSize = burst.cellSize;
-        ws.beams = newer.GetBurstNumberOfBeams(plan);
-        ws.planValue = burst.velocityRange;
-    }
-    m_waveData.Setup(ws);
+    m_waveData.Setup(MakeWaveDataSetup(m_rawFileInfo));
 
     WaveProcParRecord par{};
     m_waveProcParam.ToProcParRecord(par);
