@@ -114,13 +114,21 @@ const std::array<SViewFileRow, 36> CRawDataExportDlg::kViewFileTable = {{
     {"NDV (.ndv)", ".ndv"},           {"NMEA (.nmea)", ".nmea"},
 }};
 
-const SExportDialogKind CProcDataExportDlg::kKind = {
-    "Export Processed Data", "Include velocit&y time", "Profile interpolatio&n",
-    CProcDataExportDlg::kFileBoxes, CProcDataExportDlg::kViewFileTable};
+const SExportDialogKind CProcDataExportDlg::kKind = {"Export Processed Data",
+                                                     "Include velocit&y time",
+                                                     "Profile interpolatio&n",
+                                                     CProcDataExportDlg::kFileBoxes,
+                                                     CProcDataExportDlg::kViewFileTable,
+                                                     false,
+                                                     true};
 
-const SExportDialogKind CRawDataExportDlg::kKind = {
-    "Export Raw Data", "I&nclude velocity time", "&Profile interpolation",
-    CRawDataExportDlg::kFileBoxes, CRawDataExportDlg::kViewFileTable};
+const SExportDialogKind CRawDataExportDlg::kKind = {"Export Raw Data",
+                                                    "I&nclude velocity time",
+                                                    "&Profile interpolation",
+                                                    CRawDataExportDlg::kFileBoxes,
+                                                    CRawDataExportDlg::kViewFileTable,
+                                                    true,
+                                                    false};
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -423,12 +431,21 @@ void CDataExportDlg::OnOK() {
     FillViewFileList();
 }
 
+bool CDataExportDlg::RunExport(std::vector<std::string>& createdFiles) {
+    createdFiles.clear();
+    COndrelGUIDoc* doc = GetApp().m_pWorkspaceDoc;
+    if (!doc) return false;
+    const bool exported = doc->ExportData(
+        m_from, m_to, m_strFolder, m_bIncludeVelocityTime, m_bProfileInterpolation, m_bRawPings,
+        m_bAnalogInputScaling, m_strDelimiter, m_nFlags, m_kind.rawExport, m_kind.processedExport);
+    if (exported) createdFiles = doc->GetExportCreatedFiles();
+    return exported;
+}
+
 void CDataExportDlg::UpdateExportBaseName() {
     const COndrelGUIDoc* doc = GetApp().m_pWorkspaceDoc;
-    const std::string source = doc ? ExportSourcePath(*doc) : std::string();
-    std::string base = m_strFolder;
-    if (base.empty() || base.back() != '/') base += '/';
-    m_strExportBase = base + CSplitPath(source.c_str()).GetFname();
+    m_strExportBase =
+        COndrelGUIDoc::MakeExportBase(m_strFolder, doc ? ExportSourcePath(*doc) : std::string());
 }
 
 void CDataExportDlg::FillViewFileList() {
@@ -500,11 +517,6 @@ std::string CProcDataExportDlg::ExportSourcePath(const COndrelGUIDoc& doc) const
     return raw.empty() ? doc.GetProcessedFilePath() : raw;
 }
 
-bool CProcDataExportDlg::RunExport(std::vector<std::string>& createdFiles) {
-    createdFiles.clear();
-    return false;
-}
-
 // ---------------------------------------------------------------------------
 // The raw export
 
@@ -545,11 +557,6 @@ void CRawDataExportDlg::ApplyPlatformRule(bool newerPlatform) {
 
 std::string CRawDataExportDlg::ExportSourcePath(const COndrelGUIDoc& doc) const {
     return doc.GetRawFilePath();
-}
-
-bool CRawDataExportDlg::RunExport(std::vector<std::string>& createdFiles) {
-    createdFiles.clear();
-    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -52,6 +52,9 @@ struct SExportDialogKind {
     const char* profileInterpolationCaption;
     std::span<const SExportFileBox> boxes;
     std::span<const SViewFileRow> viewTable;
+    // The export driver's switches.
+    bool rawExport;
+    bool processedExport;
 };
 
 // An entry of the list of files to view: its caption and the file.
@@ -162,9 +165,9 @@ class CDataExportDlg : public QDialog {
     virtual void ApplyPlatformRule(bool newerPlatform) = 0;
     // The file the export base is named after.
     virtual std::string ExportSourcePath(const COndrelGUIDoc& doc) const = 0;
-    // Runs the export driver with the members and the flags; the files it
-    // wrote go into createdFiles (none when it failed).
-    virtual bool RunExport(std::vector<std::string>& createdFiles) = 0;
+    // Runs the workspace's export driver with the members and the flags; the
+    // files it wrote go into createdFiles (none when it failed).
+    virtual bool RunExport(std::vector<std::string>& createdFiles);
 
     // The file check-box of a table row.
     QCheckBox* FileBox(size_t row) const { return m_fileBoxes[row]; }
@@ -192,7 +195,6 @@ class CProcDataExportDlg : public CDataExportDlg {
     void ApplyFamilyRules() override;
     void ApplyPlatformRule(bool newerPlatform) override;
     std::string ExportSourcePath(const COndrelGUIDoc& doc) const override;
-    bool RunExport(std::vector<std::string>& createdFiles) override;
 };
 
 class CRawDataExportDlg : public CDataExportDlg {
@@ -207,7 +209,6 @@ class CRawDataExportDlg : public CDataExportDlg {
     void ApplyFamilyRules() override;
     void ApplyPlatformRule(bool newerPlatform) override;
     std::string ExportSourcePath(const COndrelGUIDoc& doc) const override;
-    bool RunExport(std::vector<std::string>& createdFiles) override;
 };
 
 // The export dialog of the workspace document, set up from it and run

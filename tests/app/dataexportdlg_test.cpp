@@ -21,6 +21,7 @@
 #include "core/analoginput.h"
 #include "documents/ondrelguidoc.h"
 #include "tests/app/apptest.h"
+#include "tests/documents/exporttest.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/gui/guitest.h"
 
@@ -426,6 +427,71 @@ TEST_F(ExportDialogTest, ViewListAfterAnExportOpensTheChosenFile) {
     EXPECT_EQ(o.dlg.runs, 1);
     EXPECT_EQ(o.dlg.m_pViewList->count(), 0);
     SetExportFileViewer(nullptr);
+}
+
+// ---- Exports through the workspace's driver ----
+
+TEST_F(ExportDialogTest, RawAndProcessedExportsListTheFilesTheyWrote) {
+    ASSERT_TRUE(s.started);
+    CScratchDir dir;
+    ExportSetup setup;
+    ProcessingSettingsValues settings;
+    UseExportWaveSettings(settings, Doc().m_waveProcParam);
+    WriteExportDataSet(setup, settings, dir.File("deploy.klp"), dir.File("deploy.klb"),
+                       {MakeExportEnsemble(setup, 0, 0), MakeExportEnsemble(setup, 1, 600)});
+    LoadExportDataSet(Doc(), dir.File("deploy.klb"), setup);
+    // The loads' selection: the record span of each file.
+    for (CFileInfo* info : {&Doc().m_rawFileInfo, &Doc().m_processedFileInfo})
+        info->m_stream1.SetSelection(info->m_stream1.m_firstRecordTime,
+                                     info->m_stream1.m_lastRecordTime);
+    const std::string out = (dir.Path() / "export.2024").string();
+    fs::create_directory(out);
+    // A file of an earlier export, not written by this one.
+    Touch(out + "/deploy_p.csv");
+    auto listed = [](const CDataExportDlg& dlg) {
+        std::set<std::string> names;
+        for (const SViewFile& f : dlg.m_viewFiles) names.insert(fs::path(f.path).filename());
+        return names;
+    };
+
+    CProcDataExportDlg processed(&s.Frame());
+    SetupExportDialog(processed, Doc(), true);
+    processed.OnInitDialog();
+    EXPECT_EQ(processed.m_pFromEdit->text(), QStringLiteral("2024-05-02 12:00:00"));
+    EXPECT_EQ(processed.m_pToEdit->text(), QStringLiteral("2024-05-02 12:10:00"));
+    processed.m_fileBoxes[1]->setChecked(true);  // velocity
+    processed.m_fileBoxes[4]->setChecked(true);  // sensors
+    processed.m_pFolderEdit->setText(QString::fromStdString(out));
+    s.prompt.Clear();
+    processed.m_pExportButton->click();
+    EXPECT_TRUE(s.prompt.Texts().empty());
+    EXPECT_EQ(Captions(processed.m_pViewList),
+              (std::vector<std::string>{"Header (.whr)", "Sensor (.sen)", "Velocity (.v1)",
+                                        "Velocity (.v2)", "Velocity (.v3)", "Wave par (.wap)"}));
+    std::set<std::string> written = FolderNames(out);
+    written.erase("deploy_p.csv");
+    EXPECT_EQ(listed(processed), written);
+    EXPECT_EQ(written.size(), 6u);
+
+    CRawDataExportDlg raw(&s.Frame());
+    SetupExportDialog(raw, Doc(), false);
+    raw.OnInitDialog();
+    raw.m_pFolderEdit->setText(QString::fromStdString(out + "/"));
+    raw.m_pExportButton->click();
+    EXPECT_TRUE(s.prompt.Texts().empty());
+    EXPECT_EQ(Captions(raw.m_pViewList),
+              (std::vector<std::string>{"Header (.hdr)", "Profile (.csv)"}));
+    EXPECT_EQ(listed(raw), (std::set<std::string>{"deploy.hdr", "deploy.csv"}));
+    EXPECT_TRUE(FolderNames(out).contains("deploy.csv"));
+    EXPECT_EQ(raw.m_strExportBase, out + "/deploy");
+
+    // A destination that is not there: the driver says so and nothing is
+    // listed.
+    raw.m_pFolderEdit->setText(QString::fromStdString(dir.File("nowhere")));
+    raw.m_pExportButton->click();
+    EXPECT_EQ(s.prompt.Texts(),
+              std::vector<std::string>{dir.File("nowhere") + "\rThe folder does not exist."});
+    EXPECT_EQ(raw.m_pViewList->count(), 0);
 }
 
 // ---- Setting up and running from the workspace ----
