@@ -232,15 +232,10 @@ TEST_F(ExportDialogTest, SpanInWholeSecondsInTheOneDateForm) {
     ASSERT_TRUE(s.started);
     CProcDataExportDlg dlg(nullptr);
     // A file's span with its milliseconds: shown to the second below.
-    CSystemTime start, stop;
-    start.wYear = stop.wYear = 2024;
-    start.wMonth = stop.wMonth = 3;
-    start.wDay = 1;
-    stop.wDay = 2;
-    start.wHour = stop.wHour = 6;
-    stop.wSecond = 30;
-    dlg.m_from = COleDateTime(start.ToOleDateTime().m_dt + 0.4 / 86400.0);
-    dlg.m_to = COleDateTime(stop.ToOleDateTime().m_dt + 0.7 / 86400.0);
+    const COleDateTime start(2024, 3, 1, 6, 0, 0);
+    const COleDateTime stop(2024, 3, 2, 6, 0, 30);
+    dlg.m_from = COleDateTime(start.m_dt + 0.4 / 86400.0);
+    dlg.m_to = COleDateTime(stop.m_dt + 0.7 / 86400.0);
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.m_pFromEdit->text(), QStringLiteral("2024-03-01 06:00:00"));
     EXPECT_EQ(dlg.m_pToEdit->text(), QStringLiteral("2024-03-02 06:00:30"));

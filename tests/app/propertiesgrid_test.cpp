@@ -25,14 +25,8 @@ void LoadWaveFile(CFileInfo& info) {
     const FixtureBytes file = CClassicFileWriter(kFamilyWave).Build();
     ASSERT_TRUE(info.ReadHeader(file.data(), file.size()));
     info.m_path = "/data/site/Harbour_B0.klp";
-    CSystemTime start, stop;
-    start.wYear = stop.wYear = 2024;
-    start.wMonth = stop.wMonth = 3;
-    start.wDay = 1;
-    stop.wDay = 2;
-    start.wHour = 6;
-    stop.wHour = 6;
-    stop.wSecond = 30;
+    const CSystemTime start(COleDateTime(2024, 3, 1, 6, 0, 0));
+    const CSystemTime stop(COleDateTime(2024, 3, 2, 6, 0, 30));
     info.m_stream1.SetSelection(start, stop);
     info.m_stream1.m_counters[0] = 144;
     info.m_stream1.m_counters[1] = 2;
