@@ -15,6 +15,7 @@
 #include "app/mainframe.h"
 #include "app/procsettingspsh.h"
 #include "app/profile.h"
+#include "app/propertiesgrid.h"
 #include "app/supportmail.h"
 #include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
@@ -265,7 +266,11 @@ bool COndrelGUIApp::ReadDataSet(const std::string& path) {
 
 bool COndrelGUIApp::ProcessData() { return false; }
 
-void COndrelGUIApp::UpdatePropertiesPane(const CFileInfo&) {}
+void COndrelGUIApp::UpdatePropertiesPane(const CFileInfo& info) {
+    // Without the main frame there is no pane to fill (a grid made now
+    // would belong to no window).
+    if (m_pMainWnd) CPropertiesGrid::GetInstance()->Fill(info);
+}
 
 bool COndrelGUIApp::DoPromptFileName(std::string& path, bool save, const CMultiDocTemplate* tmpl) {
     QString filter = QStringLiteral("All Files (*)");
