@@ -194,8 +194,10 @@ void COndrelGUIApp::ShowStartupDialog() {
 bool COndrelGUIApp::SaveAllModified() { return m_templates.SaveAllModified(); }
 
 void COndrelGUIApp::CloseAllDocuments() {
-    m_templates.CloseAllDocuments(false);
+    // The workspace closes first, and the windows that close after it ask
+    // about it (their commands' states): it is gone for them at once.
     m_pWorkspaceDoc = nullptr;
+    m_templates.CloseAllDocuments(false);
 }
 
 bool COndrelGUIApp::SaveAndCloseAllDocuments() {

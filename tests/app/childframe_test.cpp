@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -454,8 +455,9 @@ TEST_F(ChildFrame, CommandsReachPanesViewDocumentAndFrame) {
     EXPECT_TRUE(app.m_pMainWnd->OnCmdMsg(32876, &settings));
     EXPECT_FALSE(settings.IsEnabled());
     app.m_pWorkspaceDoc->m_bAveragedData = false;
-    // The document's command shows its view settings.
-    EXPECT_TRUE(frame->OnCmdMsg(32908, nullptr));
+    // The View menu's command reaches the document, which shows its view
+    // settings.
+    EXPECT_TRUE(app.m_pMainWnd->RouteCommand(ID_VIEW_SETTINGS));
     EXPECT_TRUE(app.m_viewSettingsSheet->isVisible());
     EXPECT_EQ(app.m_viewSettingsSheet->GetBoundDocument(), doc);
 }
@@ -499,6 +501,24 @@ TEST_F(ChildFrame, ShowRawPingsNeedsPings) {
     CCmdUI ui(ID_SHOW_RAW_PINGS);
     frame->OnCmdMsg(ID_SHOW_RAW_PINGS, &ui);
     EXPECT_FALSE(ui.IsEnabled());
+}
+
+TEST_F(ChildFrame, CustomizeShowsAndHidesToolbars) {
+    CChildFrame* frame = FrameOf(OpenCurrent(2));
+    ASSERT_TRUE(Shown(frame, 208));
+    apptest::OnNextModal([](QDialog* dialog) {
+        QList<QCheckBox*> boxes = dialog->findChildren<QCheckBox*>();
+        ASSERT_EQ(boxes.size(), 8);
+        EXPECT_EQ(boxes[0]->text(), "Current");
+        EXPECT_TRUE(boxes[0]->isChecked());
+        EXPECT_FALSE(boxes[2]->isChecked());
+        boxes[0]->setChecked(false);
+        boxes[2]->setChecked(true);
+        dialog->accept();
+    });
+    EXPECT_TRUE(app.m_pMainWnd->RouteCommand(ID_CUSTOMIZE));
+    EXPECT_FALSE(Shown(frame, 208));
+    EXPECT_TRUE(Shown(frame, 211));
 }
 
 TEST_F(ChildFrame, LoadingWorkspaceShowsFramesMaximised) {
