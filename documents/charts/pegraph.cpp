@@ -76,7 +76,7 @@ constexpr SetupStep kSetupSteps[] = {
     {SetupStep::Number, kSetting3134 + 3, 0, nullptr},
     {SetupStep::Number, kSetting3133, 0, nullptr},
     {SetupStep::Number, kShowAnnotationText, 1, nullptr},
-    {SetupStep::Number, kSetting3210, 0, nullptr},
+    {SetupStep::Number, kAllowAnnotationHotSpots, 0, nullptr},
     {SetupStep::Number, kSetting2605, 1, nullptr},
     {SetupStep::Number, kSetting2600, 0, nullptr},
     {SetupStep::Number, kSetting3400, 1, nullptr},
