@@ -166,7 +166,10 @@ void CPEContourGraph::SetQuantity(int id) {
     GetRememberedRange(id, min, max);
     if (m_chart) {
         m_chart->SetText(kMainTitle, ContourTitle(id));
-        m_chart->SetText(kYAxisLabel, ContourAxisTitle(id));
+        // The rows of a depth axis keep their title when the quantity changes.
+        const std::string axisTitle = ContourAxisTitle(id);
+        if (axisTitle != kDistanceTitle || m_chart->GetText(kYAxisLabel) != kDepthTitle)
+            m_chart->SetText(kYAxisLabel, axisTitle);
     }
     SetRightYRange(kScaleTypeLinear, kScaleModeMinMax, min, max);
 }

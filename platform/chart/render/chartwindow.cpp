@@ -153,6 +153,9 @@ CChartWindow::CChartWindow(QWidget* parent, CChartParent* notify, int objectType
     setAutoAddPlottableToLegend(false);
     setNoAntialiasingOnDrag(true);
     setPlottingHint(QCP::phCacheLabels, true);
+    // A rebuilt image is shown at the next paint, never painted from within
+    // the call that rebuilt it.
+    setPlottingHint(QCP::phImmediateRefresh, false);
     // Cursor and annotations on a buffered layer of their own, so that a
     // light refresh redraws them alone.
     addLayer(QStringLiteral("annotations"), layer(QStringLiteral("legend")), QCustomPlot::limAbove);
@@ -199,7 +202,12 @@ void CChartWindow::Reinitialize(bool full) {
 }
 
 void CChartWindow::RebuildImage() {
+    // A window of no size has no picture; the next size rebuilds it whole.
     if (m_destroyed) return;
+    if (width() <= 0 || height() <= 0) {
+        m_fullReplot = true;
+        return;
+    }
     if (m_fullReplot || hasInvalidatedPaintBuffers()) {
         m_fullReplot = false;
         replot(rpRefreshHint);
@@ -924,8 +932,13 @@ void CChartWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CChartWindow::resizeEvent(QResizeEvent* event) {
-    QCustomPlot::resizeEvent(event);
     m_layoutDirty = true;
+    if (width() <= 0 || height() <= 0) {
+        setViewport(rect());
+        m_fullReplot = true;
+        return;
+    }
+    QCustomPlot::resizeEvent(event);
 }
 
 void CChartWindow::ShowPopupMenu(QPoint globalPos) {
