@@ -144,3 +144,20 @@ class CWaitCursor {
   private:
     CAppServices& m_app;
 };
+
+// The main window's status-bar progress for the lifetime of the object, so
+// that every way out of an operation (done, failed, cancelled) ends it.
+class CProgressScope {
+  public:
+    explicit CProgressScope(const std::string& text) : m_pWindow(GetApp().m_pMainFrame) {
+        if (m_pWindow) m_pWindow->BeginProgress(text);
+    }
+    ~CProgressScope() {
+        if (m_pWindow) m_pWindow->EndProgress();
+    }
+    CProgressScope(const CProgressScope&) = delete;
+    CProgressScope& operator=(const CProgressScope&) = delete;
+
+  private:
+    CProgressWindow* m_pWindow;
+};
