@@ -198,7 +198,8 @@ void CContourData::SetupRows(double firstCellOffset, double cellSize, double mou
 
 void CContourData::SetupFrequencyRows(double fmin, double fmax, double fstep) {
     m_yStep = fstep;
-    m_firstCellOffset = 0.0;
+    // The coordinate shown for row r is its frequency, fmin + r x fstep.
+    m_firstCellOffset = fmin - fstep;
     m_mountingDepth = 0.0;
     m_downlooking = false;
     m_depthAxis = false;

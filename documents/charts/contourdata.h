@@ -100,7 +100,8 @@ class CContourData {
     // mountingDepth. The whole axis becomes visible.
     void SetupRows(double firstCellOffset, double cellSize, double mountingDepth, int cells,
                    bool zeroCell, bool downlooking, bool depthAxis);
-    // Frequency rows from fmin to fmax in steps of fstep (Hz).
+    // Frequency rows from fmin to fmax in steps of fstep (Hz); the
+    // coordinate of row r is its frequency fmin + r x fstep.
     void SetupFrequencyRows(double fmin, double fmax, double fstep);
     // The visible ranges (days; axis units).
     void SetVisibleX(double a, double b);
@@ -125,7 +126,8 @@ class CContourData {
     // The pixels of a cell in the window and its level.
     RECT GetCellRect(int i, int j, int* level) const;
     int GetRowIndex(double y) const;
-    // The coordinate shown for a row (its far edge from the instrument).
+    // The coordinate shown for a row: for range cells its far edge from the
+    // instrument, for frequencies its frequency.
     double GetRowCoordinate(int row) const;
     double SnapDownX(double x) const;
     double SnapUpX(double x) const;

@@ -5,6 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "documents/appservices.h"
+#include "documents/bursttsprocdoc.h"
+#include "documents/burstvalues.h"
 #include "documents/conttsdoc.h"
 #include "documents/graphdata.h"
 #include "platform/base/format.h"
@@ -272,39 +275,118 @@ bool CPEContourGraph::LoadProfileData(CContTSDoc& doc) {
     return true;
 }
 
+bool CPEContourGraph::LoadWaveData(CBurstTSProcDoc& doc) {
+    if (!m_chart) return true;
+    const int bins = std::clamp(doc.GetFrequencyCount(), 1, CContourData::kMaxFrequencyRows);
+    const int64_t capacity = std::min<int64_t>(std::max<int64_t>(doc.EstimateBurstCount(), 0) + 1,
+                                               CChartModel::kMaxElements / bins);
+    std::vector<double> times;
+    std::vector<float> values;
+    try {
+        times.resize(static_cast<size_t>(capacity));
+        values.resize(static_cast<size_t>(capacity) * static_cast<size_t>(bins));
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    const CSystemTime start = doc.GetStartTime(), end = doc.GetEndTime();
+    int rows = 0;
+    CProgressWindow* progress = GetApp().m_pMainFrame;
+    if (progress) progress->BeginProgress(kReadingWaveText);
+    doc.GetSpectrogram(m_quantity, 0, bins - 1, start, end, 1.0f, 1.0f, times, values, &rows);
+    if (progress) progress->EndProgress();
+    // The reader writes one row per burst, the bins inside the row; the
+    // chart takes one subset per bin.
+    const size_t points = static_cast<size_t>(std::max(rows, 0));
+    std::vector<double> x(points * static_cast<size_t>(bins));
+    std::vector<double> y(points * static_cast<size_t>(bins));
+    for (int j = 0; j < bins; ++j)
+        for (size_t p = 0; p < points; ++p) {
+            x[j * points + p] = times[p];
+            y[j * points + p] = values[p * bins + j];
+        }
+    m_chart->SetInt(kSubsets, bins);
+    m_chart->SetInt(kPoints, static_cast<int>(points));
+    m_chart->SetArray(kXDataII, x.data(), x.size());
+    m_chart->SetArray(kYData, y.data(), y.size());
+    m_chart->EmptyArray(kSubsetsInReadout);
+    for (int j = 0; j < bins; ++j)
+        m_chart->SetTextElement(
+            kSubsetLabels, j,
+            StrFormat("%.3f Hz", doc.GetStartFrequency() + j * doc.GetFrequencyStep()));
+    m_chart->SetInt(kDateTimeMode, 1);
+    m_chart->SetText(kYAxisLabel, kFrequencyTitle);
+    m_chart->SetInt(kSetting3033, 0);
+    SetXRange(kScaleTypeLinear, kScaleModeMinMax, start.ToVariantTimeMs(), end.ToVariantTimeMs());
+    m_chart->SetDouble(kGapThreshold, 2.5 * doc.GetBurstIntervalDays());
+    Reinitialize();
+    return true;
+}
+
 // ---------------------------------------------------------------- grid fill
 
-int FillContourGrid(CContourData& grid, const CGraphData& data, int quantity) {
-    if (data.GetBinCount() <= 0) return -1;
+namespace {
+
+// Fills the grid through a reader that writes one row of rowLength values
+// per grid column (times, values) and gives the number of rows; a row
+// length other than the grid's (fewer cells or bins in the data than rows
+// on the axis) is copied column by column, the rest missing. Columns the
+// reader did not reach are missing too.
+template <class Read>
+int FillGridRows(CContourData& grid, int rowLength, Read read) {
     const int nx = grid.GetGridColumns(), ny = grid.GetGridRows();
     if (nx <= 0 || ny <= 0) return 0;
-    const int first = grid.GetFirstVisibleRow(), last = grid.GetLastVisibleRow();
-    const float binStep = static_cast<float>(grid.GetColumnsPerGridColumn());
-    const float cellStep = static_cast<float>(grid.GetRowsPerGridRow());
-    const int rowLength = data.GetResampledRowLength(first, last, cellStep);
     std::span<float> values = grid.GridValues();
     int n = 0;
     if (rowLength == ny) {
-        n = data.GetResampledGrid(quantity, first, last, grid.GetStartTime(), grid.GetEndTime(),
-                                  binStep, cellStep, grid.ColumnTimes(), values);
+        n = read(grid.ColumnTimes(), values);
     } else if (rowLength > 0) {
-        // Rows of another length than the grid's (fewer cells in the data
-        // than rows on the axis): each column copied, the rest missing.
         std::vector<float> scratch;
         try {
             scratch.resize(grid.ColumnTimes().size() * static_cast<size_t>(rowLength));
         } catch (const std::bad_alloc&) {
             return 0;
         }
-        n = data.GetResampledGrid(quantity, first, last, grid.GetStartTime(), grid.GetEndTime(),
-                                  binStep, cellStep, grid.ColumnTimes(), scratch);
+        n = read(grid.ColumnTimes(), std::span<float>(scratch));
+        if (n < 0) return n;
         const size_t rows = static_cast<size_t>(ny), from = static_cast<size_t>(rowLength);
+        const size_t copied = std::min(rows, from);
         for (size_t i = 0; i < static_cast<size_t>(std::min(n, nx)); ++i) {
-            const size_t copied = std::min(rows, from);
             std::copy_n(scratch.begin() + i * from, copied, values.begin() + i * rows);
             std::fill_n(values.begin() + i * rows + copied, rows - copied, kMissing);
         }
     }
+    if (n < 0) return n;
     grid.SetMissingFromColumn(std::min(n, nx));
     return std::min(n, nx);
+}
+
+}  // namespace
+
+int FillContourGrid(CContourData& grid, const CGraphData& data, int quantity) {
+    if (data.GetBinCount() <= 0) return -1;
+    const int first = grid.GetFirstVisibleRow(), last = grid.GetLastVisibleRow();
+    const float binStep = static_cast<float>(grid.GetColumnsPerGridColumn());
+    const float cellStep = static_cast<float>(grid.GetRowsPerGridRow());
+    return FillGridRows(grid, data.GetResampledRowLength(first, last, cellStep),
+                        [&](std::span<double> times, std::span<float> values) {
+                            return data.GetResampledGrid(quantity, first, last, grid.GetStartTime(),
+                                                         grid.GetEndTime(), binStep, cellStep,
+                                                         times, values);
+                        });
+}
+
+int FillContourGrid(CContourData& grid, CBurstTSProcDoc& doc, int quantity) {
+    if (doc.GetBurstCount() <= 0) return -1;
+    const int first = grid.GetFirstVisibleRow(), last = grid.GetLastVisibleRow();
+    const float binStep = static_cast<float>(grid.GetColumnsPerGridColumn());
+    const float binsStep = static_cast<float>(grid.GetRowsPerGridRow());
+    // The spectrogram's rows hold nearest(bins / step) values.
+    const int rowLength = std::max(NearestCount((last - first + 1) / static_cast<double>(binsStep)), 0);
+    return FillGridRows(grid, rowLength, [&](std::span<double> times, std::span<float> values) {
+        int rows = 0;
+        if (!doc.GetSpectrogram(quantity, first, last, grid.GetStartTime(), grid.GetEndTime(),
+                                binStep, binsStep, times, values, &rows))
+            return -1;
+        return rows;
+    });
 }

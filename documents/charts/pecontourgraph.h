@@ -6,7 +6,8 @@
 // documents, or a spectrum id (230-236) of the processed wave document. The
 // right axis carries the colour scale. In grid mode the chart holds two
 // subsets that only span the axes (LoadAxisFrame); for a text export it
-// holds the whole record, one subset per cell (LoadProfileData).
+// holds the whole record, one subset per cell or frequency bin
+// (LoadProfileData, LoadWaveData).
 //
 // Quantities, one row each: the command of the child frame's toolbars, the
 // id, the chart title's name and unit, and the default colour range. Note
@@ -19,6 +20,7 @@
 #include "documents/charts/contourdata.h"
 #include "documents/charts/pegraph.h"
 
+class CBurstTSProcDoc;
 class CContTSDoc;
 class CGraphData;
 
@@ -65,6 +67,9 @@ class CPEContourGraph : public CPEGraph {
     // The whole record of a current document as chart data, one subset per
     // cell with its own bin times. True.
     bool LoadProfileData(CContTSDoc& doc);
+    // The same for the spectrogram of the processed wave document: one
+    // subset per frequency bin with the burst times. True.
+    bool LoadWaveData(CBurstTSProcDoc& doc);
 
     // The remembered colour range of a quantity (0, 0 for one not in the table).
     void RememberRange(int id, double min, double max);
@@ -83,3 +88,8 @@ class CPEContourGraph : public CPEGraph {
 // columns' bins, decimated to the grid); columns the data do not reach are
 // missing. The number of grid columns filled; -1 when the data hold no bins.
 int FillContourGrid(CContourData& grid, const CGraphData& data, int quantity);
+// The same from the processed wave document's spectrogram; -1 when the
+// document holds no bursts or its file cannot be read.
+int FillContourGrid(CContourData& grid, CBurstTSProcDoc& doc, int quantity);
+// The status-bar text of the wave document's reads.
+inline constexpr const char* kReadingWaveText = "Reading processed wave data...  ";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "documents/appservices.h"
+#include "documents/bursttsprocdoc.h"
 #include "documents/conttsdoc.h"
 #include "documents/workspacerecords.h"
 #include "platform/chart/render/chartwindow.h"
@@ -14,9 +15,11 @@ namespace {
 // The placeholder axes of a graph before its first data.
 constexpr double kPlaceholderX0 = 32000.0, kPlaceholderX1 = 32001.0;
 constexpr double kPlaceholderY0 = 0.0, kPlaceholderY1 = -40.0;
-// The first quantity of a current document, and of a single-beam one.
+// The first quantity of a current document, of a single-beam one and of
+// the processed wave document.
 constexpr int kDefaultQuantity = 0;
 constexpr int kSingleBeamQuantity = 8;
+constexpr int kSpectrogramQuantity = 230;
 // The commands that stay enabled for a single-beam file.
 constexpr unsigned kSingleBeamCommands[] = {33010, 33014, 33019};
 
@@ -61,6 +64,10 @@ CContTSDoc* CPEContourView::GetCurrentDocument() const {
     return dynamic_cast<CContTSDoc*>(GetDocument());
 }
 
+CBurstTSProcDoc* CPEContourView::GetWaveDocument() const {
+    return dynamic_cast<CBurstTSProcDoc*>(GetDocument());
+}
+
 CPEContourGraph* CPEContourView::GetContourGraph() const {
     return dynamic_cast<CPEContourGraph*>(GetFirstGraph());
 }
@@ -94,18 +101,36 @@ void CPEContourView::CreateDefaultGraph() {
     CPEContourGraph* graph = CreateGraph();
     if (!graph) return;
     graph->SetupChart();
-    graph->SetQuantity(IsSingleBeam() ? kSingleBeamQuantity : kDefaultQuantity);
+    graph->SetQuantity(GetWaveDocument() ? kSpectrogramQuantity
+                       : IsSingleBeam()  ? kSingleBeamQuantity
+                                         : kDefaultQuantity);
     graph->SetXRange(kScaleTypeLinear, kScaleModeMinMax, kPlaceholderX0, kPlaceholderX1);
     graph->SetYRange(kScaleTypeLinear, kScaleModeMinMax, kPlaceholderY0, kPlaceholderY1);
     graph->Reinitialize();
     PlaceWindows(false);
 }
 
-void CPEContourView::SetupAxes(CContTSDoc& doc) {
-    m_data.SetupTimeAxis(doc.GetStartTime(), doc.GetEndTime(), doc.GetBinInterval());
-    m_data.SetupRows(doc.GetBlankingDistance(), doc.GetCellSize(), doc.GetMountingDepth(),
-                     doc.GetNumberOfCells(), doc.IsZCellEnabled(), doc.IsDownlooking(),
-                     doc.IsDepthAxis());
+bool CPEContourView::SetupAxes() {
+    if (CBurstTSProcDoc* wave = GetWaveDocument()) {
+        m_data.SetupTimeAxis(wave->GetStartTime(), wave->GetEndTime(), wave->GetBurstInterval());
+        SetupWaveRows(*wave);
+        return true;
+    }
+    CContTSDoc* doc = GetCurrentDocument();
+    if (!doc) return false;
+    m_data.SetupTimeAxis(doc->GetStartTime(), doc->GetEndTime(), doc->GetBinInterval());
+    m_data.SetupRows(doc->GetBlankingDistance(), doc->GetCellSize(), doc->GetMountingDepth(),
+                     doc->GetNumberOfCells(), doc->IsZCellEnabled(), doc->IsDownlooking(),
+                     doc->IsDepthAxis());
+    return true;
+}
+
+void CPEContourView::SetupWaveRows(CBurstTSProcDoc& doc) {
+    // No row above the highest frequency the instrument measures.
+    m_data.SetupFrequencyRows(
+        doc.GetStartFrequency(),
+        std::min(doc.GetEndFrequency(), doc.GetFileInfo().m_config.GetMaxWaveFrequency()),
+        doc.GetFrequencyStep());
 }
 
 void CPEContourView::SetLevels(double zmin, double zmax) {
@@ -114,10 +139,9 @@ void CPEContourView::SetLevels(double zmin, double zmax) {
 }
 
 void CPEContourView::OnUpdate(CView*, int64_t hint, void*) {
-    if (hint == 0) return;
+    if (hint == 0 || !SetupAxes()) return;
     CContTSDoc* doc = GetCurrentDocument();
-    if (!doc) return;
-    SetupAxes(*doc);
+    CBurstTSProcDoc* wave = GetWaveDocument();
     CPEContourGraph* graph = GetContourGraph();
     if (!graph) {
         // A view read back without a graph gets its graph with the data.
@@ -142,16 +166,24 @@ void CPEContourView::OnUpdate(CView*, int64_t hint, void*) {
 
     if (hint == 2) {
         m_bFullData = true;
-        graph->LoadProfileData(*doc);
+        if (wave)
+            graph->LoadWaveData(*wave);
+        else
+            graph->LoadProfileData(*doc);
         m_bRescale = false;
     } else {
         // Grid mode again, whoever asked.
         m_bFullData = false;
-        graph->LoadAxisFrame(doc->GetBinCount(), doc->GetBinIntervalDays(),
-                             doc->GetStartTime().ToVariantTimeMs(),
-                             doc->IsDepthAxis() ? CPEContourGraph::kDepthTitle
-                                                : CPEContourGraph::kDistanceTitle,
-                             doc->IsDownlooking());
+        if (wave)
+            graph->LoadAxisFrame(wave->EstimateBurstCount(), wave->GetBurstIntervalDays(),
+                                 wave->GetStartTime().ToVariantTimeMs(),
+                                 CPEContourGraph::kFrequencyTitle, false);
+        else
+            graph->LoadAxisFrame(doc->GetBinCount(), doc->GetBinIntervalDays(),
+                                 doc->GetStartTime().ToVariantTimeMs(),
+                                 doc->IsDepthAxis() ? CPEContourGraph::kDepthTitle
+                                                    : CPEContourGraph::kDistanceTitle,
+                                 doc->IsDownlooking());
         m_bRescale = true;
     }
     PlaceWindows(true);
@@ -164,7 +196,8 @@ bool CPEContourView::PrepareGrid(const RECT& rect) {
     m_bPaintCells = true;
     CPEContourGraph* graph = GetContourGraph();
     CContTSDoc* doc = GetCurrentDocument();
-    if (!graph || !graph->GetChart() || !doc) return false;
+    CBurstTSProcDoc* wave = GetWaveDocument();
+    if (!graph || !graph->GetChart() || (!doc && !wave)) return false;
     CChartModel& chart = *graph->GetChart();
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     graph->GetVisibleRange(x0, x1, y0, y1);
@@ -190,14 +223,16 @@ bool CPEContourView::PrepareGrid(const RECT& rect) {
     if (!m_data.SetWindowRect(rect)) return false;
     ++m_gridGeneration;
 
-    const CGraphData& data = doc->GetGraphData();
-    if (data.GetBinCount() <= 0) return false;
+    if (doc && doc->GetGraphData().GetBinCount() <= 0) return false;
     CProgressWindow* progress = GetApp().m_pMainFrame;
     if (progress)
-        progress->BeginProgress(dynamic_cast<CContTSProcDoc*>(doc) ? kReadingProcessedText
-                                                                   : kReadingRawText);
-    FillContourGrid(m_data, data, graph->GetQuantity());
+        progress->BeginProgress(wave                                 ? kReadingWaveText
+                                : dynamic_cast<CContTSProcDoc*>(doc) ? kReadingProcessedText
+                                                                     : kReadingRawText);
+    const int filled = wave ? FillContourGrid(m_data, *wave, graph->GetQuantity())
+                            : FillContourGrid(m_data, doc->GetGraphData(), graph->GetQuantity());
     if (progress) progress->EndProgress();
+    if (filled < 0) return false;
     m_bGridFilled = true;
 
     if (m_bRescale) {
@@ -260,6 +295,10 @@ void CPEContourView::SelectQuantity(int id) {
     double lo = 0, hi = 0;
     m_data.GetLevelRange(lo, hi);
     graph->SetRightYRange(kScaleTypeLinear, kScaleModeMinMax, lo, hi);
+    if (CBurstTSProcDoc* wave = GetWaveDocument()) {
+        SetupWaveRows(*wave);
+        graph->SetYRange(kScaleTypeLinear, kScaleModeMinMax, m_data.GetY0(), m_data.GetY1());
+    }
     if (IsZoomed()) OnChartZoomIn(graph);
     graph->Reinitialize();
     PlaceWindows(true);

@@ -34,6 +34,7 @@
 #include "documents/charts/pecontourgraph.h"
 #include "documents/charts/peview.h"
 
+class CBurstTSProcDoc;
 class CContTSDoc;
 class QPrinter;
 
@@ -131,16 +132,19 @@ class CPEContourView : public CPEView {
     void OnSize(int cx, int cy) override;
 
   private:
+    // The document shown: a current document, or the processed wave document.
     CContTSDoc* GetCurrentDocument() const;
-    // The file's configuration has one beam (three taken without a document).
+    CBurstTSProcDoc* GetWaveDocument() const;
+    // A current document's file has one beam (three taken without a document).
     bool IsSingleBeam() const;
     // A graph through the factory with its three windows; null when the
     // chart window cannot be made.
     CPEContourGraph* CreateGraph();
     void PlaceWindows(bool repaintCells);
     void SetLevels(double zmin, double zmax);
-    // The grid's axes from the document.
-    void SetupAxes(CContTSDoc& doc);
+    // The grid's axes from the document; false without one.
+    bool SetupAxes();
+    void SetupWaveRows(CBurstTSProcDoc& doc);
     void ClearCursor(CChartModel& chart, CPEGraph& graph);
     void ShowReadout(CPEGraph& graph, double x, double y, int point);
     void RunExportDialog();

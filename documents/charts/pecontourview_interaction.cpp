@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "documents/bursttsprocdoc.h"
 #include "documents/charts/peexportdlg.h"
 #include "documents/charts/pecontourview.h"
 #include "documents/conttsdoc.h"
@@ -31,6 +32,9 @@ constexpr int kItemCustomization = 5, kItemExportData = 6, kItemPrint = 7;
 constexpr int kOneWayZoomStyle = 8;
 // The paper margin of a printed picture.
 constexpr double kPrintMarginMm = 12.7;
+// The time marker of the processed wave document: a medium line in yellow.
+constexpr int kWaveMarkerType = kLineMediumSolid;
+constexpr int kWaveMarkerColor = 0xFFFF;
 
 // An OLE date's date in the user's locale.
 std::string ReadoutDate(const COleDateTime& t) {
@@ -150,9 +154,11 @@ void CPEContourView::OnChartMouseMove(CPEGraph* graph) {
         m_bFullData = false;
     }
     const int mode = GetSelectionMode();
-    CContTSDoc* doc = GetCurrentDocument();
     CChartModel* chart = graph->GetChart();
-    if (!doc || !chart || (mode != kSelectTimeSeries && mode != kSelectProfile)) return;
+    const bool current =
+        GetCurrentDocument() && (mode == kSelectTimeSeries || mode == kSelectProfile);
+    const bool wave = GetWaveDocument() && mode == kSelectProfile;
+    if (!chart || !(current || wave)) return;
     double x = 0, y = 0;
     if (!graph->PixelToGraph(x, y, 0)) {
         if (chart->GetInt(kCursorMode) != kCursorModeNone && !m_bButtonHeld) {
@@ -196,9 +202,11 @@ void CPEContourView::ShowReadout(CPEGraph& graph, double, double y, int point) {
     if (g < 0 || g >= ny || stored < 0) return;
     const float value = m_data.GetCellValue(f, g);
     const COleDateTime time(chart.XValue(0, point));
-    const std::string text = StrFormat(
-        "Time: %s %s, Dist: %7.2f, Value: %7.3f", ReadoutDate(time).c_str(),
-        time.Format("%H:%M:%S").c_str(), coordinate, static_cast<double>(value));
+    const char* format = GetWaveDocument() ? "Time: %s %s, Frequency: %7.2f, Value: %7.3f"
+                                           : "Time: %s %s, Dist: %7.2f, Value: %7.3f";
+    const std::string text =
+        StrFormat(format, ReadoutDate(time).c_str(), time.Format("%H:%M:%S").c_str(), coordinate,
+                  static_cast<double>(value));
     chart.SetInt(kTableWorking, 0);
     chart.SetElement(kTableColumnWidths, 0, static_cast<double>(text.size()));
     chart.SetTextElement(kTableText, 0, text);
@@ -217,6 +225,17 @@ void CPEContourView::OnChartClick(CPEGraph* graph) {
     CChartModel* chart = graph->GetChart();
     double x = 0, y = 0;
     if (mode == kSelectNone || !chart || !graph->PixelToGraph(x, y, 0)) return;
+    if (GetWaveDocument()) {
+        if (mode != kSelectProfile) return;
+        const int n = graph->SetTimeCursor(chart->GetInt(kCursorPoint));
+        graph->m_horzAnnotations.Remove(0);
+        graph->m_vertAnnotations.Add(StrFormat("|TP%d", n + 1), chart->XValue(0, n), n,
+                                     kWaveMarkerType, kWaveMarkerColor);
+        graph->Reinitialize();
+        PostToFrame(kMsgGoToIndex, n);
+        if (m_contourWnd) m_contourWnd->update();
+        return;
+    }
     CContTSDoc* doc = GetCurrentDocument();
     if (!doc) return;
     const ChartHotSpot hit = chart->GetHotSpot();
@@ -257,7 +276,14 @@ void CPEContourView::PostCurrentPositionChanged(int index) {
 void CPEContourView::OnCurrentPositionChanged(int index) {
     CPEContourGraph* graph = GetContourGraph();
     CChartModel* chart = graph ? graph->GetChart() : nullptr;
-    if (!chart || !GetCurrentDocument()) return;
+    if (!chart) return;
+    if (GetWaveDocument()) {
+        graph->SetTimeCursor(index);
+        graph->Reinitialize();
+        if (m_contourWnd) m_contourWnd->update();
+        return;
+    }
+    if (!GetCurrentDocument()) return;
     CAnnotations& marks = graph->m_vertAnnotations;
     if (m_nCurrentMarker != -1) marks.Remove(m_nCurrentMarker);
     const int count = marks.Add(StrFormat("|TP%d", index + 1), chart->XValue(0, index), index,

@@ -187,6 +187,8 @@ TEST(ContourData, FrequencyRowsAndSnapping) {
     EXPECT_DOUBLE_EQ(d.GetY0(), 0.015);
     EXPECT_NEAR(d.GetY1(), 0.495, 1e-12);
     EXPECT_FALSE(d.IsDownlooking());
+    EXPECT_DOUBLE_EQ(d.GetRowCoordinate(0), 0.02);
+    EXPECT_DOUBLE_EQ(d.GetRowCoordinate(10), 0.12);
     EXPECT_NEAR(d.SnapDownY(0.0349), 0.025, 1e-12);
     EXPECT_NEAR(d.SnapUpY(0.0351), 0.045, 1e-12);
     d.SetupFrequencyRows(0.02, 0.5, 0.0);

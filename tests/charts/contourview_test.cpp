@@ -27,7 +27,10 @@
 #include "platform/base/format.h"
 #include "platform/base/userprompt.h"
 #include "platform/chart/render/chartwindow.h"
+#include "documents/bursttsprocdoc.h"
+#include "documents/burstvalues.h"
 #include "tests/documents/recordingapp.h"
+#include "tests/documents/wavedoctest.h"
 #include "tests/fixtures/currentplanfile.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/gui/guitest.h"
@@ -537,4 +540,111 @@ TEST(ContourViewRecord, RoundTripWithAndWithoutAGraph) {
     damaged.resize(damaged.size() - 9);
     CArchive bad(damaged.data(), damaged.size());
     EXPECT_THROW(CPEContourView::ParseRecord(bad), CArchiveError);
+}
+
+// ---------------------------------------------------------------- wave
+
+namespace {
+
+// The processed wave document of a day of hourly bursts processed from
+// their pressure; burst k's spectrum at frequency i is 0.1 (k + 1) + 0.005 i
+// m^2/Hz; burst 7 is missing.
+struct WaveContourFixture {
+    CRecordingApp app;
+    COndrelGUIDoc* ws = app.NewWorkspace();
+    CScriptedPrompt prompt;
+    CScratchDir dir;
+    CBurstTSProcDoc doc;
+    CPEContourView view;
+
+    WaveContourFixture() {
+        std::vector<FixtureWaveBurst> bursts;
+        for (int k = 0; k < 24; ++k) {
+            if (k == 7) continue;
+            FixtureWaveBurst b =
+                wavedoctest::ProcessedBurst(FixtureClock{2021, 2, 3, k, 0, 0}, k, false);
+            for (int i = 0; i < kWaveLibSpectrumValues; ++i)
+                b.scaled.pressure[i] = static_cast<uint16_t>(1000 * (k + 1) + 50 * i);
+            bursts.push_back(b);
+        }
+        const std::string path = dir.File("site_B0.klb");
+        EXPECT_TRUE(wavedoctest::WriteProcessedFile(path, bursts, {}, 1));
+        doc.m_viewSettings.ShowDataGaps = 1;
+        CSystemTime from, to;
+        EXPECT_TRUE(doc.OpenDataFile(path, CSystemTime(), CSystemTime(), from, to));
+        doc.AddView(&view);
+        view.resize(900, 600);
+        view.show();
+        view.OnInitialUpdate();
+        doc.UpdateAllViews(nullptr, 1);
+        for (int k = 0; k < 4; ++k) {
+            view.grab();
+            QCoreApplication::processEvents();
+        }
+    }
+    CChartModel* Chart() const { return view.GetContourGraph()->GetChart(); }
+};
+
+}  // namespace
+
+// The spectrogram: the frequency rows up to the instrument's highest wave
+// frequency, the pressure spectrum of each burst in its column, the missing
+// burst black; the readout names the frequency; a click moves the document.
+TEST(WaveContourView, SpectrogramOfTheProcessedWaveDocument) {
+    WaveContourFixture f;
+    CPEContourGraph* graph = f.view.GetContourGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetQuantity(), 230);
+    EXPECT_EQ(f.Chart()->GetText(kMainTitle), "Spectrogram (m2/Hz)");
+    EXPECT_EQ(f.Chart()->GetText(kYAxisLabel), "Frequency (Hz)");
+    const CContourData& d = f.view.GetContourData();
+    const double fmax = std::min(f.doc.GetEndFrequency(),
+                                 f.doc.GetFileInfo().m_config.GetMaxWaveFrequency());
+    EXPECT_EQ(d.GetTotalRows(), NearestCount((fmax - f.doc.GetStartFrequency()) /
+                                             f.doc.GetFrequencyStep()));
+    EXPECT_EQ(d.GetTotalColumns(), 24);
+    EXPECT_EQ(d.GetRowCoordinate(0), f.doc.GetStartFrequency());
+    ASSERT_EQ(d.GetGridColumns(), 24);
+    for (int k : {0, 5, 12, 23}) {
+        for (int row : {0, 10}) {
+            SCOPED_TRACE(testing::Message() << k << " " << row);
+            // Row 0 (the lowest frequency) at the bottom of the window.
+            const float value = d.GetCellValue(k, d.GetGridRows() - 1 - row);
+            EXPECT_NEAR(value, (1000 * (k + 1) + 50 * row) * 1e-4f, 1e-5f);
+        }
+    }
+    EXPECT_FLOAT_EQ(d.GetCellValue(7, 0), -99999.0f);
+    guitest::SaveScreenshot(&f.view, "spectrogram");
+
+    // The readout in profile selection names the frequency.
+    f.view.SetSelectionMode(CPEView::kSelectProfile);
+    double px = 0, py = 0;
+    double gx = d.GetX0() + 12.5 * d.GetXStep(), gy = d.GetY0() + 10.5 * d.GetYStep();
+    ASSERT_TRUE(f.Chart()->ConvertCoordinates(0, px, py, gx, gy, false, false, true));
+    auto* window = dynamic_cast<CChartWindow*>(f.Chart()->Host());
+    const QPoint at(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
+    QTest::mouseMove(window, at + QPoint(1, 0));
+    QTest::mouseMove(window, at);
+    std::string readout;
+    f.Chart()->GetTextElement(kTableText, 0, &readout);
+    EXPECT_NE(readout.find(StrFormat("12:00:00, Frequency: %7.2f, Value: %7.3f",
+                                     f.doc.GetStartFrequency() + 10 * f.doc.GetFrequencyStep(),
+                                     (1000 * 13 + 50 * 10) * 1e-4)),
+              std::string::npos)
+        << readout;
+
+    // A click puts the time cursor on the burst and asks the frame to move
+    // the document there.
+    QSignalSpy go(&f.view, &CPEView::GoToIndexRequested);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    ASSERT_EQ(graph->m_vertAnnotations.GetCount(), 1);
+    EXPECT_EQ(graph->m_vertAnnotations.GetAt(0)->m_text, "|TP13");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(go.count(), 1);
+    EXPECT_EQ(go.at(0).at(0).toInt(), 12);
+
+    // The whole spectrogram as text: one subset per frequency bin.
+    f.view.Export(CPEExportDlg::kClipboard, CPEExportDlg::kTextData, "");
+    EXPECT_EQ(f.Chart()->GetInt(kSubsets), f.doc.GetFrequencyCount());
+    EXPECT_EQ(f.Chart()->GetInt(kPoints), 24);
 }
