@@ -892,6 +892,8 @@ void CPEGraph::Serialize(CArchive& ar) {
     m_horzAnnotations.Serialize(ar);
     m_vertAnnotations.Serialize(ar);
     uint32_t size = ar.ReadU32();
+    if (size > WorkspaceLimits::kChartStateBytes)
+        throw CArchiveError(CArchiveError::BadFormat, "chart state too large");
     if (size > ar.Remaining())
         throw CArchiveError(CArchiveError::EndOfFile, "chart state beyond the end of the file");
     std::vector<uint8_t> state(size);

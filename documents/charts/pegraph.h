@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "documents/charts/annotations.h"
+#include "documents/workspacerecords.h"
 #include "platform/base/archive.h"
 #include "platform/chart/chartmodel.h"
 
@@ -80,7 +81,7 @@ class CPESubset {
 
 class CPEAxis {
   public:
-    static constexpr int kMaxSubsets = 256;
+    static constexpr int kMaxSubsets = WorkspaceLimits::kSubsetsPerAxis;
 
     CPEAxis() = default;
     virtual ~CPEAxis() = default;
@@ -164,7 +165,7 @@ class CPEGraphRef {
 
 class CPEGraph {
   public:
-    static constexpr int kMaxAxes = 16;
+    static constexpr int kMaxAxes = WorkspaceLimits::kAxesPerGraph;
     static constexpr int kKeySlots = 50;
     // A view's grid never has more rows or columns than this.
     static constexpr int kMaxGridCells = 16;
