@@ -11,7 +11,8 @@
 // The state block (SaveState / RestoreState) is the model's own: the magic
 // "MVCS", a version, the length of what follows, then the properties that
 // describe the chart's look (not the point data, which the views load from
-// their documents, and not what the window writes while it is shown).
+// their documents, and not what the window writes while it is shown);
+// an emptied property is stored as one never set.
 #pragma once
 
 #include <cstddef>
