@@ -212,12 +212,19 @@ bool CPEContourView::PrepareGrid(const RECT& rect) {
     }
     m_data.SetVisibleX(x0, x1);
     m_data.SetVisibleY(y0, y1);
+    // The grid is kept while it shows the same cells in the same window: a
+    // range scrolled by whole cells has the same counts, but other cells.
     const double columns = m_data.GetVisibleColumns(), rows = m_data.GetVisibleRows();
+    const CSystemTime start = m_data.GetStartTime();
+    const int firstRow = m_data.GetFirstVisibleRow();
     if (m_bGridFilled && columns == m_cacheColumns && rows == m_cacheRows &&
-        SameRect(rect, m_cacheRect) && !m_bRescale)
+        start == m_cacheStart && firstRow == m_cacheFirstRow && SameRect(rect, m_cacheRect) &&
+        !m_bRescale)
         return true;
     m_cacheColumns = columns;
     m_cacheRows = rows;
+    m_cacheStart = start;
+    m_cacheFirstRow = firstRow;
     m_cacheRect = rect;
     m_bGridFilled = false;
     if (!m_data.SetWindowRect(rect)) return false;

@@ -154,6 +154,8 @@ class CPEContourView : public CPEView {
     RECT m_cacheRect;
     double m_cacheColumns = 0.0;
     double m_cacheRows = 0.0;
+    CSystemTime m_cacheStart;
+    int m_cacheFirstRow = 0;
     CContourData m_data;
     QPointer<CContourWnd> m_contourWnd;
     QPointer<CLegendWnd> m_legendWnd;
