@@ -392,7 +392,8 @@ int CGraphData::GetResampledGrid(int type, int firstCell, int lastCell, const CS
     if (!(binStep > 0.0f)) binStep = 1.0f;
     if (!(cellStep > 0.0f)) cellStep = 1.0f;
     const int cells = lastCell - firstCell + 1;
-    const size_t rowLength = static_cast<size_t>(GetResampledRowLength(firstCell, lastCell, cellStep));
+    const size_t rowLength =
+        static_cast<size_t>(GetResampledRowLength(firstCell, lastCell, cellStep));
     const int n = last - first + 1;
     size_t taken = 0;
     for (int pos = 0; pos < n; ++pos) {

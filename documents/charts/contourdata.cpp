@@ -58,7 +58,11 @@ ContourRgb RampColor(int i) {
         return static_cast<uint8_t>(v * 255.0f);
     };
     float blue = i <= 7 ? 9.0f + i : i <= 24 ? 16.0f : i <= 39 ? 16.0f - (i - 24) : 0.0f;
-    float green = i <= 7 ? 0.0f : i <= 23 ? i - 7.0f : i <= 40 ? 16.0f : i <= 55 ? 16.0f - (i - 40) : 0.0f;
+    float green = i <= 7    ? 0.0f
+                  : i <= 23 ? i - 7.0f
+                  : i <= 40 ? 16.0f
+                  : i <= 55 ? 16.0f - (i - 40)
+                            : 0.0f;
     float red = i <= 23 ? 0.0f : i <= 39 ? i - 23.0f : i <= 56 ? 16.0f : 16.0f - (i - 56);
     return ContourRgb{channel(red), channel(green), channel(blue)};
 }
@@ -376,8 +380,8 @@ void CContourData::PaintCells(uint32_t* pixels, int width, int height, size_t st
         uint32_t* line = pixels + static_cast<size_t>(top) * stride;
         for (int i = 0; i < m_nx; ++i) {
             const uint32_t c = colors[GetLevelIndex(GetCellValue(i, j))];
-            std::fill(line + edges[static_cast<size_t>(i)], line + edges[static_cast<size_t>(i) + 1],
-                      c);
+            std::fill(line + edges[static_cast<size_t>(i)],
+                      line + edges[static_cast<size_t>(i) + 1], c);
         }
         // The other pixel rows of the grid row are copies of the first.
         const size_t filled = static_cast<size_t>(edges.back());

@@ -70,8 +70,8 @@ void CLegendWnd::PlaceBesideChart(CChartModel* chart, bool repaint) {
     QWidget* window = parentWidget();
     if (!chart || !window || window->width() <= 0 || window->height() <= 0) return;
     const ChartRect plot = chart->GetRect(kPlotAreaRect);
-    Place(this, window->width() - 2 * m_charWidth, plot.top, 2 * m_charWidth, plot.bottom - plot.top,
-          repaint);
+    Place(this, window->width() - 2 * m_charWidth, plot.top, 2 * m_charWidth,
+          plot.bottom - plot.top, repaint);
 }
 
 void CLegendWnd::paintEvent(QPaintEvent*) {
@@ -111,10 +111,9 @@ const QImage& CContourWnd::RenderCells() {
     if (m_image.size() != size() || m_generation != m_owner->GridGeneration()) {
         m_image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         m_image.fill(Qt::transparent);
-        m_owner->GetContourData().PaintCells(reinterpret_cast<uint32_t*>(m_image.bits()),
-                                             width(), height(),
-                                             static_cast<size_t>(m_image.bytesPerLine()) / 4,
-                                             LevelPixels());
+        m_owner->GetContourData().PaintCells(
+            reinterpret_cast<uint32_t*>(m_image.bits()), width(), height(),
+            static_cast<size_t>(m_image.bytesPerLine()) / 4, LevelPixels());
         m_generation = m_owner->GridGeneration();
     }
     m_painted = true;

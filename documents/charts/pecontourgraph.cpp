@@ -234,9 +234,8 @@ bool CPEContourGraph::LoadProfileData(CContTSDoc& doc) {
     // Room for every bin the reader may find in the span: the estimate, or
     // what the data hold when that is more (it can be one more).
     const int64_t estimate = std::max<int64_t>(doc.EstimateBinCount(), 0);
-    const int64_t capacity =
-        std::min<int64_t>(std::max<int64_t>(estimate, data.GetBinCount()) + 1,
-                          CChartModel::kMaxElements / cells);
+    const int64_t capacity = std::min<int64_t>(std::max<int64_t>(estimate, data.GetBinCount()) + 1,
+                                               CChartModel::kMaxElements / cells);
     std::vector<double> times;
     std::vector<float> values;
     try {
@@ -381,7 +380,8 @@ int FillContourGrid(CContourData& grid, CBurstTSProcDoc& doc, int quantity) {
     const float binStep = static_cast<float>(grid.GetColumnsPerGridColumn());
     const float binsStep = static_cast<float>(grid.GetRowsPerGridRow());
     // The spectrogram's rows hold nearest(bins / step) values.
-    const int rowLength = std::max(NearestCount((last - first + 1) / static_cast<double>(binsStep)), 0);
+    const int rowLength =
+        std::max(NearestCount((last - first + 1) / static_cast<double>(binsStep)), 0);
     return FillGridRows(grid, rowLength, [&](std::span<double> times, std::span<float> values) {
         int rows = 0;
         if (!doc.GetSpectrogram(quantity, first, last, grid.GetStartTime(), grid.GetEndTime(),

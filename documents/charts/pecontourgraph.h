@@ -62,8 +62,8 @@ class CPEContourGraph : public CPEGraph {
     // first subset spans the vertical axis and the others the colour scale.
     void SetColourRange(double min, double max);
     // Grid mode: two subsets of n points that span the axes and do not show.
-    void LoadAxisFrame(int points, double intervalDays, double startDays,
-                       const std::string& yTitle, bool downlooking);
+    void LoadAxisFrame(int points, double intervalDays, double startDays, const std::string& yTitle,
+                       bool downlooking);
     // The whole record of a current document as chart data, one subset per
     // cell with its own bin times. True.
     bool LoadProfileData(CContTSDoc& doc);

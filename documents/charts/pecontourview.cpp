@@ -179,11 +179,11 @@ void CPEContourView::OnUpdate(CView*, int64_t hint, void*) {
                                  wave->GetStartTime().ToVariantTimeMs(),
                                  CPEContourGraph::kFrequencyTitle, false);
         else
-            graph->LoadAxisFrame(doc->GetBinCount(), doc->GetBinIntervalDays(),
-                                 doc->GetStartTime().ToVariantTimeMs(),
-                                 doc->IsDepthAxis() ? CPEContourGraph::kDepthTitle
-                                                    : CPEContourGraph::kDistanceTitle,
-                                 doc->IsDownlooking());
+            graph->LoadAxisFrame(
+                doc->GetBinCount(), doc->GetBinIntervalDays(),
+                doc->GetStartTime().ToVariantTimeMs(),
+                doc->IsDepthAxis() ? CPEContourGraph::kDepthTitle : CPEContourGraph::kDistanceTitle,
+                doc->IsDownlooking());
         m_bRescale = true;
     }
     PlaceWindows(true);

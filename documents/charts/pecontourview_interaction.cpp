@@ -16,8 +16,8 @@
 #include <memory>
 
 #include "documents/bursttsprocdoc.h"
-#include "documents/charts/peexportdlg.h"
 #include "documents/charts/pecontourview.h"
+#include "documents/charts/peexportdlg.h"
 #include "documents/conttsdoc.h"
 #include "platform/base/format.h"
 #include "platform/base/saturate.h"
@@ -189,15 +189,14 @@ void CPEContourView::ShowReadout(CPEGraph& graph, double, double y, int point) {
     double vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;
     graph.GetVisibleRange(vx0, vx1, vy0, vy1);
     const int first = graph.GetPointIndex(vx0);
-    const int f =
-        RoundSaturate<int>(SafeDivide(point - first, m_data.GetColumnsPerGridColumn()));
+    const int f = RoundSaturate<int>(SafeDivide(point - first, m_data.GetColumnsPerGridColumn()));
     if (f < 0 || f >= nx) return;
     // The row under the mouse (a cell number), and its grid row counted
     // from the top of the window as the grid holds the visible rows.
     const int r = m_data.GetRowIndex(y);
     const double coordinate = m_data.GetRowCoordinate(r);
-    const int stored = RoundSaturate<int>(
-        SafeDivide(r - m_data.GetFirstVisibleRow(), m_data.GetRowsPerGridRow()));
+    const int stored =
+        RoundSaturate<int>(SafeDivide(r - m_data.GetFirstVisibleRow(), m_data.GetRowsPerGridRow()));
     const int g = m_data.IsDownlooking() ? stored : ny - 1 - stored;
     if (g < 0 || g >= ny || stored < 0) return;
     const float value = m_data.GetCellValue(f, g);

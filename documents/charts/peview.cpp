@@ -95,8 +95,7 @@ CPEGraph* CPEView::FindGraph(const CChartModel* chart) const {
 CChartModel* CPEView::CreateChartWindow(int objectType, uint32_t style, const ChartRect& rect,
                                         int controlId) {
     auto* window = new CChartWindow(this, this, objectType, controlId);
-    window->setGeometry(rect.left, rect.top, std::max(rect.Width(), 0),
-                        std::max(rect.Height(), 0));
+    window->setGeometry(rect.left, rect.top, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
     if (style & kStyleVisible) window->show();
     return &window->Model();
 }

@@ -164,7 +164,7 @@ constexpr int kVertLineAnnotationColor = 3222;
 constexpr int kVertLineAnnotationFlag = 3139;
 constexpr int kShowAnnotations = 3208;
 constexpr int kAllowAnnotationHotSpots = 3210;  // a click on a line reports it as a hot spot
-constexpr int kAnnotationTextSize = 3244;  // percent of the label font
+constexpr int kAnnotationTextSize = 3244;       // percent of the label font
 constexpr int kShowAnnotationText = 3290;
 
 // Line types of the annotations.
@@ -208,7 +208,7 @@ constexpr int kTableColumnWidths = 2959;  // per column, in characters
 constexpr int kTableLocation = 2961;
 constexpr int kTableBorder = 2962;
 constexpr int kTableShow = 2968;
-constexpr int kTableColors = 2969;  // (row, column)
+constexpr int kTableColors = 2969;   // (row, column)
 constexpr int kTableWorking = 2977;  // which table the others address; one is drawn
 
 // Appearance.

@@ -544,9 +544,9 @@ TEST_F(ChartWindow, ClickOnALineAnnotationIsAHotSpotOfItsKind) {
     }
     // Without the switch a line is no hot spot.
     model->SetInt(kAllowAnnotationHotSpots, 0);
-    QTest::mouseClick(chart, Qt::LeftButton, {},
-                      QPoint(static_cast<int>(PixelOf(0, kStart + 120 * kStep, 1.0).x()),
-                             status.center().y()));
+    QTest::mouseClick(
+        chart, Qt::LeftButton, {},
+        QPoint(static_cast<int>(PixelOf(0, kStart + 120 * kStep, 1.0).x()), status.center().y()));
     EXPECT_EQ(model->GetHotSpot().type, kHotSpotNone);
 }
 
@@ -578,7 +578,8 @@ TEST_F(ChartWindow, TextTableLineShowsTheReadout) {
     ASSERT_NE(line, nullptr);
     EXPECT_LT(line->outerRect().bottom(), chart->AxisRectAt(0)->outerRect().top() + 1);
     int full = model->FullReinitCount();
-    model->SetTextElement(kTableText, 0, "Time: 15/03/2023 08:20:00, Dist:    1.50, Value:   0.250");
+    model->SetTextElement(kTableText, 0,
+                          "Time: 15/03/2023 08:20:00, Dist:    1.50, Value:   0.250");
     model->RepaintReadout();
     EXPECT_EQ(model->FullReinitCount(), full);
     EXPECT_EQ(line->text().toStdString(),

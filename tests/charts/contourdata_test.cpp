@@ -56,7 +56,11 @@ TEST(ContourPalette, RampLevelsAndTheBurstTable) {
     // The directional contour's table of colour values, entry by entry.
     for (int i = 0; i < 64; ++i) {
         int b = i < 8 ? 0x8F + 16 * i : i < 24 ? 0xFF : i < 40 ? 0xFF - 16 * (i - 24) : 0;
-        int g = i < 8 ? 0 : i < 24 ? 0x0F + 16 * (i - 8) : i < 40 ? 0xFF : i < 56 ? 0xFF - 16 * (i - 40) : 0;
+        int g = i < 8    ? 0
+                : i < 24 ? 0x0F + 16 * (i - 8)
+                : i < 40 ? 0xFF
+                : i < 56 ? 0xFF - 16 * (i - 40)
+                         : 0;
         int r = i < 24 ? 0 : i < 40 ? 0x0F + 16 * (i - 24) : i < 56 ? 0xFF : 0xFF - 16 * (i - 56);
         EXPECT_EQ(ContourColorRef(i), (b << 16) | (g << 8) | r) << i;
     }
@@ -71,8 +75,9 @@ TEST(ContourPalette, ThirtySevenSteps) {
     std::vector<int32_t> c = SteppedContourColors();
     ASSERT_EQ(c.size(), 37u);
     // Colour i is entry round(i x 64 / 37): 0, 2, 3, 5, ... 62.
-    const int entries[] = {0, 2, 3, 5, 7, 9, 10, 12, 14, 16, 17, 19, 21, 22, 24, 26, 28, 29, 31,
-                           33, 35, 36, 38, 40, 42, 43, 45, 47, 48, 50, 52, 54, 55, 57, 59, 61, 62};
+    const int entries[] = {0,  2,  3,  5,  7,  9,  10, 12, 14, 16, 17, 19, 21,
+                           22, 24, 26, 28, 29, 31, 33, 35, 36, 38, 40, 42, 43,
+                           45, 47, 48, 50, 52, 54, 55, 57, 59, 61, 62};
     for (int i = 0; i < 37; ++i) EXPECT_EQ(c[i], ContourColorRef(entries[i])) << i;
     EXPECT_TRUE(SteppedContourColors(0).empty());
 }
@@ -152,10 +157,8 @@ TEST(ContourData, RangeCellRows) {
     };
     // Blanking 0.5 m, cells of 1 m, four cells, instrument at 10 m.
     const Case cases[] = {
-        {false, false, false, 1.0, 5.0, 1.5, 3},
-        {false, true, false, -5.0, -1.0, -1.5, 0},
-        {true, false, false, -9.0, -5.0, 8.5, 3},
-        {true, true, false, -15.0, -11.0, 11.5, 0},
+        {false, false, false, 1.0, 5.0, 1.5, 3},  {false, true, false, -5.0, -1.0, -1.5, 0},
+        {true, false, false, -9.0, -5.0, 8.5, 3}, {true, true, false, -15.0, -11.0, 11.5, 0},
         {false, false, true, 0.0, 4.0, 0.5, 3},
     };
     for (const Case& c : cases) {
@@ -333,7 +336,8 @@ struct PlanFixture {
         for (int i = 0; i < profiles; ++i) {
             FixtureProfile p(3, 4);
             for (int b = 0; b < 3; ++b)
-                for (int c = 0; c < 4; ++c) p.Vel(b, c) = static_cast<int16_t>(100 * (i + 1) + 10 * c);
+                for (int c = 0; c < 4; ++c)
+                    p.Vel(b, c) = static_cast<int16_t>(100 * (i + 1) + 10 * c);
             p.clock.hour = 12 + i / 6;
             p.clock.minute = i % 6 * 10;
             w.Profile(p);

@@ -2,8 +2,6 @@
 // picture of a plan file, the two layers' alignment, readout, markers, zoom
 // and its synchronisation, quantities, export, clipboard, printing and the
 // workspace record.
-#include "documents/charts/pecontourview.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,15 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "documents/conttsdoc.h"
+#include "documents/bursttsprocdoc.h"
+#include "documents/burstvalues.h"
+#include "documents/charts/pecontourview.h"
 #include "documents/charts/peexportdlg.h"
+#include "documents/conttsdoc.h"
 #include "documents/workspacerecords.h"
 #include "platform/base/atomicfile.h"
 #include "platform/base/format.h"
 #include "platform/base/userprompt.h"
 #include "platform/chart/render/chartwindow.h"
-#include "documents/bursttsprocdoc.h"
-#include "documents/burstvalues.h"
 #include "tests/documents/recordingapp.h"
 #include "tests/documents/wavedoctest.h"
 #include "tests/fixtures/currentplanfile.h"
@@ -341,6 +340,23 @@ TEST(ContourView, ZoomSnapsAndReachesThePaneViews) {
     EXPECT_EQ(f.Chart()->GetInt(kZoomed), 0);
 }
 
+// A range moved by whole cells has the same counts but other cells: the
+// grid is read anew.
+TEST(ContourView, ScrollingReadsTheCellsShown) {
+    ContourFixture f;
+    f.view.SelectQuantity(5);
+    const CContourData& d = f.view.GetContourData();
+    for (int first : {10, 80}) {
+        const double box[4] = {d.GetX0() + first * d.GetXStep(),
+                               d.GetX0() + (first + 20) * d.GetXStep(), d.GetY0(), d.GetY1()};
+        f.Graph()->SetZoom(kZoomBoth, box);
+        f.Settle();
+        ASSERT_EQ(d.GetVisibleColumns(), 20);
+        EXPECT_NEAR(d.GetCellValue(0, d.GetGridRows() - 1), Velocity(first, 0) / 1000.0, 1e-6)
+            << first;
+    }
+}
+
 // Quantities: the commands and their crossed pair, the remembered colour
 // range of a quantity left, a single-beam file.
 TEST(ContourView, QuantityCommands) {
@@ -406,12 +422,11 @@ TEST(ContourView, ExportAndClipboard) {
     f.view.Export(CPEExportDlg::kClipboard, CPEExportDlg::kTextData, "");
     EXPECT_TRUE(f.view.IsFullDataLoaded());
     const std::string text = clipboard->text().toStdString();
-    EXPECT_EQ(text.substr(0, text.find("\r\n")),
-              [] {
-                  std::string h = "Time";
-                  for (int c = 1; c <= kCells; ++c) h += StrFormat("\tCell %d", c);
-                  return h;
-              }());
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), [] {
+        std::string h = "Time";
+        for (int c = 1; c <= kCells; ++c) h += StrFormat("\tCell %d", c);
+        return h;
+    }());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + f.doc.GetBinCount());
     f.view.SetSelectionMode(CPEView::kSelectTimeSeries);
     f.MoveTo(f.CellPixel(10, 10));
@@ -598,10 +613,10 @@ TEST(WaveContourView, SpectrogramOfTheProcessedWaveDocument) {
     EXPECT_EQ(f.Chart()->GetText(kMainTitle), "Spectrogram (m2/Hz)");
     EXPECT_EQ(f.Chart()->GetText(kYAxisLabel), "Frequency (Hz)");
     const CContourData& d = f.view.GetContourData();
-    const double fmax = std::min(f.doc.GetEndFrequency(),
-                                 f.doc.GetFileInfo().m_config.GetMaxWaveFrequency());
-    EXPECT_EQ(d.GetTotalRows(), NearestCount((fmax - f.doc.GetStartFrequency()) /
-                                             f.doc.GetFrequencyStep()));
+    const double fmax =
+        std::min(f.doc.GetEndFrequency(), f.doc.GetFileInfo().m_config.GetMaxWaveFrequency());
+    EXPECT_EQ(d.GetTotalRows(),
+              NearestCount((fmax - f.doc.GetStartFrequency()) / f.doc.GetFrequencyStep()));
     EXPECT_EQ(d.GetTotalColumns(), 24);
     EXPECT_EQ(d.GetRowCoordinate(0), f.doc.GetStartFrequency());
     ASSERT_EQ(d.GetGridColumns(), 24);

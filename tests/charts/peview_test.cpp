@@ -50,7 +50,6 @@ CPEGraph* AddSeriesGraph(CPEView& view, int row, int column) {
     return g;
 }
 
-
 }  // namespace
 
 TEST(ChartView, FactoryAndLayoutOnTheGrid) {
