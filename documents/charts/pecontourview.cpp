@@ -192,7 +192,6 @@ void CPEContourView::OnUpdate(CView*, int64_t hint, void*) {
 // ---------------------------------------------------------------- grid
 
 bool CPEContourView::PrepareGrid(const RECT& rect) {
-    CWaitCursor wait;
     m_bPaintCells = true;
     CPEContourGraph* graph = GetContourGraph();
     CContTSDoc* doc = GetCurrentDocument();
@@ -227,6 +226,8 @@ bool CPEContourView::PrepareGrid(const RECT& rect) {
     m_cacheFirstRow = firstRow;
     m_cacheRect = rect;
     m_bGridFilled = false;
+    // The wait cursor while the grid is read (not at the paints that reuse it).
+    CWaitCursor wait;
     if (!m_data.SetWindowRect(rect)) return false;
     ++m_gridGeneration;
 

@@ -169,6 +169,21 @@ TEST(ContourView, PlanFileRendersAlignedCells) {
     }
     EXPECT_EQ(colorAt(65, 3), QColor(Qt::black));  // the gap
     EXPECT_EQ(colorAt(20, 5), QColor(Qt::black));  // the masked cell
+    // The colour bar: the highest level at the top, the lowest at the bottom.
+    const QRect bar = f.view.GetLegendWnd()->geometry().translated(f.Window()->pos());
+    auto rgbOf = [](int level) {
+        const ContourRgb c = ContourPalette()[level];
+        return QColor(c.r, c.g, c.b);
+    };
+    EXPECT_EQ(img.pixelColor(bar.center().x(), bar.top() + 1), rgbOf(63));
+    EXPECT_EQ(img.pixelColor(bar.center().x(), bar.bottom() - 1), rgbOf(0));
+    // A bar lower than two lines of its font stays unpainted.
+    CLegendWnd* legend = f.view.GetLegendWnd();
+    legend->resize(legend->width(), 2 * legend->LineHeight() - 1);
+    QImage small(legend->size(), QImage::Format_ARGB32);
+    small.fill(Qt::transparent);
+    legend->render(&small, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    EXPECT_EQ(small.pixelColor(legend->width() / 2, 1).alpha(), 0);
 
     // The layers stay aligned: the cells inset by one pixel in the plot
     // area, the colour bar at the right edge, after a resize too.
