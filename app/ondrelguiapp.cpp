@@ -1,8 +1,10 @@
 #include "app/ondrelguiapp.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <clocale>
 
 #include "app/aboutdlg.h"
@@ -13,6 +15,8 @@
 #include "app/mainframe.h"
 #include "app/procsettingspsh.h"
 #include "app/profile.h"
+#include "app/supportmail.h"
+#include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
 #include "platform/base/format.h"
 #include "platform/base/userprompt.h"
@@ -73,6 +77,10 @@ bool COndrelGUIApp::InitInstance(const QStringList& arguments) {
 
     InitNameAndVersion();
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileCompany));
+    // The user's data folder follows the names just set.
+    m_logFile.SetLogPath(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QString::fromUtf8(CLogFile::kFileName))
+                             .toStdString());
     LoadRecentFiles();
     CreateDocTemplates();
     BindTemplatePointers();
@@ -147,7 +155,7 @@ void COndrelGUIApp::CreateDocTemplates() {
         {EDocTemplate::BurstTS, nullptr, nullptr},
         {EDocTemplate::ContTSProc, nullptr, nullptr},
         {EDocTemplate::BurstTSProc, nullptr, nullptr},
-        {EDocTemplate::HtmlPage, nullptr, nullptr},
+        {EDocTemplate::HtmlPage, &CHtmlPageDoc::CreateObject, m_htmlPageViewFactory},
     };
     for (const SRow& row : rows) {
         const bool framed = GetDocTemplateInfo(row.kind).hasFrame;
@@ -315,6 +323,12 @@ std::string COndrelGUIApp::GetRecentWorkspacePath() const {
     return m_recentFiles.empty() ? std::string() : m_recentFiles.front();
 }
 
+std::string COndrelGUIApp::GetHomePageUrl() const {
+    CProfile profile;
+    const std::string url = profile.value(kProfileHomePage).toString().toStdString();
+    return url.empty() ? kDefaultHomePageUrl : url;
+}
+
 void COndrelGUIApp::BeginWaitCursor() {
     if (m_nWaitCursor++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -342,6 +356,19 @@ void COndrelGUIApp::AddCommands() {
         ID_APP_ABOUT, [this] { OnAppAbout(); },
         [this](CCmdUI& ui) { ui.SetText("&About " + m_strAppName + "..."); });
     m_commands.Add(ID_APP_EXIT, [this] { OnAppExit(); });
+    m_commands.Add(
+        ID_PROCESSING_SETTINGS, [this] { OnSettings(); },
+        [this](CCmdUI& ui) {
+            CChildFrame* child = m_pMainWnd ? m_pMainWnd->GetActiveChildFrame() : nullptr;
+            ui.Enable(child && !dynamic_cast<CHtmlPageDoc*>(child->GetActiveDocument()) &&
+                      !(m_pWorkspaceDoc && m_pWorkspaceDoc->m_bAveragedData));
+        });
+    m_commands.Add(
+        ID_TECHNICAL_SUPPORT, [this] { OnTechnicalSupport(); },
+        [this](CCmdUI& ui) {
+            if (!m_bMailAvailable) m_bMailAvailable = !FindMailProgram().isEmpty();
+            UpdateSupportMailCommandUI(ui, *m_bMailAvailable);
+        });
 }
 
 void COndrelGUIApp::OnFileNewWorkspace() { OpenDocumentFile(nullptr); }
@@ -377,6 +404,33 @@ void COndrelGUIApp::OnDataValidation() {
     m_nOutOfSyncErrorLevel = dlg.m_nOutOfSyncErrors;
     m_nSnrErrorLevel = dlg.m_nSnrErrors;
     m_nTimeGapErrorLevel = dlg.m_nTimeGapErrors;
+}
+
+void COndrelGUIApp::OnSettings() {}
+
+void COndrelGUIApp::OnTechnicalSupport() {
+    COndrelGUIDoc* ws = m_pWorkspaceDoc;
+    if (!ws) return;
+    // Whatever happens to the mail, the workspace stays as it was.
+    struct SRestore {
+        COndrelGUIDoc* ws;
+        bool modified;
+        std::string dataPath;
+        ~SRestore() {
+            ws->SetModifiedFlag(modified);
+            ws->m_strDataFilePath = dataPath;
+        }
+    } restore{ws, ws->IsModified(), ws->m_strDataFilePath};
+
+    QDir().mkpath(QFileInfo(QString::fromStdString(m_logFile.GetLogPath())).absolutePath());
+    m_logFile.WriteSystemInfo(CollectSystemInfo(m_strAppName + " " + m_strVersion));
+    const std::string logPath = m_logFile.GetFilePath();
+    if (logPath.empty()) return;
+    m_logFile.Close();
+    ws->m_strDataFilePath = logPath;
+    ws->SetModifiedFlag(false);
+    CXdgEmailSender sender(m_pMainWnd);
+    ws->SendSupportMail(sender);
 }
 
 void COndrelGUIApp::OnAppExit() {

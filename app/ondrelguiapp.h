@@ -11,10 +11,12 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cmdtarget.h"
+#include "app/logfile.h"
 #include "documents/appservices.h"
 
 class CMainFrame;
@@ -79,6 +81,8 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     void AddToRecentFileList(const std::string& path) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // The profile's home page; the default one when it names none.
+    std::string GetHomePageUrl() const override;
     // The most recent workspace; empty when the list holds none.
     std::string GetRecentWorkspacePath() const;
     const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
@@ -90,6 +94,12 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     void OnStartupDialog();
     void OnDataValidation();
     void OnAppExit();
+    // Does nothing: the data documents answer the settings command.
+    void OnSettings();
+    // The support request: a system-information header appended to the log
+    // file, which the support mail then attaches. The workspace's modified
+    // state and data-file path are as before afterwards.
+    void OnTechnicalSupport();
 
     // ---- State ----
     CMyMultiDocTemplate* m_pWorkspaceTemplate = nullptr;
@@ -112,6 +122,12 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     int32_t m_nOutOfSyncErrorLevel = kDefaultOutOfSyncErrorLevel;
     int32_t m_nTimeGapErrorLevel = kDefaultTimeGapErrorLevel;
     int32_t m_nSnrErrorLevel = kDefaultSnrErrorLevel;
+    // "OndrelLog.log" in the user's data folder, from start-up on.
+    CLogFile m_logFile;
+    // The view of the HtmlPage template's documents, set before start-up
+    // (the program's is the web view); without one a page's frame shows
+    // nothing.
+    ViewFactory m_htmlPageViewFactory;
 
   protected:
     // The six templates in their order into m_templates.
@@ -132,6 +148,8 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     std::vector<std::string> m_recentFiles;
     int m_nWaitCursor = 0;
     bool m_bExited = false;
+    // Whether a mail system exists: decided at the first question.
+    std::optional<bool> m_bMailAvailable;
 };
 
 // The application object while one exists; null otherwise.

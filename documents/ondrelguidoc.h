@@ -17,6 +17,7 @@
 //   ondrelguidoc_export.cpp     the export driver, the raw export and the
 //                               processed current export
 //   ondrelguidoc_waveexport.cpp the processed wave export
+//   ondrelguidoc_mail.cpp       the support mail
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include "platform/base/textfile.h"
 
 class CFileError;
+class CMailSender;
 class CProgressWindow;
 
 class COndrelGUIDoc : public CDocument {
@@ -73,6 +75,17 @@ class COndrelGUIDoc : public CDocument {
     // Save: asks for a name when the workspace has none.
     void SaveWorkspace();
     void SaveWorkspaceAs();
+
+    // ---- The support mail (ondrelguidoc_mail.cpp) ----
+    // Hands the support message (documents/supportmail.h) to the sender,
+    // under a wait cursor. The attachment is the file of the data-file path;
+    // when that is empty or the workspace is modified, a copy of the
+    // workspace saved into a new temporary file ("afx..."), the modified
+    // flag kept, which is removed once the mail client is done with it (a
+    // copy that cannot be saved ends the call silently). A sender that
+    // cannot start the mail client shows string 61840, a mail that fails
+    // string 61842.
+    void SendSupportMail(CMailSender& sender);
 
     // ---- The data set's files (ondrelguidoc_datafiles.cpp) ----
     // Sets the data-file path and finds the raw (.klp) and processed (.klb)
