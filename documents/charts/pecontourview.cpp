@@ -353,7 +353,7 @@ bool CPEContourView::OnUpdateCmdUI(CCmdUI& ui) {
         OnUpdateQuantity(ui);
         return true;
     }
-    return CPEView::OnUpdateCmdUI(ui);
+    return ui.m_nID == kCmdRefresh || CPEView::OnUpdateCmdUI(ui);
 }
 
 // ---------------------------------------------------------------- workspace

@@ -325,6 +325,10 @@ bool CPEView::OnUpdateCmdUI(CCmdUI& ui) {
         case kCmdZoomOut:
             ui.Enable(m_bZoomed);
             return true;
+        case kCmdPrint:
+        case kCmdPrintDirect:
+        case kCmdPrintPreview:
+            return true;
         default:
             return false;
     }

@@ -133,7 +133,9 @@ class CPEView : public QWidget, public CView, public CChartParent, public CScali
     // Reloads a graph's data from the document; nothing in the base.
     virtual void ReloadGraph(CPEGraph* graph);
 
-    // Commands: false when the view has no handler (update) for the id.
+    // Commands: false when the view has no handler for the id. The update
+    // is true for every command the view handles, and sets the item's
+    // state where the view says one (Zoom Out only while zoomed).
     virtual bool OnCmdMsg(unsigned id);
     virtual bool OnUpdateCmdUI(CCmdUI& ui);
     void OnZoomOut();

@@ -167,6 +167,10 @@ TEST(ChartView, ZoomOutIsEnabledOnlyWhileZoomed) {
     ASSERT_TRUE(view.OnUpdateCmdUI(exp));
     EXPECT_EQ(exp.m_enabled, true);
     EXPECT_FALSE(view.OnCmdMsg(12345));
+    CCmdUI other(12345), print(CPEView::kCmdPrint);
+    EXPECT_FALSE(view.OnUpdateCmdUI(other));
+    EXPECT_TRUE(view.OnUpdateCmdUI(print));
+    EXPECT_FALSE(print.m_enabled.has_value());
 }
 
 TEST(ChartView, SelectionModesSetTheCursor) {
