@@ -22,6 +22,8 @@
 #include "app/ondrelguiapp.h"
 #include "documents/bursttsdoc.h"
 #include "documents/bursttsprocdoc.h"
+#include "documents/charts/pecontourview.h"
+#include "documents/charts/peview.h"
 #include "documents/conttsdoc.h"
 #include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
@@ -102,10 +104,30 @@ bool IsViewCommand(unsigned id) {
     return id >= ID_CURRENT_PLOT_FIRST && id <= ID_DIR_SPECTRUM_LAST;
 }
 
-// A view's commands, as the views of the shell take them.
+// A view's commands: the chart views', or those of a view of the shell.
 bool RouteToView(CView* view, unsigned id, CCmdUI* ui) {
+    if (auto* chart = dynamic_cast<CPEView*>(view))
+        return ui ? chart->OnUpdateCmdUI(*ui) : chart->OnCmdMsg(id);
     auto* target = dynamic_cast<CCommandTarget*>(view);
     return target && target->OnCmdMsg(id, ui);
+}
+
+// A chart view is asked about a view command's state only while it shows
+// a graph; it runs the command in any case.
+bool HasGraph(CView* view) {
+    auto* chart = dynamic_cast<CPEView*>(view);
+    return !chart || chart->GetFirstGraph();
+}
+
+CPEGraph* FirstGraphOf(CView* view) {
+    auto* chart = dynamic_cast<CPEView*>(view);
+    return chart ? chart->GetFirstGraph() : nullptr;
+}
+
+int AnnotationCount(CView* view, bool vertical) {
+    CPEGraph* graph = FirstGraphOf(view);
+    if (!graph) return 0;
+    return (vertical ? graph->m_vertAnnotations : graph->m_horzAnnotations).GetCount();
 }
 
 // A data document's own commands. A command it runs without an update
@@ -553,7 +575,7 @@ std::vector<CView*> CChildFrame::CommandPaneViews() const {
 bool CChildFrame::OnCmdMsg(unsigned id, CCmdUI* ui) {
     if (IsViewCommand(id))
         for (CView* view : CommandPaneViews())
-            if (RouteToView(view, id, ui)) return true;
+            if ((!ui || HasGraph(view)) && RouteToView(view, id, ui)) return true;
     if (id == ID_ZOOM_OUT) {
         // The pane that holds the keyboard focus zooms out first.
         QWidget* focus = QApplication::focusWidget();
@@ -620,12 +642,14 @@ void CChildFrame::AddFrameCommands() {
             playing(ui);
             ui.SetCheck(m_nSelectionMode == kSelectTimeSeries);
         });
+    // The markers of the main view's graph: time markers are its vertical
+    // annotations, cell markers its horizontal ones.
     m_commands.Add(
         ID_CLEAR_PROFILE_GRAPHS, [this] { OnClearProfileGraphs(); },
-        [](CCmdUI& ui) { ui.Enable(false); });
+        [this](CCmdUI& ui) { ui.Enable(AnnotationCount(GetMainView(), true) > 0); });
     m_commands.Add(
         ID_CLEAR_TIMESERIES_GRAPHS, [this] { OnClearTimeseriesGraphs(); },
-        [](CCmdUI& ui) { ui.Enable(false); });
+        [this](CCmdUI& ui) { ui.Enable(AnnotationCount(GetMainView(), false) > 0); });
     m_commands.Add(
         ID_SHOW_RAW_PINGS, [this] { OnShowRawPings(); },
         [this](CCmdUI& ui) {
@@ -710,12 +734,21 @@ void CChildFrame::StepActiveDocument(int code) {
 
 void CChildFrame::ReloadPaneGraph(unsigned paneId) {
     CView* view = GetPaneView(paneId);
-    if (const SViewClass* ops = FindViewClass(view); ops && ops->reloadGraph)
+    if (const SViewClass* ops = FindViewClass(view); ops && ops->reloadGraph) {
         ops->reloadGraph(*view);
+        return;
+    }
+    if (auto* chart = dynamic_cast<CPEView*>(view))
+        if (CPEGraph* graph = chart->GetFirstGraph()) chart->ReloadGraph(graph);
 }
 
 void CChildFrame::PostCurrentPosition(int index) {
     CView* main = GetActiveView();
+    // The contour view posts the message to itself.
+    if (auto* contour = dynamic_cast<CPEContourView*>(main)) {
+        contour->PostCurrentPositionChanged(index);
+        return;
+    }
     const SViewClass* ops = FindViewClass(main);
     if (!ops || !ops->showPosition) return;
     // Posted: the view moves its marker after this step has returned.
@@ -768,17 +801,37 @@ void CChildFrame::OnPause() {
 
 void CChildFrame::OnTimer() { StepActiveDocument(CContTSDoc::kNextProfile); }
 
-void CChildFrame::OnSelectProfile() {
-    m_nSelectionMode = m_nSelectionMode == kSelectProfile ? kSelectNone : kSelectProfile;
+void CChildFrame::SetSelectionMode(int mode) {
+    m_nSelectionMode = m_nSelectionMode == mode ? kSelectNone : mode;
+    CView* main = GetMainView();
+    if (!HasClass(main, kContourView) && !HasClass(main, kBurstTSView)) return;
+    if (auto* chart = dynamic_cast<CPEView*>(main)) chart->SetSelectionMode(m_nSelectionMode);
 }
 
-void CChildFrame::OnSelectTimeseries() {
-    m_nSelectionMode = m_nSelectionMode == kSelectTimeSeries ? kSelectNone : kSelectTimeSeries;
+void CChildFrame::OnSelectProfile() { SetSelectionMode(kSelectProfile); }
+
+void CChildFrame::OnSelectTimeseries() { SetSelectionMode(kSelectTimeSeries); }
+
+void CChildFrame::ClearMarkers(bool vertical) {
+    if (CPEGraph* graph = FirstGraphOf(GetMainView())) {
+        (vertical ? graph->m_vertAnnotations : graph->m_horzAnnotations).RemoveAll();
+        graph->RefreshCursorAndAnnotations();
+    }
 }
 
-void CChildFrame::OnClearProfileGraphs() { emit TimeMarkersPosted(); }
+void CChildFrame::OnClearProfileGraphs() {
+    ClearMarkers(true);
+    emit TimeMarkersPosted();
+}
 
-void CChildFrame::OnClearTimeseriesGraphs() { emit CellMarkersPosted(0); }
+void CChildFrame::OnClearTimeseriesGraphs() {
+    ClearMarkers(false);
+    // The time series of the contour's quantity, without cells now.
+    int quantity = 0;
+    if (auto* contour = dynamic_cast<CPEContourView*>(GetMainView()))
+        if (CPEContourGraph* graph = contour->GetContourGraph()) quantity = graph->GetQuantity();
+    emit CellMarkersPosted(quantity);
+}
 
 void CChildFrame::OnShowRawPings() {
     m_bShowRawPings = !m_bShowRawPings;

@@ -186,6 +186,10 @@ class CChildFrame : public QMdiSubWindow, public CMDIChildWnd, public CCommandTa
     std::vector<CView*> CommandPaneViews() const;
     void ReloadPaneGraph(unsigned paneId);
     void PostCurrentPosition(int index);
+    // Sets the mode, or none when it was set, and passes it to the main view.
+    void SetSelectionMode(int mode);
+    // Removes the main view's time markers (vertical) or cell markers.
+    void ClearMarkers(bool vertical);
 
     QMainWindow* m_pInner = nullptr;
     std::array<QDockWidget*, 3> m_panes = {};

@@ -19,6 +19,7 @@
 #include "app/procsettingspsh.h"
 #include "documents/bursttsdoc.h"
 #include "documents/bursttsprocdoc.h"
+#include "documents/charts/pecontourview.h"
 #include "documents/conttsdoc.h"
 #include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
@@ -126,8 +127,9 @@ class ChildFrame : public ::testing::Test {
             [mainView, commands] { return std::make_unique<CFakeView>(mainView, commands); }));
         return *templates.back();
     }
-    // A current document on a plan of that many one-minute profiles, shown.
-    CContTSDoc* OpenCurrent(int profiles) {
+    // A current document on a plan of that many one-minute profiles, shown
+    // (in the program's contour view, or in a view standing in for it).
+    CContTSDoc* OpenCurrent(int profiles, bool contourView = false) {
         CCurrentPlanWriter w(FixtureCurrentPlan{});
         for (int i = 0; i < profiles; ++i) {
             FixtureProfile p(3, 4);
@@ -136,11 +138,19 @@ class ChildFrame : public ::testing::Test {
         }
         const std::string path = dir.File("plan" + std::to_string(++plans) + ".klp");
         EXPECT_TRUE(w.WriteTo(path));
-        auto* doc =
-            static_cast<CContTSDoc*>(Template(&CContTSDoc::CreateObject, "CPEContourView", {33002})
-                                         .OpenDocumentFile(nullptr, true));
+        CMyMultiDocTemplate* tmpl = nullptr;
+        if (contourView) {
+            templates.push_back(std::make_unique<CMyMultiDocTemplate>(
+                kDocTemplateResource, &CContTSDoc::CreateObject, app.ChildFrameFactory(),
+                [] { return std::make_unique<CPEContourView>(); }));
+            tmpl = templates.back().get();
+        } else {
+            tmpl = &Template(&CContTSDoc::CreateObject, "CPEContourView", {33002});
+        }
+        auto* doc = static_cast<CContTSDoc*>(tmpl->OpenDocumentFile(nullptr, true));
         CSystemTime from, to;
         EXPECT_TRUE(doc->OpenDataFile(path, At(0), At(profiles * kInterval), from, to, nullptr));
+        doc->UpdateAllViews(nullptr, 1);
         return doc;
     }
     static CChildFrame* FrameOf(CDocument* doc) {
@@ -519,6 +529,45 @@ TEST_F(ChildFrame, CustomizeShowsAndHidesToolbars) {
     EXPECT_TRUE(app.m_pMainWnd->RouteCommand(ID_CUSTOMIZE));
     EXPECT_FALSE(Shown(frame, 208));
     EXPECT_TRUE(Shown(frame, 211));
+}
+
+TEST_F(ChildFrame, WithTheContourView) {
+    CContTSDoc* doc = OpenCurrent(6, true);
+    CChildFrame* frame = FrameOf(doc);
+    auto* contour = dynamic_cast<CPEContourView*>(frame->GetMainView());
+    ASSERT_NE(contour, nullptr);
+    CPEContourGraph* graph = contour->GetContourGraph();
+    ASSERT_NE(graph, nullptr);
+    CMainFrame& main = *app.m_pMainWnd;
+
+    // The selection mode reaches the view.
+    EXPECT_TRUE(main.RouteCommand(ID_SELECT_PROFILE));
+    EXPECT_EQ(frame->GetSelectionMode(), CChildFrame::kSelectProfile);
+    EXPECT_EQ(contour->GetSelectionMode(), CChildFrame::kSelectProfile);
+    EXPECT_TRUE(main.RouteCommand(ID_SELECT_PROFILE));
+    EXPECT_EQ(contour->GetSelectionMode(), CChildFrame::kSelectNone);
+
+    // A step marks the current profile in the contour, once posted.
+    CCmdUI clear(ID_CLEAR_PROFILE_GRAPHS);
+    main.OnCmdMsg(ID_CLEAR_PROFILE_GRAPHS, &clear);
+    EXPECT_FALSE(clear.IsEnabled());
+    EXPECT_TRUE(main.RouteCommand(ID_PLAY_NEXT));
+    EXPECT_EQ(graph->m_vertAnnotations.GetCount(), 0);
+    // The view tells the frame in turn, which tells the profile pane.
+    EXPECT_TRUE(WaitFor([&] { return log.timeMarkers == 1; }, 1000));
+    EXPECT_EQ(graph->m_vertAnnotations.GetCount(), 1);
+    clear = CCmdUI(ID_CLEAR_PROFILE_GRAPHS);
+    main.OnCmdMsg(ID_CLEAR_PROFILE_GRAPHS, &clear);
+    EXPECT_TRUE(clear.IsEnabled());
+    EXPECT_TRUE(main.RouteCommand(ID_CLEAR_PROFILE_GRAPHS));
+    EXPECT_EQ(graph->m_vertAnnotations.GetCount(), 0);
+    EXPECT_TRUE(WaitFor([&] { return log.timeMarkers == 2; }, 1000));
+
+    // The quantity commands are the contour view's.
+    EXPECT_TRUE(main.RouteCommand(33003));
+    EXPECT_EQ(graph->GetQuantity(), 1);
+    QCoreApplication::processEvents();
+    guitest::SaveScreenshot(app.m_pMainWnd, "contour");
 }
 
 TEST_F(ChildFrame, LoadingWorkspaceShowsFramesMaximised) {
