@@ -194,8 +194,8 @@ void COndrelGUIApp::ShowStartupDialog() {
 bool COndrelGUIApp::SaveAllModified() { return m_templates.SaveAllModified(); }
 
 void COndrelGUIApp::CloseAllDocuments() {
-    // The workspace closes first, and the windows that close after it ask
-    // about it (their commands' states): it is gone for them at once.
+    // The workspace goes first: what runs while the data windows close (the
+    // commands' states among it) must not reach it any more.
     m_pWorkspaceDoc = nullptr;
     m_templates.CloseAllDocuments(false);
 }
