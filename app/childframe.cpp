@@ -26,6 +26,7 @@
 #include "documents/charts/peview.h"
 #include "documents/conttsdoc.h"
 #include "documents/htmlpagedoc.h"
+#include "documents/navigation.h"
 #include "documents/ondrelguidoc.h"
 #include "resources/commands.h"
 
@@ -766,16 +767,16 @@ void CChildFrame::OnStop() {
     m_nTimerId = 0;
     m_nPlayState = kStopped;
     CFlagScope stopping(m_bStopping);
-    StepActiveDocument(CContTSDoc::kFirstProfile);
+    StepActiveDocument(kNavigateFirst);
 }
 
-void CChildFrame::OnFirst() { StepActiveDocument(CContTSDoc::kFirstProfile); }
+void CChildFrame::OnFirst() { StepActiveDocument(kNavigateFirst); }
 
-void CChildFrame::OnPrevious() { StepActiveDocument(CContTSDoc::kPreviousProfile); }
+void CChildFrame::OnPrevious() { StepActiveDocument(kNavigatePrevious); }
 
-void CChildFrame::OnNext() { StepActiveDocument(CContTSDoc::kNextProfile); }
+void CChildFrame::OnNext() { StepActiveDocument(kNavigateNext); }
 
-void CChildFrame::OnLast() { StepActiveDocument(CContTSDoc::kLastProfile); }
+void CChildFrame::OnLast() { StepActiveDocument(kNavigateLast); }
 
 void CChildFrame::OnPlay() {
     if (m_nTimerId != 0) return;
@@ -799,7 +800,7 @@ void CChildFrame::OnPause() {
     m_nPlayState = kPaused;
 }
 
-void CChildFrame::OnTimer() { StepActiveDocument(CContTSDoc::kNextProfile); }
+void CChildFrame::OnTimer() { StepActiveDocument(kNavigateNext); }
 
 void CChildFrame::SetSelectionMode(int mode) {
     m_nSelectionMode = m_nSelectionMode == mode ? kSelectNone : mode;

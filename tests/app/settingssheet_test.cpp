@@ -247,6 +247,15 @@ TEST_F(Sheets, LoneMinusIsNotRefused) {
     EXPECT_EQ(WsWave().CompassOffsetDeg, -4.0);
     EXPECT_EQ(WsProf().PressureOffset, -0.25);
     EXPECT_EQ(WsWave().PressureOffset, -0.25);
+
+    // The same for every edit that may hold a negative number.
+    View().Init(&current, kPagesCurrentView);
+    View().ShowSheet();
+    View().SetActivePage(3);
+    Type(View().m_pMountingPage->m_pMountingDepthEdit, "-12.5");
+    EXPECT_TRUE(prompt.Texts().empty());
+    View().GetOkButton()->click();
+    EXPECT_EQ(current.m_viewSettings.MountingDepth, -12.5);
 }
 
 TEST_F(Sheets, SmoothingPositions) {
