@@ -194,8 +194,10 @@ void COndrelGUIApp::ShowStartupDialog() {
 bool COndrelGUIApp::SaveAllModified() { return m_templates.SaveAllModified(); }
 
 void COndrelGUIApp::CloseAllDocuments() {
-    m_templates.CloseAllDocuments(false);
+    // The workspace goes first: what runs while the data windows close (the
+    // commands' states among it) must not reach it any more.
     m_pWorkspaceDoc = nullptr;
+    m_templates.CloseAllDocuments(false);
 }
 
 bool COndrelGUIApp::SaveAndCloseAllDocuments() {
