@@ -34,6 +34,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -255,8 +256,22 @@ class CPEGraph {
     CAnnotations m_horzAnnotations;
     CAnnotations m_vertAnnotations;
 
+    // One step of a chart set-up: a number, a text, one float, one element
+    // of an array (first) or of a two-index array (first, second), or the
+    // popup options at their place.
+    struct SetupStep {
+        enum Kind { Number, Text, Float, PopupOptions, Element, Element2 } kind;
+        int id;
+        double number;
+        const char* text;
+        int first = 0;
+        int second = 0;
+    };
+
   protected:
     void SetPopupOptions(bool enable);
+    // Runs the steps in order on the chart.
+    void ApplySetup(std::span<const SetupStep> steps);
 
   private:
     std::shared_ptr<pegraph_detail::Life> m_life;

@@ -345,6 +345,12 @@ void CChartModel::Invalidate() {
     if (m_host) m_host->Invalidate();
 }
 
+void CChartModel::RepaintReadout() {
+    if (!m_host) return;
+    m_host->Reinitialize(false);
+    m_host->RebuildImage();
+}
+
 bool CChartModel::ConvertCoordinates(int axis, double& px, double& py, double& gx, double& gy,
                                      bool right, bool top, bool toPixel) const {
     if (!m_host || axis < 0 || axis >= AxisCount()) return false;

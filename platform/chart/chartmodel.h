@@ -160,6 +160,8 @@ class CChartModel {
     void ReinitializeLight();  // cursor and annotations
     void RebuildImage();
     void Invalidate();
+    // Shows a new text of the text table (a light refresh).
+    void RepaintReadout();
     // Converts between pixels and graph values on a stacked axis (left or
     // right scale, bottom or top x axis); toPixel false: pixel -> graph.
     // False without a window or for an axis the chart does not draw.
