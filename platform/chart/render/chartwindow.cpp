@@ -221,6 +221,7 @@ void CChartWindow::BuildPlot() {
     clearPlottables();
     m_axes.clear();
     plotLayout()->clear();
+    m_colorScale = nullptr;
     delete m_marginGroup;
     m_marginGroup = new QCPMarginGroup(this);
     plotLayout()->setRowSpacing(0);
@@ -240,6 +241,22 @@ void CChartWindow::BuildPlot() {
     };
     addTitle(kMainTitle, 12.0, true);
     addTitle(kSubTitle, 9.0, false);
+    // The lines under the subtitle, placed by their bars.
+    const auto& lines = m_model.Texts(kMultiSubTitles);
+    for (size_t i = 0; i < lines.size() && i < 8; ++i) {
+        QString t = QString::fromStdString(lines[i]);
+        const bool barBefore = t.startsWith(QLatin1Char('|'));
+        const bool barAfter = t.size() > 1 && t.endsWith(QLatin1Char('|'));
+        if (barBefore) t.remove(0, 1);
+        if (barAfter) t.chop(1);
+        if (t.trimmed().isEmpty()) continue;
+        auto* e = new QCPTextElement(this, t, LabelFont(9.0));
+        e->setTextColor(text);
+        e->setTextFlags(barBefore == barAfter ? Qt::AlignCenter
+                        : barBefore           ? Qt::AlignLeft | Qt::AlignVCenter
+                                              : Qt::AlignRight | Qt::AlignVCenter);
+        plotLayout()->addElement(row++, 0, e);
+    }
     // The text table's line; its text comes with the overlay.
     m_table = nullptr;
     if (m_model.GetInt(kTableShow) && m_model.GetInt(kTableRows) > 0) {
@@ -274,6 +291,15 @@ void CChartWindow::BuildPlot() {
     // Title rows keep their own height.
     for (int r = 0; r < row; ++r) plotLayout()->setRowStretchFactor(r, 0.001);
     for (int k = 0; k < axes; ++k) BuildAxis(k, m_axes[k], k == axes - 1);
+    if (m_colorScale) {
+        // Beside the plot, as high as its axis rectangle.
+        plotLayout()->addElement(row, 1, m_colorScale);
+        plotLayout()->setColumnStretchFactor(1, 0.001);
+        delete m_scaleMarginGroup;
+        m_scaleMarginGroup = new QCPMarginGroup(this);
+        m_axes[0].rect->setMarginGroup(QCP::msTop | QCP::msBottom, m_scaleMarginGroup);
+        m_colorScale->setMarginGroup(QCP::msTop | QCP::msBottom, m_scaleMarginGroup);
+    }
 }
 
 void CChartWindow::BuildAxis(int axis, AxisView& view, bool last) {
@@ -343,6 +369,11 @@ void CChartWindow::BuildAxis(int axis, AxisView& view, bool last) {
 
     int method = SaturateCast<int>(m_model.AxisDouble(kPlottingMethod, axis));
     int rightMethod = SaturateCast<int>(m_model.AxisDouble(kPlottingMethodRight, axis));
+    if (axis == 0 && IsContourPlot()) {
+        right->setVisible(false);
+        AddContour(view);
+        return;
+    }
     for (int i = 0; i < view.subsets; ++i) {
         bool onRight = i >= view.subsets - view.rightSubsets;
         AddSubset(view, view.firstSubset + i, onRight, onRight ? rightLog : leftLog,
@@ -473,6 +504,106 @@ void CChartWindow::AddSubset(AxisView& view, int subset, bool right, bool logSca
     }
 }
 
+bool CChartWindow::IsContourPlot() const {
+    return SaturateCast<int>(m_model.AxisDouble(kPlottingMethod, 0)) == kPlotContourColors &&
+           m_model.PointCount() > 0 && !m_model.Numbers(kZData).empty();
+}
+
+void CChartWindow::AddContour(AxisView& view) {
+    // The grid: subset s is row s (its y), point p column p (its x), as a
+    // regular grid between the first and the last row and column.
+    const int points = m_model.PointCount();
+    const auto& z = m_model.Numbers(kZData);
+    const int rows = std::min({m_model.GetInt(kSubsets), kMaxSubsets,
+                               static_cast<int>(z.size() / static_cast<size_t>(points))});
+    if (rows < 1) return;
+    const double nullZ = m_model.GetDouble(kNullDataValueZ);
+    auto zAt = [&](int s, int p) {
+        double v = z[static_cast<size_t>(s) * points + p];
+        return v == nullZ || !std::isfinite(v) ? kNaN : v;
+    };
+    Range data;
+    for (int s = 0; s < rows; ++s)
+        for (int p = 0; p < points; ++p)
+            if (double v = zAt(s, p); !std::isnan(v)) data.Add(v);
+
+    // The bands: one colour a band, each kContourStep wide from the lowest
+    // value (or the fixed z minimum); without a step, the range in even bands.
+    std::vector<QColor> colors;
+    for (double c : m_model.Numbers(kSubsetColors)) {
+        if (colors.size() >= static_cast<size_t>(rows)) break;
+        colors.push_back(ColorOf(c));
+    }
+    if (colors.size() < 2) colors = {QColor(0, 0, 143), QColor(143, 0, 0)};
+    const int bands = static_cast<int>(colors.size());
+    const int zMode = m_model.GetInt(kZScaleMode);
+    double lo = data.Valid() ? data.lo : 0.0;
+    if (zMode == kScaleModeMin || zMode == kScaleModeMinMax) lo = m_model.GetDouble(kZMin);
+    double step = m_model.GetDouble(kContourStep);
+    if (!(step > 0.0) || !std::isfinite(step)) {
+        double hi = data.Valid() ? data.hi : lo + 1.0;
+        if (zMode == kScaleModeMax || zMode == kScaleModeMinMax) hi = m_model.GetDouble(kZMax);
+        step = hi > lo ? (hi - lo) / bands : 1.0;
+    }
+    if (!std::isfinite(lo)) lo = 0.0;
+
+    QCPColorGradient gradient;
+    gradient.clearColorStops();
+    for (int b = 0; b < bands; ++b) gradient.setColorStopAt(double(b) / (bands - 1), colors[b]);
+    gradient.setLevelCount(bands);
+    gradient.setColorInterpolation(QCPColorGradient::ciRGB);
+    gradient.setNanHandling(QCPColorGradient::nhTransparent);
+
+    // The cells hold band numbers of the grid refined by linear
+    // interpolation, so that the bands follow the values between the grid
+    // points; a cell next to a missing value is missing.
+    const int kFine = 8;
+    const int nx = points == 1 ? 1 : std::min((points - 1) * kFine + 1, 2048);
+    const int ny = rows == 1 ? 1 : std::min((rows - 1) * kFine + 1, 2048);
+    QCPAxis* keyAxis = view.rect->axis(QCPAxis::atBottom);
+    QCPAxis* valueAxis = view.rect->axis(QCPAxis::atLeft);
+    auto* map = new QCPColorMap(keyAxis, valueAxis);
+    map->data()->setSize(nx, ny);
+    map->data()->setRange(
+        QCPRange(ToKey(m_model.XValue(0, 0)), ToKey(m_model.XValue(0, points - 1))),
+        QCPRange(m_model.YValue(0, 0), m_model.YValue(rows - 1, 0)));
+    for (int i = 0; i < nx; ++i) {
+        const double fp = nx == 1 ? 0.0 : double(i) * (points - 1) / (nx - 1);
+        const int p0 = std::min(static_cast<int>(fp), points - 1), p1 = std::min(p0 + 1, points - 1);
+        const double tp = fp - p0;
+        for (int j = 0; j < ny; ++j) {
+            const double fs = ny == 1 ? 0.0 : double(j) * (rows - 1) / (ny - 1);
+            const int s0 = std::min(static_cast<int>(fs), rows - 1), s1 = std::min(s0 + 1, rows - 1);
+            const double ts = fs - s0;
+            const double v = (1 - ts) * ((1 - tp) * zAt(s0, p0) + tp * zAt(s0, p1)) +
+                             ts * ((1 - tp) * zAt(s1, p0) + tp * zAt(s1, p1));
+            const double band = std::isnan(v) ? kNaN
+                                              : std::clamp(std::floor((v - lo) / step), 0.0,
+                                                           double(bands - 1));
+            map->data()->setCell(i, j, band);
+        }
+    }
+    map->setGradient(gradient);
+    map->setDataRange(QCPRange(0.0, bands - 1));
+    map->setInterpolate(false);
+    map->setTightBoundary(false);
+    map->setName(QStringLiteral("Contour"));
+
+    auto* scale = new QCPColorScale(this);
+    scale->setType(QCPAxis::atRight);
+    scale->setGradient(gradient);
+    scale->setDataRange(QCPRange(lo, lo + step * (bands - 1)));
+    scale->setBarWidth(14);
+    QCPAxis* scaleAxis = scale->axis();
+    scaleAxis->setLabel(QString::fromStdString(m_model.AxisText(kRightYAxisLabel, 0)));
+    scaleAxis->setLabelFont(LabelFont(9.0));
+    scaleAxis->setTickLabelFont(LabelFont(8.0));
+    QColor text = ColorOf(m_model.GetDouble(kTextColor));
+    scaleAxis->setLabelColor(text);
+    scaleAxis->setTickLabelColor(text);
+    m_colorScale = scale;
+}
+
 void CChartWindow::ApplyRanges() {
     if (m_axes.empty()) return;
     bool zoomed = m_model.GetInt(kZoomed) != 0;
@@ -499,6 +630,12 @@ void CChartWindow::ApplyRanges() {
                 r.Add(yv);
             }
         }
+    }
+
+    if (IsContourPlot()) {
+        const int rows = std::min(m_model.GetInt(kSubsets), kMaxSubsets);
+        for (int p = 0; p < points; p += std::max(points - 1, 1)) xData.Add(m_model.XValue(0, p));
+        for (int r = 0; r < rows; r += std::max(rows - 1, 1)) leftData[0].Add(m_model.YValue(r, 0));
     }
 
     // The x axis shows the data end to end, within the fixed ends. The
