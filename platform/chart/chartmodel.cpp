@@ -442,15 +442,21 @@ bool CChartModel::ExportDataAsText(bool toFile, const std::string& path) const {
 
 std::vector<uint8_t> CChartModel::SaveState() const {
     CArchive body;
-    uint32_t count = 0;
-    for (const auto& [key, value] : m_values) {
+    // An emptied array reads as one never set, so it is not stored: a chart
+    // restored from the block and stored again gives the same block.
+    auto stored = [](uint32_t key, const Value& value) -> const PropertyInfo* {
         const PropertyInfo* info = FindProperty(static_cast<int>(key / 32u));
-        if (info && !(info->flags & PropertyInfo::kTransient)) ++count;
-    }
+        if (!info || (info->flags & PropertyInfo::kTransient)) return nullptr;
+        if (value.numbers.empty() && value.texts.empty()) return nullptr;
+        return info;
+    };
+    uint32_t count = 0;
+    for (const auto& [key, value] : m_values)
+        if (stored(key, value)) ++count;
     body.WriteU32(count);
     for (const auto& [key, value] : m_values) {
-        const PropertyInfo* info = FindProperty(static_cast<int>(key / 32u));
-        if (!info || (info->flags & PropertyInfo::kTransient)) continue;
+        const PropertyInfo* info = stored(key, value);
+        if (!info) continue;
         body.WriteI32(info->id);
         body.WriteU8(static_cast<uint8_t>(key % 32u));
         body.WriteU8(info->kind);

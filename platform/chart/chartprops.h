@@ -49,7 +49,7 @@ constexpr int kPlotContourColors = 24;
 
 // Cursor modes: the chart's own cursor sits on (cursor subset, cursor point).
 constexpr int kCursorModeNone = 0;
-constexpr int kCursorModePoint = 1;      // a cross on the point
+constexpr int kCursorModePoint = 1;      // a square around the point
 constexpr int kCursorModeMovePoint = 2;  // the same while the cursor is being moved
 constexpr int kCursorModeVertLine = 4;   // a vertical line through the point
 
@@ -109,8 +109,8 @@ constexpr int kSubsetLineTypes = 3271;   // per subset: 0 solid, 1 dashed, 2 dot
 constexpr int kSubsetPointSizes = 3270;  // per subset: marker size, 3 the usual one
 constexpr int kSubsetsInLegend = 3080;   // chart indices of the subsets the legend lists
 constexpr int kSubsetsInReadout = 2624;  // subsets that data as text writes; -1 alone: none
-constexpr int kZData = 2900;  // (subset, point): the values of a contour over (x, y)
-constexpr int kContourStep = 3685;  // the z span of a contour band; 0: the range in even bands
+constexpr int kZData = 2900;             // (subset, point): the values of a contour over (x, y)
+constexpr int kContourStep = 3685;       // the z span of a contour band; 0: the range in even bands
 // Lines shown under the subtitle: "|text|" centred, "|text" left, "text|" right.
 constexpr int kMultiSubTitles = 2630;
 constexpr int kNullDataValue = 3268;

@@ -118,6 +118,14 @@ struct Range {
     bool Valid() const { return lo <= hi; }
 };
 
+// The smallest of 1, 2, 2.5, 5 and 10 times a power of ten at or above raw.
+double NiceStep(double raw) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * magnitude >= raw) return m * magnitude;
+    return 10.0 * magnitude;
+}
+
 // The range a scale shows: fixed ends from the settings, the others from
 // the data with a margin.
 QCPRange ScaleRange(int mode, double min, double max, Range data, bool logScale) {
@@ -291,6 +299,7 @@ void CChartWindow::BuildPlot() {
     // Title rows keep their own height.
     for (int r = 0; r < row; ++r) plotLayout()->setRowStretchFactor(r, 0.001);
     for (int k = 0; k < axes; ++k) BuildAxis(k, m_axes[k], k == axes - 1);
+    WrapLegends();
     if (m_colorScale) {
         // Beside the plot, as high as its axis rectangle.
         plotLayout()->addElement(row, 1, m_colorScale);
@@ -397,6 +406,7 @@ void CChartWindow::BuildAxis(int axis, AxisView& view, bool last) {
         legend->setBorderPen(QPen(QColor(128, 128, 128)));
         legend->setRowSpacing(0);
         legend->setMargins(QMargins(4, 2, 4, 2));
+        view.legend = legend;
         for (QCPAbstractPlottable* p : listed)
             legend->addItem(new QCPPlottableLegendItem(legend, p));
     }
@@ -504,6 +514,26 @@ void CChartWindow::AddSubset(AxisView& view, int subset, bool right, bool logSca
     }
 }
 
+void CChartWindow::WrapLegends() {
+    // A legend of more entries than its axis is high goes on in further
+    // columns; the heights are known once the plot is laid out.
+    bool any = false;
+    for (const AxisView& v : m_axes) any = any || (v.legend && v.legend->elementCount() > 1);
+    if (!any || width() <= 0 || height() <= 0) return;
+    updateLayout();
+    for (const AxisView& v : m_axes) {
+        QCPLegend* legend = v.legend;
+        if (!legend || legend->itemCount() < 2) continue;
+        const int itemHeight = std::max(legend->item(0)->minimumOuterSizeHint().height(), 1);
+        const int space =
+            v.rect->rect().height() - legend->margins().top() - legend->margins().bottom() - 8;
+        const int rows = std::max(space / itemHeight, 1);
+        if (legend->itemCount() <= rows) continue;
+        legend->setWrap(rows);
+        legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+    }
+}
+
 bool CChartWindow::IsContourPlot() const {
     return SaturateCast<int>(m_model.AxisDouble(kPlottingMethod, 0)) == kPlotContourColors &&
            m_model.PointCount() > 0 && !m_model.Numbers(kZData).empty();
@@ -569,17 +599,19 @@ void CChartWindow::AddContour(AxisView& view) {
         QCPRange(m_model.YValue(0, 0), m_model.YValue(rows - 1, 0)));
     for (int i = 0; i < nx; ++i) {
         const double fp = nx == 1 ? 0.0 : double(i) * (points - 1) / (nx - 1);
-        const int p0 = std::min(static_cast<int>(fp), points - 1), p1 = std::min(p0 + 1, points - 1);
+        const int p0 = std::min(static_cast<int>(fp), points - 1),
+                  p1 = std::min(p0 + 1, points - 1);
         const double tp = fp - p0;
         for (int j = 0; j < ny; ++j) {
             const double fs = ny == 1 ? 0.0 : double(j) * (rows - 1) / (ny - 1);
-            const int s0 = std::min(static_cast<int>(fs), rows - 1), s1 = std::min(s0 + 1, rows - 1);
+            const int s0 = std::min(static_cast<int>(fs), rows - 1),
+                      s1 = std::min(s0 + 1, rows - 1);
             const double ts = fs - s0;
             const double v = (1 - ts) * ((1 - tp) * zAt(s0, p0) + tp * zAt(s0, p1)) +
                              ts * ((1 - tp) * zAt(s1, p0) + tp * zAt(s1, p1));
-            const double band = std::isnan(v) ? kNaN
-                                              : std::clamp(std::floor((v - lo) / step), 0.0,
-                                                           double(bands - 1));
+            const double band =
+                std::isnan(v) ? kNaN
+                              : std::clamp(std::floor((v - lo) / step), 0.0, double(bands - 1));
             map->data()->setCell(i, j, band);
         }
     }
@@ -643,8 +675,16 @@ void CChartWindow::ApplyRanges() {
     // that the layer reads the current scales there (fixing a scale keeps
     // the picture).
     int mode = m_model.GetInt(kXScaleMode);
+    const bool dates = m_model.GetInt(kDateTimeMode) != 0;
     double lo = xData.Valid() ? xData.lo : m_model.GetDouble(kXMin);
     double hi = xData.Valid() ? xData.hi : m_model.GetDouble(kXMax);
+    // A linear x axis of values (not times) ends its automatic ends on
+    // whole steps of its ticks, so that no curve lies on the frame.
+    if (xData.Valid() && !dates && !xLog && xData.hi > xData.lo) {
+        const double step = NiceStep((xData.hi - xData.lo) / 6.0);
+        lo = std::floor(lo / step) * step;
+        hi = std::ceil(hi / step) * step;
+    }
     if (mode == kScaleModeMin || mode == kScaleModeMinMax) lo = m_model.GetDouble(kXMin);
     if (mode == kScaleModeMax || mode == kScaleModeMinMax) hi = m_model.GetDouble(kXMax);
     if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0.0, hi = 1.0;
@@ -729,8 +769,13 @@ void CChartWindow::BuildOverlay() {
         point < m_model.PointCount()) {
         QColor c = ColorOf(m_model.GetDouble(kTextColor));
         double xv = m_model.XValue(subset, point);
-        AddVerticalLine(xv, QString(), c, kLineDash, true);
         double yv = m_model.YValue(subset, point);
+        if (mode == kCursorModePoint) {
+            // The point itself is marked, on the scale of its side.
+            if (yv != m_model.GetDouble(kNullDataValue)) AddCursorMarker(subset, xv, yv, c);
+            return;
+        }
+        AddVerticalLine(xv, QString(), c, kLineDash, true);
         if (mode < kCursorModeVertLine && yv != m_model.GetDouble(kNullDataValue)) {
             for (size_t k = 0; k < m_axes.size(); ++k) {
                 const AxisView& v = m_axes[k];
@@ -738,6 +783,25 @@ void CChartWindow::BuildOverlay() {
                     AddHorizontalLine(static_cast<int>(k), yv, QString(), c, kLineDash);
             }
         }
+    }
+}
+
+void CChartWindow::AddCursorMarker(int subset, double x, double y, QColor color) {
+    for (const AxisView& v : m_axes) {
+        if (subset < v.firstSubset || subset >= v.firstSubset + v.subsets) continue;
+        const bool right = subset >= v.firstSubset + v.subsets - v.rightSubsets;
+        auto* marker = new QCPItemTracer(this);
+        marker->setLayer(m_overlayLayer);
+        marker->setClipAxisRect(v.rect);
+        marker->position->setAxes(v.rect->axis(QCPAxis::atBottom),
+                                  v.rect->axis(right ? QCPAxis::atRight : QCPAxis::atLeft));
+        marker->position->setAxisRect(v.rect);
+        marker->position->setCoords(ToKey(x), y);
+        marker->setStyle(QCPItemTracer::tsSquare);
+        marker->setSize(9);
+        marker->setPen(QPen(color, 1.5));
+        marker->setBrush(Qt::NoBrush);
+        m_overlay.push_back(marker);
     }
 }
 

@@ -97,10 +97,12 @@ class CChartWindow : public QCustomPlot, public CChartHost {
         int subsets = 0;
         int rightSubsets = 0;
         std::vector<SubsetView> views;
+        QCPLegend* legend = nullptr;
     };
 
     void BuildPlot();
     void BuildAxis(int axis, AxisView& view, bool last);
+    void WrapLegends();
     void AddSubset(AxisView& view, int subset, bool right, bool logScale, int method);
     // The z data drawn as filled bands on the first axis (kPlotContourColors).
     bool IsContourPlot() const;
@@ -109,6 +111,8 @@ class CChartWindow : public QCustomPlot, public CChartHost {
     void BuildOverlay();
     void ClearOverlay();
     void AddVerticalLine(double x, const QString& text, QColor color, int type, bool cursor);
+    // The point cursor: a square around the point.
+    void AddCursorMarker(int subset, double x, double y, QColor color);
     void AddHorizontalLine(int axis, double y, const QString& text, QColor color, int type);
     void StoreLayout();
     void Notify(int code);
