@@ -136,7 +136,9 @@ constexpr SSpectrumType kSpectrumTypes[] = {
 // clang-format on
 
 // The largest frequency the instrument's waves reach, Hz.
-double MaxWaveFrequency(CBurstTSDoc& doc) { return doc.GetFileInfo().m_config.GetMaxWaveFrequency(); }
+double MaxWaveFrequency(CBurstTSDoc& doc) {
+    return doc.GetFileInfo().m_config.GetMaxWaveFrequency();
+}
 
 CSystemTime ShownBurstTime(const CBurstTSDoc& doc) {
     return CSystemTime(doc.GetWaveData().GetBurstTime());
@@ -346,9 +348,9 @@ bool CBurstContourGraph::LoadData(CBurstTSDoc& doc) {
     double min = 0.0, max = 0.0;
     GetXRange(type, mode, min, max);
     if (mode == kScaleModeAuto)
-        SetXRange(type, mode, RoundDouble(frequencies[0], 5),
-                  RoundDouble(std::min({max, double(frequencies[n - 1]), MaxWaveFrequency(doc)}),
-                              5));
+        SetXRange(
+            type, mode, RoundDouble(frequencies[0], 5),
+            RoundDouble(std::min({max, double(frequencies[n - 1]), MaxWaveFrequency(doc)}), 5));
     SetTimeSubtitle(ShownBurstTime(doc));
     Reinitialize();
     return true;

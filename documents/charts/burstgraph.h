@@ -28,7 +28,6 @@ class CBurstTSDoc;
 class CBurstGraph : public CPEGraph {
   public:
     static constexpr const char* kClassName = "CBurstGraph";
-    static constexpr const char* kTitle = "Wave burst data";
 
     void SetupChart() override;
     // Plots 35, 3, 4 and 6.
@@ -52,11 +51,9 @@ class CBurstGraph : public CPEGraph {
 class CBurstProcGraph : public CPEGraph {
   public:
     static constexpr const char* kClassName = "CBurstProcGraph";
-    static constexpr const char* kTitle = "Wave spectrum";
     static constexpr const char* kFrequencyTitle = "Frequency (Hz)";
     // The line under the subtitle: Hm0, Tp and DirTp of the burst.
-    static constexpr const char* kParametersFormat =
-        "|Hm0: %.2lf  -  Tp: %.2lf  -  DirTp: %.1lf|";
+    static constexpr const char* kParametersFormat = "|Hm0: %.2lf  -  Tp: %.2lf  -  DirTp: %.1lf|";
 
     void SetupChart() override;
     // Plots 49 and 50.

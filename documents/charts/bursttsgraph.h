@@ -24,7 +24,6 @@ class CBurstTSDoc;
 class CBurstTSGraph : public CPEGraph {
   public:
     static constexpr const char* kClassName = "CBurstTSGraph";
-    static constexpr const char* kTitle = "Wave header data";
     static constexpr const char* kRawProgressText = "Reading raw wave data...  ";
     static constexpr const char* kProcessedProgressText = "Reading processed wave data...  ";
 
@@ -47,7 +46,6 @@ class CBurstTSGraph : public CPEGraph {
 class CBurstTSProcGraph : public CBurstTSGraph {
   public:
     static constexpr const char* kClassName = "CBurstTSProcGraph";
-    static constexpr const char* kTitle = "Wave parameters";
 
     void SetupChart() override;
     // Plots 40, 42 and 43.

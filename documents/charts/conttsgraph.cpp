@@ -141,8 +141,7 @@ CPEAxis* CContTSGraph::AddPlot(int plotType, int cell, bool zeroBasedCells) {
         [this](EPlotCondition c) { return Shows(c); }, cell, zeroBasedCells ? 0 : 1);
 }
 
-CPEAxis* CContTSGraph::AddCellPlot(int plotType, const CAnnotations& markers,
-                                   bool zeroBasedCells) {
+CPEAxis* CContTSGraph::AddCellPlot(int plotType, const CAnnotations& markers, bool zeroBasedCells) {
     if (markers.GetCount() == 0) return nullptr;
     CPEAxis* axis = AddAxis(plotType, -1);
     const SPlotEntry* entry = FindPlotEntry(kCellPlots, plotType);

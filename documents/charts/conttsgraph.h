@@ -26,7 +26,6 @@ class CContTSDoc;
 class CContTSGraph : public CPEGraph {
   public:
     static constexpr const char* kClassName = "CContTSGraph";
-    static constexpr const char* kTitle = "Current and sensor data";
     // The plot types.
     static constexpr int kFirstCellPlot = 13;
     static constexpr int kLastCellPlot = 34;

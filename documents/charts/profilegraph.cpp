@@ -136,8 +136,8 @@ bool CProfileGraph::LoadData(CContTSDoc& doc) {
         const float* distances = nullptr;
         const float* values = nullptr;
         // Only the data's bins and per-cell quantities are asked for.
-        const bool known = key >= 0 && key <= CGraphData::kLastCellType && bin >= 0 &&
-                           bin < data.GetBinCount();
+        const bool known =
+            key >= 0 && key <= CGraphData::kLastCellType && bin >= 0 && bin < data.GetBinCount();
         double binTime = 0.0;
         data.GetProfileAt(known ? &binTime : nullptr, &distances, &values, known ? key : 0,
                           known ? bin : -1);

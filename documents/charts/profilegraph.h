@@ -19,7 +19,6 @@ class CProfileGraph : public CPEGraph {
   public:
     static constexpr const char* kClassName = "CProfileGraph";
     static constexpr int kProfilePlot = 51;
-    static constexpr const char* kNoProfile = "** No profile **";
     static constexpr const char* kDistanceTitle = "Distance (m)";
     static constexpr const char* kDepthTitle = "Depth (m)";
 

@@ -82,7 +82,7 @@ struct SCatalogueCase {
 
 template <class Graph>
 std::function<CPEAxis*(std::unique_ptr<CPEGraph>&)> Plot(int type, bool newer = false,
-                                                          int beams = 3) {
+                                                         int beams = 3) {
     return [=](std::unique_ptr<CPEGraph>& out) -> CPEAxis* {
         auto g = NewGraph<Graph>();
         g->m_bNewerPlatform = newer;
@@ -354,9 +354,10 @@ TEST(DataGraphs, CellPlotsFollowTheMarkers) {
     CPEAxis* a = g->AddCellPlot(13, markers, false);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->m_leftLabel, "Speed (m/s)");
-    EXPECT_EQ(SeriesOf(*a), (std::vector<SSeries>{
-                                {0, "Speed 5", CAnnotations::kColorTable[0], false, 0, true, true, 4},
-                                {0, "Speed 10", CAnnotations::kColorTable[1], false, 0, true, true, 9}}));
+    EXPECT_EQ(SeriesOf(*a),
+              (std::vector<SSeries>{
+                  {0, "Speed 5", CAnnotations::kColorTable[0], false, 0, true, true, 4},
+                  {0, "Speed 10", CAnnotations::kColorTable[1], false, 0, true, true, 9}}));
     // With a zero cell the cells are numbered from 0.
     CPEAxis* corr = g->AddCellPlot(34, markers, true);
     ASSERT_NE(corr, nullptr);
@@ -402,13 +403,21 @@ TEST(DataGraphs, AxesReadBackKnowTheirPlotTypes) {
         return std::unique_ptr<CPEGraph>(std::move(g));
     };
     const SCase cases[] = {
-        {"current", current, [] { return std::unique_ptr<CPEGraph>(NewGraph<CContTSGraph>()); },
+        {"current",
+         current,
+         [] { return std::unique_ptr<CPEGraph>(NewGraph<CContTSGraph>()); },
          {7, 8, 0, 21}},
-        {"header", header, [] { return std::unique_ptr<CPEGraph>(NewGraph<CBurstTSGraph>()); },
+        {"header",
+         header,
+         [] { return std::unique_ptr<CPEGraph>(NewGraph<CBurstTSGraph>()); },
          {7, 8, 35, 37}},
-        {"parameters", params,
-         [] { return std::unique_ptr<CPEGraph>(NewGraph<CBurstTSProcGraph>()); }, {40, 42, 43, 39}},
-        {"samples", samples, [] { return std::unique_ptr<CPEGraph>(NewGraph<CBurstGraph>()); },
+        {"parameters",
+         params,
+         [] { return std::unique_ptr<CPEGraph>(NewGraph<CBurstTSProcGraph>()); },
+         {40, 42, 43, 39}},
+        {"samples",
+         samples,
+         [] { return std::unique_ptr<CPEGraph>(NewGraph<CBurstGraph>()); },
          {35, 3, 4, 6}},
     };
     for (const SCase& c : cases) {
@@ -483,8 +492,8 @@ TEST(DataGraphs, TimeSeriesLoadsEverySeriesWithItsGaps) {
     (void)ws;
     ASSERT_EQ(doc.GetBinCount(), 6);
     auto g = NewGraph<CContTSGraph>();
-    g->AddPlot(7, 0, false);     // pressure and temperature
-    g->AddPlot(5, 2, false);     // amplitudes at cell 2
+    g->AddPlot(7, 0, false);  // pressure and temperature
+    g->AddPlot(5, 2, false);  // amplitudes at cell 2
     CPEAxis* wrong = g->AddPlot(1, 0, false);
     for (CPESubset& s : wrong->m_subsets) s.m_cell = 9;  // not a cell of the data
     g->ApplyAxes();
@@ -525,12 +534,18 @@ TEST(DataGraphs, WaveParameterIdsShowTheDocumentsValues) {
         const char* name;
         int id;
     };
-    const SNamed named[] = {{"Hm0", kWaveHm0},         {"H10", kWaveH10},
-                            {"Hmax", kWaveHmax},       {"Tp", kWaveTp},
-                            {"Tm02", kWaveTm02},       {"Tz", kWaveTz},
-                            {"T3", kWaveT3},           {"DirTp", kWaveDirTp},
-                            {"SprTp", kWaveSprTp},     {"MeanDir", kWaveMeanDirection},
-                            {"Pressure", kWaveMeanPressure}, {"CellPos", kWaveCellPos}};
+    const SNamed named[] = {{"Hm0", kWaveHm0},
+                            {"H10", kWaveH10},
+                            {"Hmax", kWaveHmax},
+                            {"Tp", kWaveTp},
+                            {"Tm02", kWaveTm02},
+                            {"Tz", kWaveTz},
+                            {"T3", kWaveT3},
+                            {"DirTp", kWaveDirTp},
+                            {"SprTp", kWaveSprTp},
+                            {"MeanDir", kWaveMeanDirection},
+                            {"Pressure", kWaveMeanPressure},
+                            {"CellPos", kWaveCellPos}};
     for (const SNamed& n : named) {
         const CPESubset* s = nullptr;
         for (const CPEAxis& a : g->m_axes)
@@ -601,10 +616,9 @@ TEST(DataGraphs, SpectrumLineAndFrequencyAxis) {
     ASSERT_TRUE(g->LoadData(d.processed));
     CChartModel* c = g->GetChart();
     ASSERT_GT(c->PointCount(), 10);
-    const std::string line = StrFormat("|Hm0: %.2lf  -  Tp: %.2lf  -  DirTp: %.1lf|",
-                                       d.processed.GetValue(0, kWaveHm0),
-                                       d.processed.GetValue(0, kWaveTp),
-                                       d.processed.GetValue(0, kWaveDirTp));
+    const std::string line =
+        StrFormat("|Hm0: %.2lf  -  Tp: %.2lf  -  DirTp: %.1lf|", d.processed.GetValue(0, kWaveHm0),
+                  d.processed.GetValue(0, kWaveTp), d.processed.GetValue(0, kWaveDirTp));
     std::string shown;
     ASSERT_TRUE(c->GetTextElement(kMultiSubTitles, 0, &shown));
     EXPECT_EQ(shown, line);

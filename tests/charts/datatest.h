@@ -60,7 +60,6 @@ inline const SDemoFiles& DemoFiles() {
     return files;
 }
 
-
 // The recording application with a workspace on the demonstration data
 // set, and its four data documents.
 struct SDemoDocs {
