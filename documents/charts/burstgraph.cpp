@@ -160,17 +160,7 @@ void CBurstGraph::AddDefaultPlots() {
 }
 
 bool CBurstGraph::Shows(EPlotCondition c) const {
-    const bool newerFourBeam = m_bNewerPlatform && m_nBeams >= 4;
-    switch (c) {
-        case EPlotCondition::NewerFourBeam:
-            return newerFourBeam;
-        case EPlotCondition::NotNewerFourBeam:
-            return !newerFourBeam;
-        case EPlotCondition::NewerPlatform:
-            return m_bNewerPlatform;
-        default:
-            return true;
-    }
+    return InstrumentShows(c, m_bNewerPlatform, m_nBeams);
 }
 
 CPEAxis* CBurstGraph::AddPlot(int plotType) {

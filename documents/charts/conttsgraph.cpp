@@ -122,17 +122,7 @@ void CContTSGraph::SetupChart() {
 }
 
 bool CContTSGraph::Shows(EPlotCondition c) const {
-    const bool newerFourBeam = m_bNewerPlatform && m_nBeams >= 4;
-    switch (c) {
-        case EPlotCondition::NewerFourBeam:
-            return newerFourBeam;
-        case EPlotCondition::NotNewerFourBeam:
-            return !newerFourBeam;
-        case EPlotCondition::NewerPlatform:
-            return m_bNewerPlatform;
-        default:
-            return true;
-    }
+    return InstrumentShows(c, m_bNewerPlatform, m_nBeams);
 }
 
 CPEAxis* CContTSGraph::AddPlot(int plotType, int cell, bool zeroBasedCells) {

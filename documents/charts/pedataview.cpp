@@ -117,7 +117,8 @@ CPEGraph* CPEDataView::RestoreGraph(const SGraphRecord& record) {
     CPEGraph* graph = AddViewGraph();
     if (!graph) return nullptr;
     if (!ReadGraphRecord(*graph, record)) return nullptr;
-    DropUnknownSeries(*graph, [this](int key) { return IsKnownSeries(key); });
+    if (DropUnknownSeries(*graph, [this](int key) { return IsKnownSeries(key); }) > 0)
+        for (CPEAxis& a : graph->m_axes) a.m_plotType = graph->PlotTypeOfSubsets(a);
     graph->EnablePopupOptions();
     graph->ApplyAxes();
     graph->Reinitialize();

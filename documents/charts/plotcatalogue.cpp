@@ -90,6 +90,11 @@ void ApplyDataGraphDefaults(CChartModel* chart, EDataGraph graph) {
     }
 }
 
+bool InstrumentShows(EPlotCondition condition, bool newerPlatform, int beams) {
+    const bool fourBeam = newerPlatform && beams >= 4;
+    return Answer({fourBeam, newerPlatform}, condition);
+}
+
 const SPlotEntry* FindPlotEntry(std::span<const SPlotEntry> catalogue, int plotType) {
     for (const SPlotEntry& e : catalogue)
         if (e.plotType == plotType) return &e;

@@ -58,6 +58,9 @@ enum class EPlotCell : uint8_t {
     Plain,     // the cell, without a number
 };
 
+// The answer of an instrument: newer platform or not, and its beams.
+bool InstrumentShows(EPlotCondition condition, bool newerPlatform, int beams);
+
 struct SPlotScale {
     int32_t type = 1;  // linear
     int32_t mode = 0;  // automatic (the ends are where the scaling dialog starts)

@@ -27,9 +27,19 @@ namespace {
 constexpr int32_t kGreen = 0x00FF00, kBlue = 0xFF0000, kRed = 0x0000FF, kMagenta = 0xFF00FF,
                   kCyan = 0xFFFF00;
 
+// A graph with a chart window of its own, which goes with it.
+struct SGraphDeleter {
+    void operator()(CPEGraph* g) const {
+        g->DestroyChart();
+        delete g;
+    }
+};
 template <class Graph>
-std::unique_ptr<Graph> NewGraph() {
-    auto g = std::make_unique<Graph>();
+using GraphPtr = std::unique_ptr<Graph, SGraphDeleter>;
+
+template <class Graph>
+GraphPtr<Graph> NewGraph() {
+    GraphPtr<Graph> g(new Graph);
     EXPECT_TRUE(g->CreateChart(kObjectGraph, nullptr, 3000));
     g->SetupChart();
     return g;
@@ -72,7 +82,7 @@ struct SScale {
 struct SCatalogueCase {
     const char* what;
     // Builds the graph and adds the plot; the axis.
-    std::function<CPEAxis*(std::unique_ptr<CPEGraph>&)> add;
+    std::function<CPEAxis*(GraphPtr<CPEGraph>&)> add;
     const char* left;
     const char* right;
     SScale leftScale;
@@ -81,9 +91,8 @@ struct SCatalogueCase {
 };
 
 template <class Graph>
-std::function<CPEAxis*(std::unique_ptr<CPEGraph>&)> Plot(int type, bool newer = false,
-                                                         int beams = 3) {
-    return [=](std::unique_ptr<CPEGraph>& out) -> CPEAxis* {
+std::function<CPEAxis*(GraphPtr<CPEGraph>&)> Plot(int type, bool newer = false, int beams = 3) {
+    return [=](GraphPtr<CPEGraph>& out) -> CPEAxis* {
         auto g = NewGraph<Graph>();
         g->m_bNewerPlatform = newer;
         g->m_nBeams = beams;
@@ -94,8 +103,8 @@ std::function<CPEAxis*(std::unique_ptr<CPEGraph>&)> Plot(int type, bool newer = 
 }
 
 template <class Graph>
-std::function<CPEAxis*(std::unique_ptr<CPEGraph>&)> WavePlot(int type) {
-    return [=](std::unique_ptr<CPEGraph>& out) -> CPEAxis* {
+std::function<CPEAxis*(GraphPtr<CPEGraph>&)> WavePlot(int type) {
+    return [=](GraphPtr<CPEGraph>& out) -> CPEAxis* {
         auto g = NewGraph<Graph>();
         CPEAxis* a = g->AddPlot(type);
         out = std::move(g);
@@ -103,9 +112,9 @@ std::function<CPEAxis*(std::unique_ptr<CPEGraph>&)> WavePlot(int type) {
     };
 }
 
-std::function<CPEAxis*(std::unique_ptr<CPEGraph>&)> CurrentPlot(int type, int cell, bool newer,
-                                                                int beams) {
-    return [=](std::unique_ptr<CPEGraph>& out) -> CPEAxis* {
+std::function<CPEAxis*(GraphPtr<CPEGraph>&)> CurrentPlot(int type, int cell, bool newer,
+                                                         int beams) {
+    return [=](GraphPtr<CPEGraph>& out) -> CPEAxis* {
         auto g = NewGraph<CContTSGraph>();
         g->m_bNewerPlatform = newer;
         g->m_nBeams = beams;
@@ -271,7 +280,7 @@ TEST(DataGraphs, CatalogueRowsGiveTitlesScalesAndSeries) {
           {234, "AST", kBlue}}},
     };
     for (const SCatalogueCase& c : cases) {
-        std::unique_ptr<CPEGraph> g;
+        GraphPtr<CPEGraph> g;
         CPEAxis* a = c.add(g);
         ASSERT_NE(a, nullptr) << c.what;
         EXPECT_EQ(a->m_leftLabel, c.left) << c.what;
@@ -371,8 +380,8 @@ TEST(DataGraphs, CellPlotsFollowTheMarkers) {
 TEST(DataGraphs, AxesReadBackKnowTheirPlotTypes) {
     struct SCase {
         const char* what;
-        std::function<std::unique_ptr<CPEGraph>()> build;
-        std::function<std::unique_ptr<CPEGraph>()> fresh;
+        std::function<GraphPtr<CPEGraph>()> build;
+        std::function<GraphPtr<CPEGraph>()> fresh;
         std::vector<int> types;
     };
     auto current = [] {
@@ -383,41 +392,41 @@ TEST(DataGraphs, AxesReadBackKnowTheirPlotTypes) {
         m.Add("", 1.0, 2, 0, 16);
         m.Add("", 2.0, 5, 0, 16);
         g->AddCellPlot(21, m, false);
-        return std::unique_ptr<CPEGraph>(std::move(g));
+        return GraphPtr<CPEGraph>(std::move(g));
     };
     auto header = [] {
         auto g = NewGraph<CBurstTSGraph>();
         g->AddDefaultPlots();
         g->AddPlot(37);
-        return std::unique_ptr<CPEGraph>(std::move(g));
+        return GraphPtr<CPEGraph>(std::move(g));
     };
     auto params = [] {
         auto g = NewGraph<CBurstTSProcGraph>();
         g->AddDefaultPlots();
         g->AddPlot(39);
-        return std::unique_ptr<CPEGraph>(std::move(g));
+        return GraphPtr<CPEGraph>(std::move(g));
     };
     auto samples = [] {
         auto g = NewGraph<CBurstGraph>();
         g->AddDefaultPlots();
-        return std::unique_ptr<CPEGraph>(std::move(g));
+        return GraphPtr<CPEGraph>(std::move(g));
     };
     const SCase cases[] = {
         {"current",
          current,
-         [] { return std::unique_ptr<CPEGraph>(NewGraph<CContTSGraph>()); },
+         [] { return GraphPtr<CPEGraph>(NewGraph<CContTSGraph>()); },
          {7, 8, 0, 21}},
         {"header",
          header,
-         [] { return std::unique_ptr<CPEGraph>(NewGraph<CBurstTSGraph>()); },
+         [] { return GraphPtr<CPEGraph>(NewGraph<CBurstTSGraph>()); },
          {7, 8, 35, 37}},
         {"parameters",
          params,
-         [] { return std::unique_ptr<CPEGraph>(NewGraph<CBurstTSProcGraph>()); },
+         [] { return GraphPtr<CPEGraph>(NewGraph<CBurstTSProcGraph>()); },
          {40, 42, 43, 39}},
         {"samples",
          samples,
-         [] { return std::unique_ptr<CPEGraph>(NewGraph<CBurstGraph>()); },
+         [] { return GraphPtr<CPEGraph>(NewGraph<CBurstGraph>()); },
          {35, 3, 4, 6}},
     };
     for (const SCase& c : cases) {
