@@ -671,3 +671,48 @@ TEST(DataGraphs, DirectionSpectrumBandsAndAxes) {
     EXPECT_DOUBLE_EQ(g->m_x.min, RoundDouble(c->XValue(0, 0), 5));
     EXPECT_GT(c->GetDouble(kContourStep), 0.0);
 }
+
+// While the document shows the single pings, the graph shows the pings of
+// the current ensemble over their own span, to the millisecond.
+TEST(DataGraphs, PingDisplayShowsTheEnsemblesPings) {
+    CRecordingApp app;
+    app.NewWorkspace();
+    CScratchDir dir;
+    FixtureCurrentPlan plan;
+    plan.newer = true;
+    CCurrentPlanWriter w(plan);
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j) {
+            FixtureProfile p(plan.beams, plan.cells);
+            p.clock.hour = 12;
+            p.clock.minute = k;
+            p.clock.second = j;
+            p.millis = 250;
+            w.Ping(p, j + 1);
+        }
+    ASSERT_TRUE(w.WriteTo(dir.File("pings.klp")));
+    CContTSDoc doc;
+    ASSERT_TRUE(OpenWhole(doc, dir.File("pings.klp")));
+    ASSERT_EQ(doc.GetBinCount(), 3);
+    auto g = NewGraph<CContTSGraph>();
+    g->AddDefaultPlots();
+    g->ApplyAxes();
+    doc.GoToProfile(1);
+    doc.m_bShowRawPings = true;
+    ASSERT_TRUE(g->LoadData(doc));
+    EXPECT_EQ(g->GetChart()->PointCount(), 3);
+    CSystemTime first = doc.GetStartTime();
+    first.wMinute = 1;
+    first.wSecond = 0;
+    first.wMilliseconds = 250;
+    CSystemTime last = first;
+    last.wSecond = 2;
+    EXPECT_DOUBLE_EQ(g->m_x.min, first.ToVariantTimeMs());
+    EXPECT_DOUBLE_EQ(g->m_x.max, last.ToVariantTimeMs());
+    EXPECT_TRUE(g->m_bNewerPlatform);
+    // Back to the bins: the document's span.
+    doc.m_bShowRawPings = false;
+    ASSERT_TRUE(g->LoadData(doc));
+    EXPECT_EQ(g->GetChart()->PointCount(), 3);
+    EXPECT_EQ(g->m_x.min, doc.GetStartTime().ToVariantTime());
+}
