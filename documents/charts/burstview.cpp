@@ -39,7 +39,8 @@ const CViewRecordRegistration kDirectionRecord(
     CBurstContourView::kClassName,
     MakeViewRecordKind<CBurstContourView>(
         &CBurstContourView::ParseRecord,
-        [](CBurstContourView& view, const SBurstContourRecord& r) { return view.ApplyRecord(r); }));
+        [](CBurstContourView& view, const SBurstContourRecord& r) { return view.ApplyRecord(r); },
+        &CBurstContourView::WriteRecordWithoutGraph));
 
 }  // namespace
 
@@ -156,6 +157,10 @@ void CBurstContourView::Serialize(CArchive& ar) {
         ar.WriteI32(graph->GetSpectrumType());
         return;
     }
+    WriteRecordWithoutGraph(ar);
+}
+
+void CBurstContourView::WriteRecordWithoutGraph(CArchive& ar) {
     CBurstContourGraph none;
     none.SetSpectrumType(kDefaultSpectrum);
     none.Serialize(ar);

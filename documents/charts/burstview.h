@@ -86,6 +86,8 @@ class CBurstContourView : public CPEDataView, public CBurstGraphView {
     void Serialize(CArchive& ar) override;
 
     static SBurstContourRecord ParseRecord(CArchive& ar);
+    // The record a view without a graph writes (and a frame that lacks the view).
+    static void WriteRecordWithoutGraph(CArchive& ar);
     bool ApplyRecord(const SBurstContourRecord& record);
 
   protected:

@@ -22,7 +22,7 @@ SGraphRecord ParseGraphRecord(CArchive& ar) {
     // checking every count and index, and keeps what it read for the view.
     CPEGraph scratch;
     scratch.Serialize(ar);
-    if (scratch.GetSubsetCount() > WorkspaceLimits::kSubsetsPerGraph)
+    if (scratch.GetSubsetCount() > WorkspaceLimits::kAxesPerGraph * WorkspaceLimits::kSubsetsPerAxis)
         ThrowDamaged("too many series in a graph");
     if (scratch.m_readStateSize > WorkspaceLimits::kChartStateBytes)
         ThrowDamaged("chart state block too large");

@@ -113,9 +113,9 @@ class CPEDataView : public CPEView {
 // beside the view's constructor.
 template <class View>
 SViewRecordKind GraphListRecordKind() {
-    return MakeViewRecordKind<View>(&ParseGraphList, [](View& view, const SGraphListRecord& r) {
-        return view.ApplyGraphList(r);
-    });
+    return MakeViewRecordKind<View>(
+        &ParseGraphList, [](View& view, const SGraphListRecord& r) { return view.ApplyGraphList(r); },
+        [](CArchive& ar) { ar.WriteI32(0); });
 }
 
 // The plot rule of the views whose graphs add plots by type alone: the
