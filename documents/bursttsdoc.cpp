@@ -8,8 +8,8 @@
 #include <span>
 
 #include "documents/appservices.h"
-#include "documents/burstvalues.h"
 #include "documents/bursttsprocdoc.h"
+#include "documents/burstvalues.h"
 #include "documents/conttsdoc.h"
 #include "documents/mappedread.h"
 #include "documents/navigation.h"
@@ -471,12 +471,7 @@ bool CBurstTSDoc::IsAstInstrument() const { return GetFileInfo().m_conf.IsAstIns
 
 namespace {
 
-struct SCommand {
-    unsigned id;
-    void (CBurstTSDoc::*handler)();
-    void (CBurstTSDoc::*update)(CCmdUI&);
-};
-constexpr SCommand kCommands[] = {
+constexpr SCommandEntry<CBurstTSDoc> kCommands[] = {
     {CBurstTSDoc::kCmdProcessingStart, &CBurstTSDoc::OnProcessingStart,
      &CBurstTSDoc::OnUpdateProcessingStart},
     {CBurstTSDoc::kCmdProcessingPreview, &CBurstTSDoc::OnProcessingPreview,
@@ -488,27 +483,11 @@ constexpr SCommand kCommands[] = {
      &CBurstTSDoc::OnUpdateShowDataGaps},
 };
 
-const SCommand* FindCommand(unsigned id) {
-    for (const SCommand& c : kCommands)
-        if (c.id == id) return &c;
-    return nullptr;
-}
-
 }  // namespace
 
-bool CBurstTSDoc::OnCmdMsg(unsigned id) {
-    const SCommand* c = FindCommand(id);
-    if (!c) return false;
-    (this->*(c->handler))();
-    return true;
-}
+bool CBurstTSDoc::OnCmdMsg(unsigned id) { return RouteCommand(*this, kCommands, id); }
 
-bool CBurstTSDoc::OnUpdateCmdUI(CCmdUI& ui) {
-    const SCommand* c = FindCommand(ui.m_nID);
-    if (!c || !c->update) return false;
-    (this->*(c->update))(ui);
-    return true;
-}
+bool CBurstTSDoc::OnUpdateCmdUI(CCmdUI& ui) { return RouteCommandUpdate(*this, kCommands, ui); }
 
 void CBurstTSDoc::OnProcessingStart() { GetApp().ProcessData(); }
 
@@ -561,17 +540,7 @@ CFrameWnd* CBurstTSDoc::AddFrame() {
     return frame;
 }
 
-void CBurstTSDoc::Serialize(CArchive& ar) {
-    const SFrameLayout* layout = FindFrameLayout(GetRuntimeClassName());
-    if (!layout) return;
-    if (ar.IsStoring()) {
-        StoreFramedDocument(ar, *this, *layout);
-        return;
-    }
-    const SFramedDocumentRecord record = ReadFramedDocument(ar, *layout);
-    if (!ApplyFramedDocument(*this, record, *layout, &AddDocumentFrame))
-        ThrowDamaged("frames of the document");
-}
+void CBurstTSDoc::Serialize(CArchive& ar) { SerializeFramedDocument(ar, *this, &AddDocumentFrame); }
 
 // ---------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "documents/charts/pegraph.h"
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/recordwriter.h"
 
 namespace {
@@ -37,11 +38,8 @@ std::vector<uint8_t> Record(int axes, int annotations) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
         {"empty", Record(0, 0)},
         {"one_axis", Record(1, 1)},
@@ -49,6 +47,6 @@ int main(int argc, char** argv) {
         {"sixteen_annotations", Record(2, 16)},
     };
     for (const auto& [name, bytes] : seeds)
-        if (!WriteFixtureFile(dir + "/seed_" + name, bytes)) return 1;
+        if (!seedsupport::WriteSeed(dir, name, bytes)) return 1;
     return 0;
 }
