@@ -290,6 +290,19 @@ bool ApplyFramedDocument(CMyDocument& doc, const SFramedDocumentRecord& record,
     return true;
 }
 
+void SerializeFramedDocument(CArchive& ar, CMyDocument& doc,
+                             const std::function<CFrameWnd*(CMyDocument&)>& addFrame) {
+    const SFrameLayout* layout = FindFrameLayout(doc.GetRuntimeClassName());
+    if (!layout) return;
+    if (ar.IsStoring()) {
+        StoreFramedDocument(ar, doc, *layout);
+        return;
+    }
+    const SFramedDocumentRecord record = ReadFramedDocument(ar, *layout);
+    if (!ApplyFramedDocument(doc, record, *layout, addFrame))
+        ThrowDamaged("frames of the document");
+}
+
 SDocumentRecordKind FramedDocumentRecordKind(const std::string& documentClass,
                                              std::function<CFrameWnd*(CMyDocument&)> addFrame) {
     const SFrameLayout* layout = FindFrameLayout(documentClass);

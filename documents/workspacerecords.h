@@ -278,6 +278,12 @@ void StoreFramedDocument(CArchive& ar, CMyDocument& doc, const SFrameLayout& lay
 bool ApplyFramedDocument(CMyDocument& doc, const SFramedDocumentRecord& record,
                          const SFrameLayout& layout,
                          const std::function<CFrameWnd*(CMyDocument&)>& addFrame = {});
+// The document's record in its frames' layout (its class's row of
+// kFrameLayouts; nothing for a class without one): stored, or read and
+// applied with addFrame as above. A record that cannot be applied throws
+// as damaged.
+void SerializeFramedDocument(CArchive& ar, CMyDocument& doc,
+                             const std::function<CFrameWnd*(CMyDocument&)>& addFrame = {});
 // The kind of a class of kFrameLayouts (documents derived from
 // CMyDocument); addFrame as above.
 SDocumentRecordKind FramedDocumentRecordKind(const std::string& documentClass,

@@ -10,20 +10,10 @@
 #include "documents/charts/burstview.h"
 #include "documents/charts/pedataview.h"
 #include "documents/charts/pegraph.h"
-#include "platform/base/userprompt.h"
-
-namespace {
-class CSilentPrompt : public UserPrompt {
-  public:
-    PromptAnswer Ask(const std::string&, PromptButtons buttons, PromptIcon) override {
-        return DefaultAnswer(buttons);
-    }
-};
-}  // namespace
+#include "fuzz/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CSilentPrompt prompt;
-    SetUserPrompt(&prompt);
+    fuzzsupport::Prompt();
     CChartModel state;
     state.RestoreState(data, size);
     CPEGraph graph;

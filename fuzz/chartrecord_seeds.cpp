@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "documents/charts/pegraph.h"
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/recordwriter.h"
 
 namespace {
@@ -59,11 +60,8 @@ std::vector<uint8_t> SpectrumRecord() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
         {"empty", Record(0, 0)},
         {"one_axis", Record(1, 1)},
@@ -73,6 +71,6 @@ int main(int argc, char** argv) {
         {"spectrum_view", SpectrumRecord()},
     };
     for (const auto& [name, bytes] : seeds)
-        if (!WriteFixtureFile(dir + "/seed_" + name, bytes)) return 1;
+        if (!seedsupport::WriteSeed(dir, name, bytes)) return 1;
     return 0;
 }
