@@ -11,27 +11,7 @@
 #include <optional>
 #include <string>
 
-// The state of one command's menu item and button, as an update handler
-// sets it.
-class CCmdUI {
-  public:
-    explicit CCmdUI(unsigned id) : m_nID(id) {}
-    unsigned m_nID;
-    bool m_bEnabled = true;
-    // Check state: none set leaves the item as it is; a radio mark is a
-    // check that the item shows as a dot.
-    std::optional<bool> m_checked;
-    bool m_bRadio = false;
-    std::optional<std::string> m_text;
-
-    void Enable(bool on = true) { m_bEnabled = on; }
-    void SetCheck(bool on = true) { m_checked = on; }
-    void SetRadio(bool on = true) {
-        m_checked = on;
-        m_bRadio = true;
-    }
-    void SetText(const std::string& text) { m_text = text; }
-};
+#include "documents/cmdui.h"
 
 // The handlers of one target, by id.
 class CCommandMap {

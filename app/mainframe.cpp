@@ -461,7 +461,7 @@ void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {
             handled = OnCmdMsg(id, &ui);
             lastId = id;
         }
-        action->setEnabled(handled && ui.m_bEnabled);
+        action->setEnabled(handled && ui.IsEnabled());
         if (ui.m_checked) {
             action->setCheckable(true);
             action->setChecked(*ui.m_checked);
