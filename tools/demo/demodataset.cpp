@@ -110,11 +110,13 @@ RawConfigSpec DemoConfig() {
 
 // One averaged current profile in east, north and the two vertical
 // components, with the surface among the upper cells at high tide.
-RawPingFields AverageRecord(double t, uint32_t ensemble, std::mt19937& noise) {
+RawPingFields AverageRecord(double t, std::mt19937& noise) {
     std::normal_distribution<double> n(0.0, 1.0);
     RawPingFields f;
     SetTime(f, t);
-    f.ensemble = ensemble;
+    // An averaged record is a whole ensemble: its ping number is always 1,
+    // so that each one is a profile of its own.
+    f.ensemble = 1;
     f.beams = kBeams;
     f.cells = kAverageCells;
     f.cellSize = static_cast<uint16_t>(kAverageCellM * 1000);
@@ -242,10 +244,9 @@ bool WriteDemoDataSet(const std::string& folder, SDemoDataSet& out, std::string&
     CRawRecordingWriter w;
     w.Config(DemoConfig());
     std::mt19937 noise(20240311);
-    uint32_t ensemble = 0;
     unsigned burst = 0;
     for (int t = 0; t < kDays * 86400; t += kAverageIntervalS) {
-        w.Ping(kRawAverageId, AverageRecord(t, ++ensemble, noise));
+        w.Ping(kRawAverageId, AverageRecord(t, noise));
         if (t % kBurstIntervalS == 0) AddBurst(w, t, burst++);
     }
     if (!w.WriteFile(out.rawPath)) {
