@@ -5,14 +5,14 @@
 #include <QFileInfo>
 #include <clocale>
 
-#include "app/aboutdlg.h"
 #include "app/childframe.h"
 #include "app/fennickstartupdlg.h"
 #include "app/filefilter.h"
-#include "app/importsettingsdlg.h"
 #include "app/mainframe.h"
+#include "app/placeholderview.h"
 #include "app/procsettingspsh.h"
 #include "app/profile.h"
+#include "documents/conttsdoc.h"
 #include "documents/ondrelguidoc.h"
 #include "platform/base/format.h"
 #include "platform/base/userprompt.h"
@@ -90,6 +90,10 @@ bool COndrelGUIApp::InitInstance(const QStringList& arguments) {
     // reads can bind them.
     CreateSettingsSheets();
 
+    // The window is shown before the command line's workspace opens: the
+    // document area activates no data window while it is hidden.
+    m_pMainWnd->ShowWithSavedPlacement();
+
     std::string file;
     for (qsizetype i = 1; i < arguments.size(); ++i)
         if (!arguments[i].startsWith('-')) {
@@ -102,8 +106,6 @@ bool COndrelGUIApp::InitInstance(const QStringList& arguments) {
         OpenWorkspaceOrEmpty(file);
         if (!m_pWorkspaceDoc) return false;
     }
-
-    m_pMainWnd->ShowWithSavedPlacement();
     m_pMainWnd->UpdateCommandUI();
     ShowStartupDialog();
     return true;
@@ -135,7 +137,9 @@ void COndrelGUIApp::CreateDocTemplates() {
     // One row per template in the order of their creation; all share the
     // document string 129. The data documents' and web pages' classes join
     // their rows as they are built; a template without a document class
-    // makes no document, so a workspace file that names one is refused.
+    // makes no document, so a workspace file that names one is refused. A
+    // data document's window shows a placeholder until its chart view is
+    // built.
     struct SRow {
         EDocTemplate kind;
         DocumentFactory document;
@@ -143,9 +147,9 @@ void COndrelGUIApp::CreateDocTemplates() {
     };
     const SRow rows[] = {
         {EDocTemplate::Workspace, &COndrelGUIDoc::CreateObject, nullptr},
-        {EDocTemplate::ContTS, nullptr, nullptr},
+        {EDocTemplate::ContTS, &CContTSDoc::CreateObject, &CPlaceholderView::CreateObject},
         {EDocTemplate::BurstTS, nullptr, nullptr},
-        {EDocTemplate::ContTSProc, nullptr, nullptr},
+        {EDocTemplate::ContTSProc, &CContTSProcDoc::CreateObject, &CPlaceholderView::CreateObject},
         {EDocTemplate::BurstTSProc, nullptr, nullptr},
         {EDocTemplate::HtmlPage, nullptr, nullptr},
     };
@@ -199,6 +203,9 @@ bool COndrelGUIApp::SaveAndCloseAllDocuments() {
 
 COndrelGUIApp::EOpenResult COndrelGUIApp::OpenWorkspace(const char* path) {
     if (!SaveAndCloseAllDocuments()) return EOpenResult::Cancelled;
+    // Nothing of the last data set's plan, span or traits carries over: a
+    // processing run of the new one must never take the old span.
+    ApplyPlanChoice(SPlanChoice());
     auto* doc = static_cast<COndrelGUIDoc*>(
         m_pWorkspaceTemplate ? m_pWorkspaceTemplate->CreateNewDocument() : nullptr);
     if (!doc) {
@@ -217,6 +224,7 @@ COndrelGUIApp::EOpenResult COndrelGUIApp::OpenWorkspace(const char* path) {
     if (!doc->OnOpenDocument(path)) return EOpenResult::FileNotRead;
     doc->SetPathName(path);
     if (!ReadDataSet(doc->GetDataFilePath())) return EOpenResult::DataSetNotFound;
+    DerivePlanChoice();
     doc->SetModifiedFlag(true);
     if (m_pMainWnd) m_pMainWnd->UpdateWorkspaceTitle();
     return EOpenResult::Opened;
@@ -245,12 +253,6 @@ bool COndrelGUIApp::OpenWorkspaceOrEmpty(const std::string& path) {
     CloseAllDocuments();
     OpenDocumentFile(nullptr);
     return false;
-}
-
-bool COndrelGUIApp::ReadDataSet(const std::string& path) {
-    CWaitCursor wait;
-    if (path.empty() || !m_pWorkspaceDoc) return false;
-    return m_pWorkspaceDoc->LocateDataFiles(path);
 }
 
 // ---- Services ----
@@ -322,63 +324,4 @@ void COndrelGUIApp::BeginWaitCursor() {
 void COndrelGUIApp::EndWaitCursor() {
     if (m_nWaitCursor == 0) return;
     if (--m_nWaitCursor == 0) QApplication::restoreOverrideCursor();
-}
-
-// ---- Commands ----
-
-void COndrelGUIApp::AddCommands() {
-    m_commands = CCommandMap();
-    m_commands.Add(ID_FILE_NEW, [this] { OnFileNewWorkspace(); });
-    m_commands.AddRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + kRecentFileCount - 1,
-                        [this](unsigned id) { OnOpenRecentFile(int(id - ID_FILE_MRU_FILE1)); });
-    m_commands.Add(ID_DATA_VALIDATION, [this] { OnDataValidation(); });
-    m_commands.Add(
-        ID_STARTUP_DIALOG, [this] { OnStartupDialog(); },
-        [](CCmdUI& ui) {
-            CProfile profile;
-            ui.SetCheck(profile.value(kProfileStartUp, 0).toInt() == 0);
-        });
-    m_commands.Add(
-        ID_APP_ABOUT, [this] { OnAppAbout(); },
-        [this](CCmdUI& ui) { ui.SetText("&About " + m_strAppName + "..."); });
-    m_commands.Add(ID_APP_EXIT, [this] { OnAppExit(); });
-}
-
-void COndrelGUIApp::OnFileNewWorkspace() { OpenDocumentFile(nullptr); }
-
-void COndrelGUIApp::OnOpenRecentFile(int index) {
-    if (index < 0 || size_t(index) >= m_recentFiles.size()) return;
-    OpenWorkspaceOrEmpty(m_recentFiles[size_t(index)]);
-}
-
-void COndrelGUIApp::OnAppAbout() {
-    CAboutDlg dlg(m_pMainWnd, m_strAppName, m_strVersion);
-    dlg.exec();
-}
-
-void COndrelGUIApp::OnStartupDialog() {
-    CFennickStartupDlg dlg(m_pMainWnd, m_strAppName, GetRecentWorkspacePath());
-    if (dlg.exec() != QDialog::Accepted) return;
-    if (dlg.m_nSelection == CFennickStartupDlg::kOpenDataFile) {
-        if (m_pMainWnd) m_pMainWnd->RouteCommand(ID_FILE_OPEN_DATA_FILE);
-    } else if (dlg.m_nSelection == CFennickStartupDlg::kOpenWorkspace) {
-        OpenWorkspaceOrEmpty(dlg.m_strWorkspacePath);
-    }
-}
-
-void COndrelGUIApp::OnDataValidation() {
-    CImportSettingsDlg dlg(m_pMainWnd);
-    dlg.m_nChecksumErrors = m_nChecksumErrorLevel;
-    dlg.m_nOutOfSyncErrors = m_nOutOfSyncErrorLevel;
-    dlg.m_nSnrErrors = m_nSnrErrorLevel;
-    dlg.m_nTimeGapErrors = m_nTimeGapErrorLevel;
-    if (dlg.exec() != QDialog::Accepted) return;
-    m_nChecksumErrorLevel = dlg.m_nChecksumErrors;
-    m_nOutOfSyncErrorLevel = dlg.m_nOutOfSyncErrors;
-    m_nSnrErrorLevel = dlg.m_nSnrErrors;
-    m_nTimeGapErrorLevel = dlg.m_nTimeGapErrors;
-}
-
-void COndrelGUIApp::OnAppExit() {
-    if (m_pMainWnd) m_pMainWnd->close();
 }

@@ -149,7 +149,11 @@ class CWaitCursor {
 // that every way out of an operation (done, failed, cancelled) ends it.
 class CProgressScope {
   public:
-    explicit CProgressScope(const std::string& text) : m_pWindow(GetApp().m_pMainFrame) {
+    // Shows nothing until Begin.
+    CProgressScope() : m_pWindow(GetApp().m_pMainFrame) {}
+    explicit CProgressScope(const std::string& text) : CProgressScope() { Begin(text); }
+    // A progress of the text in place of the one shown.
+    void Begin(const std::string& text) {
         if (m_pWindow) m_pWindow->BeginProgress(text);
     }
     ~CProgressScope() {
