@@ -1,9 +1,13 @@
 #include "app/childframe.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+
+#include "app/mainframe.h"
 
 CChildFrame::CChildFrame(QMdiArea* area) {
     // The document decides when the frame goes, never the close box alone.
@@ -70,14 +74,22 @@ bool CChildFrame::GetWindowPlacement(WINDOWPLACEMENT& wp) const {
 }
 
 bool CChildFrame::SetWindowPlacement(const WINDOWPLACEMENT& wp) {
-    CMDIChildWnd::SetWindowPlacement(wp);
-    const RECT& r = wp.rcNormalPosition;
-    // A rectangle from a file: only a sensible one is applied.
+    WINDOWPLACEMENT placed = wp;
+    RECT& r = placed.rcNormalPosition;
+    // A rectangle from a file: only a sensible one is applied, and only as
+    // much of it as the screens that exist now can show.
     const int64_t width = static_cast<int64_t>(r.right) - r.left;
     const int64_t height = static_cast<int64_t>(r.bottom) - r.top;
-    if (width > 0 && height > 0 && width <= 32767 && height <= 32767)
-        setGeometry(r.left, r.top, static_cast<int>(width), static_cast<int>(height));
-    ShowWindow(static_cast<int>(wp.showCmd));
+    if (width > 0 && height > 0 && width <= 32767 && height <= 32767) {
+        QList<QRect> screens;
+        for (QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+        const QRect g = ClampToScreens(
+            QRect(r.left, r.top, static_cast<int>(width), static_cast<int>(height)), screens);
+        r = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        setGeometry(g);
+    }
+    CMDIChildWnd::SetWindowPlacement(placed);
+    ShowWindow(static_cast<int>(placed.showCmd));
     return true;
 }
 

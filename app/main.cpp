@@ -2,6 +2,7 @@
 // prompt, the application object's start-up, then the event loop.
 #include <QApplication>
 
+#include "app/htmlpageview.h"
 #include "app/messageboxprompt.h"
 #include "app/ondrelguiapp.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         COndrelGUIApp app;
+        app.m_htmlPageViewFactory = &CHtmlPageView::CreateObject;
         if (!app.InitInstance(QApplication::arguments())) return 1;
         result = QApplication::exec();
         app.ExitInstance();

@@ -103,6 +103,17 @@ QRect ClampToScreens(const QRect& window, const QList<QRect>& screens) {
     return r;
 }
 
+void RemoveMenuItem(QMenu* menu, QAction* item) {
+    const QList<QAction*> items = menu->actions();
+    const qsizetype at = items.indexOf(item);
+    if (at < 0) return;
+    QAction* above = at > 0 ? items[at - 1] : nullptr;
+    QAction* below = at + 1 < items.size() ? items[at + 1] : nullptr;
+    menu->removeAction(item);
+    if ((above && !above->isSeparator()) || (below && !below->isSeparator())) return;
+    if (QAction* doubled = above ? above : below) menu->removeAction(doubled);
+}
+
 // ---------------------------------------------------------------------------
 
 CMainFrame::CMainFrame(COndrelGUIApp& app) : m_app(app) {
@@ -461,6 +472,7 @@ void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {
             handled = OnCmdMsg(id, &ui);
             lastId = id;
         }
+        if (handled && ui.m_bRemoveFromMenu && TakeOffMenus(action)) continue;
         action->setEnabled(handled && ui.IsEnabled());
         if (ui.m_checked) {
             action->setCheckable(true);
@@ -469,6 +481,22 @@ void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {
         if (ui.m_text && !action->property("recent").toBool())
             action->setText(MenuText(ui.m_text->c_str()));
     }
+}
+
+bool CMainFrame::TakeOffMenus(QAction* action) {
+    bool taken = false;
+    for (QObject* owner : action->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(owner)) {
+            RemoveMenuItem(menu, action);
+            taken = true;
+        }
+    if (!taken) return false;
+    auto range = m_actions.equal_range(action->data().toUInt());
+    for (auto it = range.first; it != range.second;)
+        it = it->second == action ? m_actions.erase(it) : std::next(it);
+    // Its menu may be the one about to open, whose signal is being handled.
+    action->deleteLater();
+    return true;
 }
 
 void CMainFrame::AddFrameCommands() {

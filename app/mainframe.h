@@ -133,6 +133,9 @@ class CMainFrame : public QMainWindow, public CProgressWindow, public CCommandTa
     void ShowMenu(unsigned menuId);
     void UpdateRecentFileItems(QMenu* fileMenu);
     void UpdateActions(const std::vector<QAction*>& actions);
+    // Removes an item whose command asked to go from the menus it is on;
+    // false when it is on none (a button).
+    bool TakeOffMenus(QAction* action);
     void CreatePropertiesPane();
     void ApplyTabPosition();
     void WatchTabBar();
@@ -164,6 +167,11 @@ class CMainFrame : public QMainWindow, public CProgressWindow, public CCommandTa
     // about while its widget is being destroyed).
     QPointer<QObject> m_pWatchedTabBar;
 };
+
+// Takes an item off its menu. When the items above and below it are both
+// separators (a missing neighbour counts as one), one of them goes too: the
+// one above when there is one, else the one below.
+void RemoveMenuItem(QMenu* menu, QAction* item);
 
 // The window's rectangle moved, and shrunk where it is larger, onto the
 // screen it overlaps most; onto the first screen when it overlaps none. An

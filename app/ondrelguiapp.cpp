@@ -1,8 +1,10 @@
 #include "app/ondrelguiapp.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <clocale>
 
 #include "app/childframe.h"
@@ -12,7 +14,9 @@
 #include "app/placeholderview.h"
 #include "app/procsettingspsh.h"
 #include "app/profile.h"
+#include "documents/bursttsprocdoc.h"
 #include "documents/conttsdoc.h"
+#include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
 #include "platform/base/format.h"
 #include "platform/base/userprompt.h"
@@ -73,6 +77,10 @@ bool COndrelGUIApp::InitInstance(const QStringList& arguments) {
 
     InitNameAndVersion();
     QCoreApplication::setOrganizationName(QString::fromUtf8(kProfileCompany));
+    // The user's data folder follows the names just set.
+    m_logFile.SetLogPath(QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QString::fromUtf8(CLogFile::kFileName))
+                             .toStdString());
     LoadRecentFiles();
     CreateDocTemplates();
     BindTemplatePointers();
@@ -148,10 +156,11 @@ void COndrelGUIApp::CreateDocTemplates() {
     const SRow rows[] = {
         {EDocTemplate::Workspace, &COndrelGUIDoc::CreateObject, nullptr},
         {EDocTemplate::ContTS, &CContTSDoc::CreateObject, &CPlaceholderView::CreateObject},
-        {EDocTemplate::BurstTS, nullptr, nullptr},
+        {EDocTemplate::BurstTS, &CBurstTSDoc::CreateObject, &CPlaceholderView::CreateObject},
         {EDocTemplate::ContTSProc, &CContTSProcDoc::CreateObject, &CPlaceholderView::CreateObject},
-        {EDocTemplate::BurstTSProc, nullptr, nullptr},
-        {EDocTemplate::HtmlPage, nullptr, nullptr},
+        {EDocTemplate::BurstTSProc, &CBurstTSProcDoc::CreateObject,
+         &CPlaceholderView::CreateObject},
+        {EDocTemplate::HtmlPage, &CHtmlPageDoc::CreateObject, m_htmlPageViewFactory},
     };
     for (const SRow& row : rows) {
         const bool framed = GetDocTemplateInfo(row.kind).hasFrame;
@@ -189,8 +198,10 @@ void COndrelGUIApp::ShowStartupDialog() {
 bool COndrelGUIApp::SaveAllModified() { return m_templates.SaveAllModified(); }
 
 void COndrelGUIApp::CloseAllDocuments() {
-    m_templates.CloseAllDocuments(false);
+    // The workspace goes first: what runs while the data windows close (the
+    // commands' states among it) must not reach it any more.
     m_pWorkspaceDoc = nullptr;
+    m_templates.CloseAllDocuments(false);
 }
 
 bool COndrelGUIApp::SaveAndCloseAllDocuments() {
@@ -257,7 +268,22 @@ bool COndrelGUIApp::OpenWorkspaceOrEmpty(const std::string& path) {
 
 // ---- Services ----
 
-bool COndrelGUIApp::ProcessData() { return false; }
+bool COndrelGUIApp::ProcessData() {
+    COndrelGUIDoc* ws = m_pWorkspaceDoc;
+    if (!ws) return false;
+    {
+        CWaitCursor wait;
+        CProgressScope progress("Processing data...  ");
+        if (!ws->ProcessRawFile(ReportReadProgress)) return false;
+    }
+    // The processed data read again; the waves too when the instrument
+    // measures bursts.
+    const CConfig& config = ws->m_rawFileInfo.m_config;
+    const bool waves = (config.family == kFamilyProfiler || config.family == kFamilyWave) &&
+                       config.waveEnabled != 0;
+    OpenDataDocuments(waves ? kReadProcessedCurrent | kReadProcessedWave : kReadProcessedCurrent);
+    return true;
+}
 
 void COndrelGUIApp::UpdatePropertiesPane(const CFileInfo&) {}
 
@@ -315,6 +341,12 @@ void COndrelGUIApp::AddToRecentFileList(const std::string& path) {
 
 std::string COndrelGUIApp::GetRecentWorkspacePath() const {
     return m_recentFiles.empty() ? std::string() : m_recentFiles.front();
+}
+
+std::string COndrelGUIApp::GetHomePageUrl() const {
+    CProfile profile;
+    const std::string url = profile.value(kProfileHomePage).toString().toStdString();
+    return url.empty() ? kDefaultHomePageUrl : url;
 }
 
 void COndrelGUIApp::BeginWaitCursor() {

@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cmdtarget.h"
+#include "app/logfile.h"
 #include "documents/appservices.h"
 
 class CMainFrame;
@@ -151,14 +153,15 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     void AddToRecentFileList(const std::string& path) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    // The profile's home page; the default one when it names none.
+    std::string GetHomePageUrl() const override;
     // The most recent workspace; empty when the list holds none.
     std::string GetRecentWorkspacePath() const;
     const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
 
     // ---- Commands (ondrelguiapp_commands.cpp) ----
-    // The maker's web pages.
+    // The maker's web pages (the home page is the profile's, GetHomePageUrl).
     static constexpr const char* kWebSupportAddress = "https://www.veskor.example/support-1";
-    static constexpr const char* kWebHomePageAddress = "https://www.veskor.example";
     static constexpr const char* kWebFaqAddress = "https://www.veskor.example/faq";
     static constexpr const char* kTipsFileName = "WrenloTips.txt";
     static constexpr const char* kReleaseNotesSuffix = "ReadMe.txt";
@@ -185,6 +188,9 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     void OnWebSupport();
     void OnWebHomePage();
     void OnWebFaq();
+    // The support request: a system-information header appended to the log
+    // file, which the support mail attaches, handed to it as such: the
+    // workspace takes no part.
     void OnTechnicalSupport();
     void OnUpdateTechnicalSupport(CCmdUI& ui);
     void OnReleaseNotes();
@@ -207,16 +213,9 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     bool OpenForUser(const QUrl& url);
     std::function<bool(const QUrl&)> m_urlOpener;
 
-    // The export dialogs of the workspace's raw or processed data.
+    // The export dialogs of the workspace's raw or processed data; none
+    // until they are built.
     virtual void ShowExportDialog(bool processed);
-    // The support request: the log file with its system-information header
-    // written and closed, its path returned (empty when there is none); the
-    // mail to the maker's support with that file attached; whether a mail
-    // client exists. Without the log file and the mail client the command
-    // stays disabled.
-    virtual std::string PrepareSupportLog();
-    virtual bool SendSupportMail(const std::string& attachment);
-    virtual bool HasSupportMail() const;
 
     // ---- State ----
     CMyMultiDocTemplate* m_pWorkspaceTemplate = nullptr;
@@ -239,6 +238,12 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     int32_t m_nOutOfSyncErrorLevel = kDefaultOutOfSyncErrorLevel;
     int32_t m_nTimeGapErrorLevel = kDefaultTimeGapErrorLevel;
     int32_t m_nSnrErrorLevel = kDefaultSnrErrorLevel;
+    // "OndrelLog.log" in the user's data folder, from start-up on.
+    CLogFile m_logFile;
+    // The view of the HtmlPage template's documents, set before start-up
+    // (the program's is the web view); without one a page's frame shows
+    // nothing.
+    ViewFactory m_htmlPageViewFactory;
 
   protected:
     // The six templates in their order into m_templates.
@@ -261,6 +266,8 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     std::vector<std::string> m_recentFiles;
     int m_nWaitCursor = 0;
     bool m_bExited = false;
+    // Whether a mail system exists: decided at the first question.
+    std::optional<bool> m_bMailAvailable;
 };
 
 // The application object while one exists; null otherwise.

@@ -2,6 +2,7 @@
 // handler and update handler.
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include "app/mainframe.h"
 #include "app/ondrelguiapp.h"
 #include "app/profile.h"
+#include "app/supportmail.h"
 #include "app/tipofthedaydlg.h"
 #include "core/splitpath.h"
 #include "core/textutil.h"
+#include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
 #include "platform/base/atomicfile.h"
 #include "platform/base/fileerror.h"
@@ -136,10 +139,10 @@ void COndrelGUIApp::ShowExportDialog(bool) {}
 void COndrelGUIApp::OnSettings() {}
 
 void COndrelGUIApp::OnUpdateSettings(CCmdUI& ui) {
-    // Averaged data are processed no further.
+    // Averaged data are processed no further; a web page has no settings.
     const CChildFrame* frame = m_pMainWnd ? m_pMainWnd->GetActiveChildFrame() : nullptr;
     const CDocument* doc = frame ? frame->GetActiveDocument() : nullptr;
-    ui.Enable(doc && std::string(doc->GetRuntimeClassName()) != "CHtmlPageDoc" &&
+    ui.Enable(doc && !dynamic_cast<const CHtmlPageDoc*>(doc) &&
               !(m_pWorkspaceDoc && m_pWorkspaceDoc->m_bAveragedData));
 }
 
@@ -179,7 +182,7 @@ bool COndrelGUIApp::OpenForUser(const QUrl& url) {
 
 void COndrelGUIApp::OnWebSupport() { OpenForUser(QUrl(QString::fromUtf8(kWebSupportAddress))); }
 
-void COndrelGUIApp::OnWebHomePage() { OpenForUser(QUrl(QString::fromUtf8(kWebHomePageAddress))); }
+void COndrelGUIApp::OnWebHomePage() { OpenForUser(QUrl(QString::fromStdString(GetHomePageUrl()))); }
 
 void COndrelGUIApp::OnWebFaq() { OpenForUser(QUrl(QString::fromUtf8(kWebFaqAddress))); }
 
@@ -228,20 +231,23 @@ void COndrelGUIApp::OnReleaseNotes() {
 }
 
 void COndrelGUIApp::OnTechnicalSupport() {
-    // The log file is handed to the mail as what it is; the workspace's
-    // paths and modified state take no part.
-    const std::string log = PrepareSupportLog();
-    if (log.empty()) return;
-    SendSupportMail(log);
+    COndrelGUIDoc* ws = m_pWorkspaceDoc;
+    if (!ws) return;
+    QDir().mkpath(QFileInfo(QString::fromStdString(m_logFile.GetLogPath())).absolutePath());
+    m_logFile.WriteSystemInfo(CollectSystemInfo(m_strAppName + " " + m_strVersion));
+    const std::string logPath = m_logFile.GetFilePath();
+    if (logPath.empty()) return;
+    m_logFile.Close();
+    // The log file goes to the mail as what it is: the workspace's paths
+    // and modified state take no part.
+    CXdgEmailSender sender(m_pMainWnd);
+    ws->SendSupportMail(sender, logPath);
 }
 
-void COndrelGUIApp::OnUpdateTechnicalSupport(CCmdUI& ui) { ui.Enable(HasSupportMail()); }
-
-std::string COndrelGUIApp::PrepareSupportLog() { return std::string(); }
-
-bool COndrelGUIApp::SendSupportMail(const std::string&) { return false; }
-
-bool COndrelGUIApp::HasSupportMail() const { return false; }
+void COndrelGUIApp::OnUpdateTechnicalSupport(CCmdUI& ui) {
+    if (!m_bMailAvailable) m_bMailAvailable = !FindMailProgram().isEmpty();
+    UpdateSupportMailCommandUI(ui, *m_bMailAvailable);
+}
 
 void COndrelGUIApp::OnStartupDialog() {
     CFennickStartupDlg dlg(m_pMainWnd, m_strAppName, GetRecentWorkspacePath());

@@ -18,6 +18,7 @@
 #include "conversion/fileconverter.h"
 #include "conversion/kvfile.h"
 #include "core/splitpath.h"
+#include "documents/bursttsdoc.h"
 #include "documents/conttsdoc.h"
 #include "documents/ondrelguidoc.h"
 #include "platform/base/userprompt.h"
@@ -64,6 +65,10 @@ SLoadResult LoadDataDocument(CDocument* doc, const std::string& path, const CApp
             r.hasWaveData = current->HasWaveData();
             r.info = &current->GetFileInfo();
         }
+    } else if (auto* wave = dynamic_cast<CBurstTSDoc*>(doc)) {
+        r.loaded =
+            wave->OpenDataFile(path, app.m_planStart, app.m_planStop, from, to, ReportReadProgress);
+        if (r.loaded) r.info = &wave->GetFileInfo();
     }
     return r;
 }

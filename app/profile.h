@@ -20,6 +20,8 @@ inline constexpr char kProfileSelection[] = "StartupDlg/Selection";
 inline constexpr char kProfileTipStartUp[] = "TipOfTheDay/StartUp";
 // The recent workspaces: "File1" (the most recent) to "File4".
 inline constexpr char kProfileRecentFiles[] = "Recent File List";
+// Web pages: the maker's home page (kDefaultHomePageUrl when not set).
+inline constexpr char kProfileHomePage[] = "Web/Home Page";
 
 // The profile. Tests point QSettings' user folder at a folder of their own.
 class CProfile : public QSettings {

@@ -79,6 +79,14 @@ constexpr size_t kWaveHeaderSize = 60;
 
 // Plan files are written in chunks of this size.
 constexpr size_t kWriteBufferSize = size_t{1} << 20;
+// Completed plan files wait under their temporary names and are moved into
+// place together, after one flush of their folder's file system instead of
+// one per file: a recording of thousands of short segments completes
+// thousands of files, and each flush costs tens of milliseconds however
+// little it writes. The files wait until the end of the run, or until a
+// segment ends while they hold this many bytes, whose writing outweighs
+// the flush.
+constexpr uint64_t kMaxWaitingBytes = uint64_t{256} << 20;
 
 bool EndsWithQv3rt(const std::string& path) {
     return path.size() >= kRawExtensionLength &&
@@ -126,6 +134,12 @@ struct SPlanSlot {
     bool written = false;
     uint8_t firstClock[6] = {};
     uint8_t lastClock[6] = {};
+    // The blocks built for this slot's plan and kind from the configuration
+    // in force, and the beam angle that building them set; kept while the
+    // segments that follow open with the same configuration record.
+    bool haveBlocks = false;
+    CKvConf blocks;
+    double beamAngle = 0.0;
 
     void Flush() {
         if (!buffer.empty()) file->Write(buffer.data(), buffer.size());
@@ -135,9 +149,9 @@ struct SPlanSlot {
         buffer.insert(buffer.end(), p, p + n);
         if (buffer.size() >= kWriteBufferSize) Flush();
     }
-    void Commit() {
+    void Commit(CAtomicFileBatch& batch) {
         Flush();
-        file->Commit();
+        batch.Add(*file);
         file.reset();
         open = false;
     }
@@ -178,6 +192,8 @@ class CPlanExtraction {
     void ReportProgress(uint64_t position);
     void CloseInOrder(bool atEnd);
     void FinishSlot(SPlanSlot& slot, bool atEnd);
+    void CommitFinished();
+    void ListCommitted(size_t count);
 
     const std::string& m_rawPath;
     std::vector<CDataFile>* m_list;
@@ -186,8 +202,9 @@ class CPlanExtraction {
     uint64_t m_length = 0;
     int m_lastPercent = 0;
 
-    // The configuration of the open segment.
+    // The configuration of the open segment, and the record that opened it.
     CQv3rtConfig m_config;
+    std::vector<uint8_t> m_openingRecord;
     int m_segment = 0;
     bool m_splitChosen = false;
     int m_plans = 1;
@@ -199,6 +216,9 @@ class CPlanExtraction {
     // file of both plans' averages.
     SPlanSlot m_slots[7];
     SPlanSlot& Combined() { return m_slots[6]; }
+    // Completed files waiting to be moved into place, and their entries.
+    CAtomicFileBatch m_finished;
+    std::vector<CDataFile> m_finishedEntries;
 
     // Wave plans: the saved vertical-beam record and the running altimeter
     // values of the 0x39 records.
@@ -259,6 +279,7 @@ bool CPlanExtraction::Run() {
         if (m_callback && m_lastPercent < 100) m_callback(100);
         map.Close();
         CloseInOrder(true);
+        CommitFinished();
         if (m_stats.recordsSkipped > 0) {
             const std::string skipped =
                 StrFormat(kRecordsSkipped, static_cast<unsigned long long>(m_stats.recordsSkipped));
@@ -275,6 +296,12 @@ bool CPlanExtraction::Run() {
         ShowMessage(m_rawPath + "\r" + std::string(e.what()).substr(0, 255));
     }
     map.Close();
+    // The files of the segments completed before the failure are kept, as
+    // when each was moved into place at its segment's end.
+    try {
+        CommitFinished();
+    } catch (const std::exception&) {
+    }
     AbandonAll();
     return false;
 }
@@ -315,11 +342,18 @@ void CPlanExtraction::HandleConfiguration(const uint8_t* record, size_t length) 
 
 void CPlanExtraction::OpenSegment(const uint8_t* record, size_t length) {
     // One configuration object gathers every configuration record that opens
-    // a segment; a record kept as data leaves it alone.
-    std::string text;
-    CQv3rtData::GetStringRecordText(record, length, text);
-    m_config.Parse(text);
-    m_config.m_planLetterA = CQv3rtData::IsStringId12(record, length);
+    // a segment; a record kept as data leaves it alone. Parsing sets each
+    // field from the text alone, so the same record again changes nothing,
+    // and the plan headers built for it still hold.
+    if (m_openingRecord.size() != length ||
+        !std::equal(record, record + length, m_openingRecord.begin())) {
+        std::string text;
+        CQv3rtData::GetStringRecordText(record, length, text);
+        m_config.Parse(text);
+        m_config.m_planLetterA = CQv3rtData::IsStringId12(record, length);
+        m_openingRecord.assign(record, record + length);
+        for (SPlanSlot& s : m_slots) s.haveBlocks = false;
+    }
     ++m_stats.segments;
 
     const CQv3rtConfig& c = m_config;
@@ -353,8 +387,15 @@ void CPlanExtraction::CreateFile(int plan, int type, int nameSuffixPlan, const u
     e.m_planIndex = plan;
     e.m_path = CFileConverter::MakePlanFileName(m_rawPath, m_segment, nameSuffixPlan, type);
 
-    CKvConf blocks;
-    CFileConverter::BuildPlanHeader(m_config, blocks, plan, type);
+    if (!slot.haveBlocks) {
+        CKvConf built;
+        CFileConverter::BuildPlanHeader(m_config, built, plan, type);
+        slot.blocks = built;
+        slot.beamAngle = g_beamAngleDeg;
+        slot.haveBlocks = true;
+    }
+    g_beamAngleDeg = slot.beamAngle;
+    const CKvConf& blocks = slot.blocks;
     slot.beams = CFileConverter::GetPlanFileBeams(m_config, plan, type);
     e.m_beams = blocks.GetNumberOfBeams();
     if (type == kPlanBurst && m_config.m_burst[plan].altimeter) {
@@ -368,7 +409,6 @@ void CPlanExtraction::CreateFile(int plan, int type, int nameSuffixPlan, const u
     }
 
     slot.file = std::make_unique<CAtomicFile>(e.m_path);
-    slot.buffer.reserve(kWriteBufferSize + 65536);
     slot.open = true;
     slot.Append(blocks.GetHardwareBlock(), kHardwareBlockSize);
     slot.Append(blocks.GetHeadBlock(), kHeadBlockSize);
@@ -385,7 +425,7 @@ void CPlanExtraction::FinishSlot(SPlanSlot& slot, bool atEnd) {
         std::remove(slot.entry.m_path.c_str());
         return;
     }
-    slot.Commit();
+    slot.Commit(m_finished);
     slot.entry.m_firstRecordTime.Clear();
     slot.entry.m_lastRecordTime.Clear();
     if (slot.written) {
@@ -393,7 +433,25 @@ void CPlanExtraction::FinishSlot(SPlanSlot& slot, bool atEnd) {
         slot.entry.m_firstRecordTime = CSystemTime(*BcdClockToSystemTime(&st, slot.firstClock, 0));
         slot.entry.m_lastRecordTime = CSystemTime(*BcdClockToSystemTime(&st, slot.lastClock, 0));
     }
-    if (m_list) m_list->push_back(slot.entry);
+    m_finishedEntries.push_back(slot.entry);
+}
+
+void CPlanExtraction::CommitFinished() {
+    const size_t waiting = m_finished.Pending();
+    try {
+        m_finished.Commit();
+    } catch (...) {
+        ListCommitted(waiting - m_finished.Pending());
+        throw;
+    }
+    ListCommitted(waiting);
+}
+
+// The entries of the first count waiting files, which are now in place.
+void CPlanExtraction::ListCommitted(size_t count) {
+    const auto end = m_finishedEntries.begin() + static_cast<ptrdiff_t>(count);
+    if (m_list) m_list->insert(m_list->end(), m_finishedEntries.begin(), end);
+    m_finishedEntries.erase(m_finishedEntries.begin(), end);
 }
 
 void CPlanExtraction::CloseInOrder(bool atEnd) {
@@ -405,6 +463,7 @@ void CPlanExtraction::CloseInOrder(bool atEnd) {
 void CPlanExtraction::CloseSegment() {
     CloseInOrder(false);
     for (SPlanSlot& s : m_slots) s.written = false;
+    if (m_finished.PendingBytes() >= kMaxWaitingBytes) CommitFinished();
 }
 
 void CPlanExtraction::AbandonAll() {

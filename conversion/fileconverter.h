@@ -16,8 +16,9 @@
 //
 // The raw file is read through a read-only mapping; plan files are written
 // through large buffers to a temporary name beside the target and renamed
-// into place once complete, so that a failure never leaves a half-written
-// file that looks complete.
+// into place once complete and on disk, so that a failure never leaves a
+// half-written file that looks complete. Completed files are flushed
+// together, with one flush of their folder's file system.
 #pragma once
 
 #include <cstddef>

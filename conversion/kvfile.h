@@ -221,8 +221,12 @@ class CKvFile {
 
     // The flags without bit 0x8000 are exactly the header choice.
     static bool IsHeaderOnly(int flags);
-    // Marks every output closed and clears the written markers.
+    // Marks every output closed and clears the written markers and the list
+    // of opened outputs.
     void ResetOutputFiles();
+    // The paths of every output file that the last conversion created (or
+    // emptied), in the order they were opened.
+    const std::vector<std::string>& GetOpenedOutputPaths() const { return m_openedOutputs; }
     // Opens the outputs that the record id needs under the flags and that are
     // not yet open. False with "<path>\rUnable to open file." in error.
     bool OpenOutputFiles(int recordId, int flags, int beams, const std::string& basePath,
@@ -540,6 +544,7 @@ class CKvFile {
                              bool genuine);
 
     std::unique_ptr<CTextFileWriter[]> m_outputs;
+    std::vector<std::string> m_openedOutputs;
     bool m_outputWritten[kOutCount] = {};
     bool m_velocityLineOpen = false;
     bool m_advHeaderWritten = false;

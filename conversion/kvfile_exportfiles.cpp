@@ -129,6 +129,7 @@ void CKvFile::ResetOutputFiles() {
         }
         m_outputWritten[i] = false;
     }
+    m_openedOutputs.clear();
     m_velocityLineOpen = false;
     m_advHeaderWritten = false;
     SetCsvWritten(false);
@@ -162,6 +163,7 @@ void CKvFile::OpenOutput(int slot, const std::string& path, bool append) {
         m_outputs[slot].OpenForAppend(path);
     else
         m_outputs[slot].Open(path);
+    m_openedOutputs.push_back(path);
 }
 
 bool CKvFile::OpenOutputFiles(int recordId, int flags, int beams, const std::string& basePath,
@@ -230,6 +232,7 @@ bool CKvFile::OpenSystemStateLog(const std::string& basePath) {
     } catch (const CFileError&) {
         return false;
     }
+    m_openedOutputs.push_back(basePath + ".ssl");
     // The title is padded to the width of the time column of the event lines.
     std::string title = "Date and Time";
     const size_t width = FormatLogTime(CSystemTime::GetUtcNow()).size();

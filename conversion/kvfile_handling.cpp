@@ -546,7 +546,9 @@ void CKvFile::HandleProfile(SConversionState& state, const uint8_t* record, int 
             const int q = SaturateCast<int32_t>(std::round(gapMs * rate / 1000.0));
             step = std::max(1, q);
         }
-        state.sample += step;
+        // Counted in 64 bits: a gap of years at a high rate misses more
+        // samples than an int holds; the count written stops at its largest.
+        state.sample = SaturateInt<int32_t>(int64_t{state.sample} + step);
         state.previousMilliseconds = ms;
         if (IsOutputOpen(kOutHr2))
             WriteOutput(kOutHr2, FormatHr2Line(state.latestClock, CByteReader(record, size)));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "conversion/kvfile.h"
 #include "conversion/kvfile_profilerecord.h"
@@ -326,6 +327,28 @@ std::string CKvFile::FormatProfileCsvLine(const SYSTEMTIME& time, const uint8_t*
     return out;
 }
 
+namespace {
+
+// The beams that the quality control uses: "Use beams 1 & 3" for mask 5,
+// "Use beam 2", "Use beams 1, 2 & 4"; a mask that names no beam of the four
+// is printed as its number.
+std::string BeamRejectionText(const CKvConf& conf) {
+    if (!conf.IsBeamRejectionEnabled()) return "Use all beams";
+    const unsigned mask = conf.GetBeamRejectionMask();
+    if (mask == 0 || mask > 0xF) return StrFormat("Use beam mask %u", mask);
+    std::vector<int> used;
+    for (int b = 0; b < 4; ++b)
+        if (mask & (1u << b)) used.push_back(b + 1);
+    std::string text = used.size() == 1 ? "Use beam " : "Use beams ";
+    for (size_t i = 0; i < used.size(); ++i) {
+        if (i > 0) text += i + 1 == used.size() ? " & " : ", ";
+        text += std::to_string(used[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string CKvFile::FormatCurrentQcSettings(const CKvConf& conf) {
     std::string out = "\nCurrent Data QC settings\n";
     out += "---------------------------------------------------------------------\n";
@@ -339,23 +362,8 @@ std::string CKvFile::FormatCurrentQcSettings(const CKvConf& conf) {
                         conf.IsSidelobeReferenceBottom() ? "BOTTOM" : "SURFACE")
             : std::string("DISABLED");
     StrAppendFormat(out, "Sidelobe rejection                    %s\n", sidelobe.c_str());
-    const char* beams = "Use all beams";
-    if (conf.IsBeamRejectionEnabled()) {
-        switch (conf.GetBeamRejectionMask()) {
-            case 3:
-                beams = "Use beams 1 & 2";
-                break;
-            case 5:
-                beams = "Use beams 1 & 3";
-                break;
-            case 6:
-                beams = "Use beams 2 & 3";
-                break;
-            default:
-                break;
-        }
-    }
-    StrAppendFormat(out, "Beam rejection                        %s\n", beams);
+    StrAppendFormat(out, "Beam rejection                        %s\n",
+                    BeamRejectionText(conf).c_str());
     StrAppendFormat(out, "Remove tilt effects                   %s\n",
                     conf.IsRemoveTiltEffectsEnabled() ? "ENABLED" : "DISABLED");
     StrAppendFormat(out, "Compass offset                        %.1f deg\n",

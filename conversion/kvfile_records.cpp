@@ -17,18 +17,6 @@ constexpr size_t kHeadMatrixBytes = 32;
 constexpr int kRecordMaxBeams = 4;
 constexpr int kRecordMaxCells = 256;
 
-// Wave sampling-rate code of the configuration to the wave library's code.
-int WaveLibrarySamplingCode(int code) {
-    switch (code) {
-        case 1:
-            return 2;
-        case 2:
-            return 0;
-        default:
-            return 1;
-    }
-}
-
 // OLE dates before day 0 run their fraction away from it; made linear, two
 // dates can be averaged as plain numbers.
 double DateToLinear(double d) {

@@ -1,5 +1,9 @@
 #include "core/memmapfile.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cctype>
@@ -142,6 +146,29 @@ const std::array<bool, 256>& KnownIds() {
     return table;
 }
 
+// The first p in [p, limit) that holds the sync byte followed by id (p[1]
+// may be limit itself, which lies inside the block); limit when none. A
+// search for one id skips the sync bytes of every other record and of the
+// samples' data, which a search for the sync byte alone stops at.
+const uint8_t* FindSyncAndId(const uint8_t* p, const uint8_t* limit, uint8_t id) {
+#if defined(__SSE2__)
+    const __m128i sync = _mm_set1_epi8(static_cast<char>(kRecordSync));
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(id));
+    // Sixteen candidates read bytes p .. p + 16, all before limit + 1.
+    while (limit - p >= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const int mask =
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, sync), _mm_cmpeq_epi8(b, wanted)));
+        if (mask) return p + std::countr_zero(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    for (; p < limit; ++p)
+        if (p[0] == kRecordSync && p[1] == id) return p;
+    return limit;
+}
+
 }  // namespace
 
 CKvDataBuffer::CKvDataBuffer(const uint8_t* data, uint64_t length, int interval, int beams,
@@ -178,10 +205,16 @@ const uint8_t* CKvDataBuffer::FindForward(const uint8_t* p, uint32_t& size) cons
     if (end - p <= kTailBytes) return nullptr;
     const uint8_t* limit = end - kTailBytes;  // candidates start before it
     while (p < limit) {
-        // Only sync bytes can start a record: skip to the next one at once.
-        p = static_cast<const uint8_t*>(
-            std::memchr(p, kRecordSync, static_cast<size_t>(limit - p)));
-        if (!p) return nullptr;
+        // Only sync bytes can start a record: skip to the next one at once,
+        // or to the next one followed by the one id wanted.
+        if (m_wanted == kAnyRecord) {
+            p = static_cast<const uint8_t*>(
+                std::memchr(p, kRecordSync, static_cast<size_t>(limit - p)));
+            if (!p) return nullptr;
+        } else {
+            p = FindSyncAndId(p, limit, m_wanted);
+            if (p == limit) return nullptr;
+        }
         size = AcceptAt(p);
         if (size) return p;
         // A false candidate, also one whose size runs past the end of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,11 @@ namespace {
 
 constexpr uint8_t kIdWaveHeader = 0x31;
 constexpr uint8_t kIdWaveSample = 0x39;
+// The classic families' samples: one velocity of each beam (0x30, and 0x36
+// with the attitude of the SUV data collection), fixed 24 bytes.
+constexpr uint8_t kIdClassicSample = 0x30;
+constexpr uint8_t kIdClassicSuvSample = 0x36;
+constexpr size_t kClassicSampleBytes = 24;
 
 // Header fields reach offset 56; the checksum word follows the body.
 constexpr size_t kHeaderBodyBytes = 57;
@@ -59,9 +65,24 @@ void CWaveData::Reset() {
 }
 
 void CWaveData::ZeroUsedSamples() {
-    if (m_used > 0)
+    if (m_used > 0 && m_usedCells >= kWaveMaxCells) {
         std::memset(m_samples.get(), 0, static_cast<size_t>(m_used) * sizeof(WaveSample));
+    } else if (m_used > 0) {
+        // The cells the samples were given, and every value after the rows.
+        const size_t cells = static_cast<size_t>(std::max<int32_t>(m_usedCells, 0));
+        constexpr size_t kTail = offsetof(WaveSample, pressure);
+        for (int32_t i = 0; i < m_used; ++i) {
+            WaveSample& s = SampleAt(i);
+            for (int b = 0; b < kWaveMaxBeams; ++b) {
+                std::fill_n(s.velocity[b], cells, 0.0f);
+                std::memset(s.amplitude[b], 0, cells);
+                std::memset(s.correlation[b], 0, cells);
+            }
+            std::memset(reinterpret_cast<uint8_t*>(&s) + kTail, 0, sizeof(WaveSample) - kTail);
+        }
+    }
     m_used = 0;
+    m_usedCells = 0;
 }
 
 void CWaveData::ClearSamples() {
@@ -95,6 +116,9 @@ bool CWaveData::AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_t 
             return DecodeHeader(time, record, static_cast<size_t>(size));
         case kIdWaveSample:
             return DecodeSample(record, static_cast<size_t>(size), present);
+        case kIdClassicSample:
+        case kIdClassicSuvSample:
+            return DecodeClassicSample(record, static_cast<size_t>(size), present);
         default:
             return true;
     }
@@ -144,20 +168,40 @@ bool CWaveData::DecodeHeader(const SYSTEMTIME* time, const uint8_t* record, size
     return true;
 }
 
-bool CWaveData::DecodeSample(const uint8_t* record, size_t size, bool present) {
-    if (m_complete || m_valid) return true;
+bool CWaveData::HasRoomForSample() const {
+    if (m_complete || m_valid) return false;
     // A header that announced no samples never completes: there is nowhere
     // to put one.
     const int32_t n = m_header.sampleCount;
-    if (n <= 0 || m_received >= n || m_received >= kWaveMaxSamples) return true;
+    return n > 0 && m_received < n && m_received < kWaveMaxSamples;
+}
+
+void CWaveData::CountSample(WaveSample& s, bool present) {
+    if (!present) {
+        if (m_gapFilling) {
+            if (m_received > 0)
+                s = SampleAt(m_received - 1);
+            else
+                std::memset(&s, 0, sizeof(s));
+        }
+        ++m_missing;
+    }
+    s.present = present ? 1 : 0;
+    MarkUsed(m_received + 1);
+    ++m_received;
+    if (m_received >= m_header.sampleCount) CheckGaps();
+}
+
+bool CWaveData::DecodeSample(const uint8_t* record, size_t size, bool present) {
+    if (!HasRoomForSample()) return true;
     const int beams = BurstBeams(m_setup);
     const int cells = std::clamp<int32_t>(m_header.cells, 0, kWaveMaxCells);
     const size_t bc = static_cast<size_t>(beams) * static_cast<size_t>(cells);
     if (present && kSampleFixedBytes + 4 * bc + 2 > size) return false;
 
-    const int i = m_received;
-    WaveSample& s = SampleAt(i);
+    WaveSample& s = SampleAt(m_received);
     if (present) {
+        m_usedCells = std::max(m_usedCells, cells);
         const uint8_t* vel = record + kSampleFixedBytes;
         const uint8_t* amp = vel + 2 * bc;
         const uint8_t* cor = vel + 3 * bc;
@@ -180,19 +224,45 @@ bool CWaveData::DecodeSample(const uint8_t* record, size_t size, bool present) {
         s.heading = static_cast<float>(r.U16(32) * 0.01);
         s.pitch = static_cast<float>(r.I16(34) * 0.01);
         s.roll = static_cast<float>(r.I16(36) * 0.01);
-    } else {
-        if (m_gapFilling) {
-            if (i > 0)
-                s = SampleAt(i - 1);
-            else
-                std::memset(&s, 0, sizeof(s));
-        }
-        ++m_missing;
     }
-    s.present = present ? 1 : 0;
-    MarkUsed(i + 1);
-    ++m_received;
-    if (m_received >= n) CheckGaps();
+    CountSample(s, present);
+    return true;
+}
+
+bool CWaveData::DecodeClassicSample(const uint8_t* record, size_t size, bool present) {
+    if (!HasRoomForSample()) return true;
+    if (present && size < kClassicSampleBytes) return false;
+    WaveSample& s = SampleAt(m_received);
+    if (present) {
+        const CByteReader r(record, size - 2);
+        // Pressure and distances are stored above the burst's AST window
+        // offset, in mm; the surface-tracking instruments give the fourth
+        // velocity's place to a second AST distance and the fourth
+        // amplitude's to the AST quality.
+        const double offset = m_header.astWindowOffset;
+        const bool ast = m_setup.astFlag != 0;
+        const int beams = ast ? 3 : 4;
+        for (int b = 0; b < beams; ++b) {
+            s.velocity[b][0] = static_cast<float>(r.I16(10 + 2 * b)) * 0.001f;
+            s.amplitude[b][0] = r.U8(18 + b);
+        }
+        s.pressure = static_cast<float>(r.U16(4) * 0.001 + offset);
+        if (ast) {
+            s.astDistance = static_cast<float>(r.U16(6) * 0.001 + offset);
+            s.astQuality = r.U8(21);
+        }
+        if (record[1] == kIdClassicSuvSample) {
+            s.heading = static_cast<float>(r.I16(2) * 0.1);
+            s.pitch = static_cast<float>(static_cast<int8_t>(r.U8(8)) * m_sampleScale);
+            s.roll = static_cast<float>(static_cast<int8_t>(r.U8(9)) * m_sampleScale);
+        } else {
+            // No attitude of its own: the burst header's.
+            s.heading = static_cast<float>(m_header.heading);
+            s.pitch = static_cast<float>(m_header.pitch);
+            s.roll = static_cast<float>(m_header.roll);
+        }
+    }
+    CountSample(s, present);
     return true;
 }
 
@@ -242,6 +312,7 @@ void CWaveData::Copy(const CWaveData& other) {
         std::memcpy(m_samples.get(), other.m_samples.get(),
                     static_cast<size_t>(other.m_used) * sizeof(WaveSample));
     m_used = other.m_used;
+    m_usedCells = other.m_usedCells;
     m_complete = other.m_complete;
     m_valid = other.m_valid;
     m_received = other.m_received;

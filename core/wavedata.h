@@ -1,9 +1,10 @@
 // One wave burst of a wave-measuring current profiler, collected from the
 // classic record stream: the burst header (0x31) announces the burst and
 // carries its attitude, pressure and geometry values, the sample records
-// (0x39) that follow carry one velocity, amplitude and correlation profile
-// each. When as many samples as announced have arrived, the gap check marks
-// the burst complete.
+// that follow carry one velocity, amplitude and correlation profile each
+// (0x39), or one velocity and amplitude of each beam (0x30, and 0x36 with
+// the attitude of SUV data collection; stored as cell 0). When as many samples as announced have
+// arrived, the gap check marks the burst complete.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,12 @@ struct WaveDataSetup {
     int32_t beams = 0;      // 3 or 4
     double planValue = 0.0;
 };
+
+// The wave library's sampling code of a classic configuration's wave
+// sampling-rate code: 1 gives 2, 2 gives 0, any other 1.
+constexpr int32_t WaveLibrarySamplingCode(int classicCode) {
+    return classicCode == 1 ? 2 : classicCode == 2 ? 0 : 1;
+}
 
 constexpr int kWaveMaxSamples = 16384;
 constexpr int kWaveMaxBeams = 4;
@@ -159,6 +166,13 @@ class CWaveData : public CDataRecord {
   private:
     bool DecodeHeader(const SYSTEMTIME* time, const uint8_t* record, size_t size);
     bool DecodeSample(const uint8_t* record, size_t size, bool present);
+    bool DecodeClassicSample(const uint8_t* record, size_t size, bool present);
+    // False once the burst is complete, or when the header announced no
+    // room for another sample: the record is then ignored.
+    bool HasRoomForSample() const;
+    // The sample at the received index is taken (or counted missing): the
+    // counts grow, and the gap check runs once the burst is full.
+    void CountSample(WaveSample& s, bool present);
 
     struct FreeDeleter {
         void operator()(WaveSample* p) const { std::free(p); }
@@ -167,4 +181,7 @@ class CWaveData : public CDataRecord {
     // only the range a burst touched is zeroed again.
     std::unique_ptr<WaveSample, FreeDeleter> m_samples;
     int32_t m_used = 0;  // samples [0, m_used) may hold nonzero bytes
+    // Of those, only the first m_usedCells cells of each row: clearing a
+    // burst of a few cells zeroes those, not the whole 256-cell rows.
+    int32_t m_usedCells = 0;
 };

@@ -23,6 +23,7 @@ constexpr int kArrayPressure = 0;
 constexpr int kArrayVelocity = 5;
 constexpr int kArrayAst = 6;
 constexpr int kArrayDirection = 8;
+constexpr int kArraySpread = 9;
 constexpr int kArrayA1 = 10;
 
 constexpr uint8_t kPresentPressure = 0x01;
@@ -97,6 +98,11 @@ size_t MinFieldBytes(uint8_t id) {
     return 10;  // the clock
 }
 
+bool SameClock(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&
+           a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+}
+
 bool IsAstAxis(int32_t method, int32_t selected) {
     return (method == kWaveProcSuv || method == kWaveProcMlmAst) &&
            (selected == 2 || selected == 3);
@@ -141,6 +147,7 @@ void CWaveDataEx::Reset() {
     std::fill(std::begin(m_lineValues), std::end(m_lineValues), 0.0);
     m_processedBursts = 0;
     m_resultValid = 0;
+    m_parametersClock = SYSTEMTIME{};
 }
 
 void CWaveDataEx::Copy(const CWaveDataEx& other) {
@@ -161,6 +168,7 @@ void CWaveDataEx::CopyResults(const CWaveDataEx& other) {
     std::copy_n(other.m_astFreqAxis, ClampCount(m_astFreqCount, kWaveAxisCapacity), m_astFreqAxis);
     std::copy(std::begin(other.m_lineValues), std::end(other.m_lineValues), m_lineValues);
     m_resultValid = other.m_resultValid;
+    m_parametersClock = other.m_parametersClock;
 }
 
 void CWaveDataEx::SetLineValues(double a, double b, double c) {
@@ -360,8 +368,17 @@ void CWaveDataEx::ProcessBurst(bool withFullDirSpectrum) {
     m_resultValid = 1;
 }
 
-bool CWaveDataEx::SetFourierCoefficientSpectra() {
-    return KVSetFourierCoefficientSpectra(&m_spectrum);
+bool CWaveDataEx::SetFourierCoefficientSpectra(bool takeDirections) {
+    if (!KVSetFourierCoefficientSpectra(&m_spectrum)) return false;
+    if (takeDirections) {
+        auto back = std::make_unique<WaveSpectrumBlock>();
+        KVGetWaveSpectrum(back.get());
+        for (int i = 0; i < kWaveSpectrumCapacity; ++i) {
+            m_spectrum.values[kArrayDirection][i] = back->values[kArrayDirection][i];
+            m_spectrum.values[kArraySpread][i] = back->values[kArraySpread][i];
+        }
+    }
+    return true;
 }
 
 void CWaveDataEx::ComputeFullDirSpectra(int32_t spectrumType) {
@@ -377,6 +394,12 @@ void CWaveDataEx::ComputeFullDirSpectra(int32_t spectrumType) {
     KVSetFourierCoefficientSpectra(&m_spectrum);
     KVGetFullWaveDirSpectrum(m_fullDir.get());
     KVGetFullDirSpectraWithEnergy(m_fullDirEnergy.get());
+}
+
+float CWaveDataEx::GetPreprocessedAstCorrelation(int i) const {
+    const int count = ClampCount(m_preprocess->count, kPreprocessEntries);
+    if (i < 0 || i >= count) return kMissing;
+    return static_cast<float>(m_preprocess->samples[i].byte[7]);
 }
 
 int CWaveDataEx::GetSurfaceCellIndex() const {
@@ -440,7 +463,15 @@ bool CWaveDataEx::AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_
         default:
             break;  // accepted, nothing decoded
     }
-    m_resultValid = 1;
+    // A processed burst is as valid as its parameters record says: one the
+    // library never processed stays invalid through the records of its
+    // clock that follow. Any other record gives a result.
+    if (record[1] == kWaveParametersId) {
+        m_resultValid = (m_wavePar.err & kWaveErrNeverProcessed) ? 0 : 1;
+        m_parametersClock = m_recordTime;
+    } else if (!(m_resultValid == 0 && SameClock(m_recordTime, m_parametersClock))) {
+        m_resultValid = 1;
+    }
     return true;
 }
 

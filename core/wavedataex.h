@@ -99,7 +99,10 @@ class CWaveDataEx : public CWaveData {
     void ProcessBurst(bool withFullDirSpectrum);
     int32_t IsResultValid() const { return m_resultValid; }
     // Hands the spectrum block back to the library; the library's answer.
-    bool SetFourierCoefficientSpectra();
+    // With takeDirections, a block the library took gives back the mean
+    // direction and spread per frequency it derives from the coefficients
+    // (a processed file stores neither).
+    bool SetFourierCoefficientSpectra(bool takeDirections = false);
     // The full directional spectra of the spectrum block; a negative type
     // takes the stored parameters' selected spectrum.
     void ComputeFullDirSpectra(int32_t spectrumType);
@@ -112,6 +115,9 @@ class CWaveDataEx : public CWaveData {
 
     // Processed wave records go into the result blocks; burst headers and
     // samples on to CWaveData::AddRecord. False when the record is refused.
+    // A decoded processed record marks the result valid, except that a
+    // parameters record (0x60) whose error word says "never processed"
+    // marks it invalid until a record of another clock arrives.
     bool AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_t available,
                    bool samplePresent);
 
@@ -140,6 +146,10 @@ class CWaveDataEx : public CWaveData {
     const ScaledEnergySpectra& GetScaledEnergySpectra() const { return m_scaled; }
     const WaveLibPreprocessBuffer& GetPreprocessBuffer() const { return *m_preprocess; }
     const float* GetAstDistanceSeries() const { return m_astSeries.get(); }
+    // The surface-tracking correlation of preprocessed sample i (percent):
+    // the wave-cell correlation of the fourth row, the vertical beam of the
+    // surface-tracking instruments; -9 outside the preprocessed samples.
+    float GetPreprocessedAstCorrelation(int i) const;
     int32_t GetFrequencyCount() const { return m_freqCount; }
     int32_t GetAstFrequencyCount() const { return m_astFreqCount; }
     int32_t GetProfilesPassed() const { return m_profilesPassed; }
@@ -184,6 +194,8 @@ class CWaveDataEx : public CWaveData {
     CWaveSpectrumData m_spectrumData;
     int32_t m_processedBursts = 0;
     int32_t m_resultValid = 0;
+    // The clock of the last parameters record (0x60) decoded.
+    SYSTEMTIME m_parametersClock{};
     // One profile buffer serves every sample of a burst.
     std::unique_ptr<WaveLibSampleProfile> m_profile;
 };

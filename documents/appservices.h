@@ -19,6 +19,10 @@
 class CFileInfo;
 class COndrelGUIDoc;
 
+// The maker's home page: what a new web page document shows, and what a
+// page read from a file shows in place of an address it may not show.
+inline constexpr char kDefaultHomePageUrl[] = "https://www.veskor.example/";
+
 // The status-bar progress of the main window.
 class CProgressWindow {
   public:
@@ -121,6 +125,8 @@ class CAppServices {
     // The wait cursor, nested: shown from the first begin to the last end.
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;
+    // The home page's address; the GUI keeps it in the user's profile.
+    virtual std::string GetHomePageUrl() const { return kDefaultHomePageUrl; }
 };
 
 // The application in use (never null).

@@ -1,10 +1,8 @@
-// What an update handler of a command sets on the command's menu item or
-// tool button: enabled, check state and text. A handler that leaves the
-// item alone sets nothing; the GUI keeps its state as it was then (a
-// command that has a handler and no word on its state is enabled).
-//
-// The one command state of the program: the documents' handlers and the
-// GUI's command route fill the same object.
+// What an update handler of a command sets on the command's menu items and
+// tool buttons: enabled, check or radio mark, text, and whether the menu
+// items go. A handler that leaves a state alone sets nothing; the GUI keeps
+// that state as it was. One class serves the documents' handlers and the
+// shell's command route.
 #pragma once
 
 #include <optional>
@@ -15,7 +13,7 @@ class CCmdUI {
     explicit CCmdUI(unsigned id) : m_nID(id) {}
 
     void Enable(bool on = true) { m_enabled = on; }
-    // 0 unchecked, 1 checked.
+    // 0 unchecked, anything else checked.
     void SetCheck(int check = 1) { m_checked = check != 0; }
     // A check that the item shows as a dot.
     void SetRadio(bool on = true) {
@@ -23,6 +21,10 @@ class CCmdUI {
         m_bRadio = true;
     }
     void SetText(const std::string& text) { m_text = text; }
+    // The command's menu items are to go (its buttons stay, disabled when
+    // not enabled).
+    void RemoveFromMenu() { m_bRemoveFromMenu = true; }
+
     // Enabled unless a handler said otherwise.
     bool IsEnabled() const { return m_enabled.value_or(true); }
 
@@ -32,4 +34,5 @@ class CCmdUI {
     std::optional<bool> m_checked;
     bool m_bRadio = false;
     std::optional<std::string> m_text;
+    bool m_bRemoveFromMenu = false;
 };

@@ -8,6 +8,7 @@
 
 #include "core/processedrecords.h"
 #include "documents/appservices.h"
+#include "documents/navigation.h"
 #include "documents/ondrelguidoc.h"
 #include "documents/recordsetup.h"
 #include "documents/workspacerecords.h"
@@ -456,34 +457,10 @@ CContTSDoc::EStep CContTSProcDoc::AfterRecordAdded(CKvDataBuffer& buffer, const 
 // Profiles
 
 bool CContTSDoc::GoToProfile(int code) {
-    int64_t pos = m_nCurrentProfile;
-    switch (code) {
-        case kFirstProfile:
-            pos = 0;
-            break;
-        case kLastProfile:
-            pos = int64_t{m_nProfileCount} - 1;
-            break;
-        case kNextProfile:
-            pos += m_viewSettings.PlaybackStep;
-            break;
-        case kPreviousProfile:
-            pos -= m_viewSettings.PlaybackStep;
-            break;
-        case -3:
-        case -4:
-        case -5:
-            break;
-        default:
-            pos = code;
-            break;
-    }
-    const bool atEnd = pos >= m_nProfileCount;
-    m_nCurrentProfile =
-        m_nProfileCount <= 0
-            ? -1
-            : static_cast<int32_t>(std::clamp<int64_t>(pos, 0, m_nProfileCount - 1));
-    return atEnd;
+    const SNavigation nav =
+        Navigate(code, m_nCurrentProfile, m_nProfileCount, m_viewSettings.PlaybackStep);
+    m_nCurrentProfile = nav.position;
+    return nav.atEnd;
 }
 
 CGraphData* CContTSDoc::GetPingGraphData() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/currentdata.h"
 #include "core/recordframe.h"
 #include "core/wavedataex.h"
 #include "platform/base/bytes.h"
@@ -255,6 +256,87 @@ bool BuildCurrentProfileRecord(ProcessedBytes& out, const uint8_t* source, size_
         w.PutU8(l.quality + k, static_cast<uint8_t>(result.quality[c]));
     }
     area.Finish();
+    return true;
+}
+
+namespace {
+
+// The beams, cells and layout of a whole, valid processed profile.
+bool ProcessedProfileShape(const uint8_t* r, size_t size, int& beams, int& cells,
+                           ProcessedProfileLayout& layout) {
+    if (!r || size < kProcessedProfileHeaderBytes + 2 || r[0] != kRecordSync ||
+        r[1] != kProcessedProfileId || !IsValidRecord(r, size))
+        return false;
+    beams = r[kProcessedProfileBeamsOffset];
+    cells = GetProcessedProfileCells(r, size);
+    if (beams < 1 || beams > QUORVEL_MAX_BEAMS || cells < 1) return false;
+    layout = GetProcessedProfileLayout(beams, cells);
+    return layout.size == size && 2u * LoadU16LE(r + 2) == size;
+}
+
+uint16_t MeanU16(uint16_t a, uint16_t b) {
+    if (a == kProcessedMissingU16 || b == kProcessedMissingU16) return kProcessedMissingU16;
+    return static_cast<uint16_t>((uint32_t{a} + b) / 2);
+}
+
+// 0.01 degrees, along the shorter arc: 350 and 10 degrees give 0.
+uint16_t MeanDirection(uint16_t a, uint16_t b) {
+    if (a == kProcessedMissingU16 || b == kProcessedMissingU16) return kProcessedMissingU16;
+    constexpr int kTurn = 36000;
+    const int x = a % kTurn, y = b % kTurn;
+    int d = y - x;
+    if (d > kTurn / 2) d -= kTurn;
+    if (d < -kTurn / 2) d += kTurn;
+    int m = (x + d / 2) % kTurn;
+    if (m < 0) m += kTurn;
+    return static_cast<uint16_t>(m);
+}
+
+}  // namespace
+
+bool AverageProcessedProfileRecords(uint8_t* first, size_t firstSize, const uint8_t* second,
+                                    size_t secondSize) {
+    int beams = 0, cells = 0, beams2 = 0, cells2 = 0;
+    ProcessedProfileLayout l, l2;
+    if (!ProcessedProfileShape(first, firstSize, beams, cells, l) ||
+        !ProcessedProfileShape(second, secondSize, beams2, cells2, l2) || beams != beams2 ||
+        cells != cells2 || firstSize != secondSize)
+        return false;
+
+    const CSystemTime t1 = GetRecordTime(first, firstSize);
+    const CSystemTime t2 = GetRecordTime(second, secondSize);
+    if (!t1.IsNull() && !t2.IsNull()) {
+        CSystemTime mid = t1;
+        if (mid.AddMilliseconds(t2.DiffMilliseconds(t1) / 2)) {
+            SystemTimeToBcdClock(first + kRecordClockOffset, &mid);
+            StoreU16LE(first + kProcessedProfileMsOffset, mid.wMilliseconds);
+        }
+    }
+
+    const size_t n = static_cast<size_t>(beams) * static_cast<size_t>(cells);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t* v = first + l.velocity + 2 * i;
+        const int16_t a = static_cast<int16_t>(LoadU16LE(v));
+        const int16_t b = static_cast<int16_t>(LoadU16LE(second + l.velocity + 2 * i));
+        const int16_t mean = a == kProcessedMissingS16 || b == kProcessedMissingS16
+                                 ? kProcessedMissingS16
+                                 : static_cast<int16_t>((int{a} + int{b}) / 2);
+        StoreU16LE(v, static_cast<uint16_t>(mean));
+        uint8_t* s = first + l.snr + 2 * i;
+        StoreU16LE(s, MeanU16(LoadU16LE(s), LoadU16LE(second + l.snr + 2 * i)));
+        first[l.beamFlags + i] |= second[l.beamFlags + i];
+    }
+    for (size_t c = 0; c < static_cast<size_t>(cells); ++c) {
+        uint8_t* sp = first + l.speed + 2 * c;
+        StoreU16LE(sp, MeanU16(LoadU16LE(sp), LoadU16LE(second + l.speed + 2 * c)));
+        uint8_t* dir = first + l.direction + 2 * c;
+        StoreU16LE(dir, MeanDirection(LoadU16LE(dir), LoadU16LE(second + l.direction + 2 * c)));
+        first[l.cellFlags + c] |= second[l.cellFlags + c];
+        if (second[l.quality + c] == CCurrentData::kQualityFlagged)
+            first[l.quality + c] = CCurrentData::kQualityFlagged;
+    }
+    const int words = static_cast<int>(firstSize / 2) - 1;
+    StoreU16LE(first + firstSize - 2, CalcRecordChecksum(first, words));
     return true;
 }
 

@@ -133,6 +133,18 @@ bool BuildCurrentProfileRecord(ProcessedBytes& out, const uint8_t* source, size_
                                int beams, int cells, const CurrentQcFlags& flags,
                                const CurrentQcResult& result);
 
+// The mean of two processed profiles, into the first, in place: the profile
+// that stands in for one missing ensemble between them. The time is the
+// midpoint of the two (milliseconds included); velocities, SNR and speeds
+// are the means of the two, and a value missing in either stays missing;
+// directions are averaged along the shorter arc; the flags of both are
+// or-ed; a cell flagged (quality code 1) in either is flagged; distances
+// are the first's. Both must be whole 0x6A records of the same beams,
+// cells and size (first holds firstSize bytes, second secondSize); false,
+// with nothing changed, otherwise.
+bool AverageProcessedProfileRecords(uint8_t* first, size_t firstSize, const uint8_t* second,
+                                    size_t secondSize);
+
 bool BuildWaveParametersRecord(ProcessedBytes& out, ProcessedClock clock,
                                const ProcessedWaveSettings& settings,
                                const WaveParameters& parameters, const MeanBurstCurrent& current);

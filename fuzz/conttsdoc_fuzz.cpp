@@ -16,11 +16,10 @@
 
 #include "core/fileinfo.h"
 #include "core/memmapfile.h"
-#include "core/qv3rtdata.h"
-#include "core/recordframe.h"
 #include "documents/appservices.h"
 #include "documents/conttsdoc.h"
 #include "documents/ondrelguidoc.h"
+#include "fuzz/datafilefuzz.h"
 #include "platform/base/userprompt.h"
 
 namespace {
@@ -32,61 +31,12 @@ class CSilentPrompt : public UserPrompt {
     }
 };
 
-// Where the classic blocks end and the newer plans' configuration text lies.
-constexpr size_t kBlocksEnd = 784;
-
-// Gives every classic frame found from `from` to `to` its checksum: at a sync
-// byte whose size word fits, the last word of the frame; the scan goes on
-// after it.
-void SealFrames(std::vector<uint8_t>& f, size_t from, size_t to) {
-    size_t p = from;
-    while (p + 6 <= to) {
-        const size_t size = 2 * static_cast<size_t>(f[p + 2] | (f[p + 3] << 8));
-        if (f[p] != 0xA5 || size < 6 || p + size > to) {
-            ++p;
-            continue;
-        }
-        const uint16_t sum = CalcRecordChecksum(f.data() + p, static_cast<int>(size / 2 - 1));
-        f[p + size - 2] = static_cast<uint8_t>(sum & 0xFF);
-        f[p + size - 1] = static_cast<uint8_t>(sum >> 8);
-        p += size;
-    }
-}
-
-void SealRecords(std::vector<uint8_t>& f) {
-    const size_t end = f.size();
-    if (end <= kBlocksEnd) {
-        SealFrames(f, 0, end);
-        return;
-    }
-    SealFrames(f, 0, kBlocksEnd);
-    // The configuration text of a newer plan has a framing of its own.
-    const size_t text = CQv3rtData::GetRecordLength(f.data() + kBlocksEnd, end - kBlocksEnd);
-    SealFrames(f, kBlocksEnd + (text <= end - kBlocksEnd ? text : 0), end);
-}
-
-// The file each input is written to, removed when the process ends.
-class CScratchFile {
-  public:
-    CScratchFile() {
-        char name[] = "/tmp/conttsdoc_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        m_path = name;
-    }
-    ~CScratchFile() { std::remove(m_path.c_str()); }
-    const std::string& Path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CSilentPrompt prompt;
     static std::unique_ptr<COndrelGUIDoc> workspace;
-    static const CScratchFile scratch;
+    static const CScratchFile scratch("conttsdoc_fuzz", "");
     const std::string& path = scratch.Path();
     if (!workspace) {
         SetUserPrompt(&prompt);

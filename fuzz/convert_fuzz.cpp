@@ -3,27 +3,16 @@
 // so that the fuzzer reaches the handling behind the checks. The first two
 // bytes choose the export flags; the file is converted into a scratch
 // folder, which is emptied after each run.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "conversion/kvfile.h"
 #include "core/recordframe.h"
-#include "platform/base/userprompt.h"
+#include "fuzz/fuzzsupport.h"
 
 namespace {
-
-class CSilentPrompt : public UserPrompt {
-  public:
-    PromptAnswer Ask(const std::string&, PromptButtons buttons, PromptIcon) override {
-        return DefaultAnswer(buttons);
-    }
-};
 
 // A framed block of the id and size with a zero body and its checksum.
 void AppendBlock(std::vector<uint8_t>& out, uint8_t id, size_t size) {
@@ -65,14 +54,8 @@ void AppendRecords(std::vector<uint8_t>& out, const uint8_t* data, size_t size) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CSilentPrompt prompt;
-    SetUserPrompt(&prompt);
-    static const std::filesystem::path dir = [] {
-        std::filesystem::path d = std::filesystem::temp_directory_path() /
-                                  ("marevisk-convert-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    fuzzsupport::Prompt();
+    static const std::filesystem::path dir = fuzzsupport::ScratchFolder("convert-fuzz");
     if (size < 3) return 0;
     const int flags = (data[0] | (data[1] << 8)) | ((data[2] & 1) ? 0x10000 : 0);
     const char* extensions[] = {".hbf", ".klp", ".zdc", ".frd", ".pln", ".hmq"};
@@ -83,12 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AppendBlock(file, 0x04, 224);
     if (data[2] & 0x80) AppendBlock(file, 0x00, 512);
     AppendRecords(file, data + 3, size - 3);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    if (!fuzzsupport::WriteFile(path, file.data(), file.size())) return 0;
 
     {
         // One reader for every run, opened anew each time, as a reader is
@@ -106,8 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         reader.Close();
     }
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        std::filesystem::remove(e.path(), ec);
+    fuzzsupport::EmptyFolder(dir);
     return 0;
 }

@@ -2,10 +2,10 @@
 // the conversion handles, built by the project's own fixture writers and
 // encoded as the fuzz target reads them (two flag bytes, a mode byte, then
 // per record its id, its size in words over 10 bits and its body).
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/profilerecords.h"
 #include "tests/fixtures/recordwriter.h"
 
@@ -32,11 +32,8 @@ std::vector<uint8_t> Seed(uint16_t flags, uint8_t mode, const std::vector<Fixtur
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     std::vector<std::vector<uint8_t>> seeds;
     std::vector<FixtureBytes> profiles;
     for (int i = 0; i < 4; ++i) {
@@ -65,14 +62,26 @@ int main(int argc, char** argv) {
         velocimeter.push_back(CRecordBuilder(0x71, 50).U8(4, 0xC2).Finish());
     }
     seeds.push_back(Seed(0x7FFF, 0x04, velocimeter));
-    int written = 0;
-    for (size_t i = 0; i < seeds.size(); ++i) {
-        const std::string path = dir + "/seed" + std::to_string(i);
-        if (FILE* f = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
-            std::fclose(f);
-            ++written;
-        }
+    // Dozens of records: long runs of profiles with gaps, and of pings of
+    // several bursts, as a deployment has them.
+    std::vector<FixtureBytes> many;
+    for (int i = 0; i < 40; ++i) {
+        FixtureProfile p(3, 4);
+        p.clock.minute = i / 6;
+        p.clock.second = (i * 10 + (i % 7 == 3 ? 5 : 0)) % 60;
+        for (int c = 0; c < 4; ++c) p.Vel(c % 3, c) = static_cast<int16_t>(37 * i - 11 * c);
+        many.push_back(FixtureProfileRecord(0x21, p).U8(25, i % 2 ? 0x31 : 0x30).Finish());
     }
-    return written == static_cast<int>(seeds.size()) ? 0 : 1;
+    seeds.push_back(Seed(0x7FFF, 0x00, many));
+    std::vector<FixtureBytes> bursts;
+    for (int i = 0; i < 36; ++i) {
+        FixtureProfile p(4, 3);
+        p.clock.second = i % 60;
+        p.millis = static_cast<uint16_t>(125 * (i % 8));
+        bursts.push_back(FixtureAveragedProfileRecord(p).Finish());
+    }
+    seeds.push_back(Seed(0x7FFF, 0x03, bursts));
+    for (size_t i = 0; i < seeds.size(); ++i)
+        if (!seedsupport::WriteSeed(dir, std::to_string(i), seeds[i])) return 1;
+    return 0;
 }

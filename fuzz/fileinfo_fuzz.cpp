@@ -6,25 +6,14 @@
 #include <cstdint>
 
 #include "core/config.h"
+#include "core/fileinfo.h"
 #include "core/kvconf.h"
 #include "core/qv3rtplanheader.h"
-#include "core/fileinfo.h"
-#include "platform/base/userprompt.h"
-
-namespace {
-// The planning recalculation of a plan header may show a notice; a fuzz run
-// answers nothing and prints nothing.
-class CSilentPrompt : public UserPrompt {
-  public:
-    PromptAnswer Ask(const std::string&, PromptButtons buttons, PromptIcon) override {
-        return DefaultAnswer(buttons);
-    }
-};
-}  // namespace
+#include "fuzz/fuzzsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CSilentPrompt prompt;
-    SetUserPrompt(&prompt);
+    // The planning recalculation of a plan header may show a notice.
+    fuzzsupport::Prompt();
     if (size == 0) return 0;
     const uint8_t mode = data[0];
     const uint8_t* file = data + 1;

@@ -2,10 +2,10 @@
 // accepts, built by the project's own fixture writers, so that the fuzzer
 // starts behind the frame and checksum checks. Each file starts with the
 // fuzz target's mode byte.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/blockwriter.h"
 #include "tests/fixtures/configtext.h"
 #include "tests/fixtures/planheaderwriter.h"
@@ -22,11 +22,8 @@ std::vector<uint8_t> Concat(const ClassicBlocks& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
     for (int family = 0; family <= 6; ++family)
         seeds.push_back({"family" + std::to_string(family), Concat(MakeClassicBlocks(family))});
@@ -55,7 +52,7 @@ int main(int argc, char** argv) {
         for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
             std::vector<uint8_t> f{mode};
             f.insert(f.end(), bytes.begin(), bytes.end());
-            if (!WriteFixtureFile(dir + "/seed_" + name + "_" + std::to_string(mode), f)) return 1;
+            if (!seedsupport::WriteSeed(dir, name + "_" + std::to_string(mode), f)) return 1;
         }
     }
     return 0;

@@ -64,6 +64,10 @@ constexpr StringEntry kStrings[] = {
     {2327, "Please be aware that when using continuous\rmode the battery and memory consumption\rwill increase considerably."},
     {2332, "Please be aware that the actual velocity range\ris lower than requested."},
     {2335, "The maximum number of diagnostic samples\rwith a diagnostics interval of %d s is %d.\r\rPlease reduce the number of samples\ror increase the interval."},
+    // The support mail: no mail client could be started; the client could
+    // not take the message.
+    {61840, "No mail system is available to send the message."},
+    {61842, "The mail system could not prepare the message."},
     // clang-format on
 };
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -31,7 +33,62 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     return data;
 }
 
+namespace {
+
+int SystemSync(int fd, bool wholeFileSystem) {
+    return wholeFileSystem ? ::syncfs(fd) : ::fsync(fd);
+}
+
+std::atomic<FileSyncCall> g_sync{nullptr};
+
+int SyncDescriptor(int fd, bool wholeFileSystem) {
+    const FileSyncCall call = g_sync.load();
+    return call ? call(fd, wholeFileSystem) : SystemSync(fd, wholeFileSystem);
+}
+
+// The folder part of a path, for the descriptor that syncfs needs.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The process umask, read once. No call reads it without setting it, and
+// setting it for a moment would give a file that another thread creates
+// meanwhile the wrong permissions. The kernel reports it in
+// /proc/self/status; without that, an unnamed file made in the folder with
+// mode 0666 shows it in the permissions the kernel gave.
+mode_t ReadUmask(const std::string& folder) {
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        if (known) return static_cast<mode_t>(~st.st_mode & 0666);
+    }
+    return 022;
+}
+
+mode_t ProcessUmask(const std::string& folder) {
+    static const mode_t mask = ReadUmask(folder);
+    return mask;
+}
+
+}  // namespace
+
+void SetFileSyncCallForTest(FileSyncCall call) { g_sync.store(call); }
+
 CAtomicFile::CAtomicFile(std::string path) : m_path(std::move(path)) {
+    const mode_t mode = 0666 & ~ProcessUmask(FolderOf(m_path));
     m_temp = m_path + ".tmpXXXXXX";
     m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
     if (m_fd < 0) {
@@ -40,9 +97,7 @@ CAtomicFile::CAtomicFile(std::string path) : m_path(std::move(path)) {
         CFileError::ThrowErrno(err, m_path);
     }
     // mkostemp creates 0600; give the file the usual permissions of a new file.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(m_fd, 0666 & ~mask);
+    ::fchmod(m_fd, mode);
 }
 
 CAtomicFile::~CAtomicFile() { Abandon(); }
@@ -61,14 +116,24 @@ void CAtomicFile::Write(const void* data, size_t size) {
     }
 }
 
+void CAtomicFile::Close() {
+    if (m_fd < 0) throw CFileError(CFileError::Generic, 0, m_path);
+    const int fd = m_fd;
+    m_fd = -1;
+    // Linux releases the descriptor even when close reports an error, so it
+    // is never closed twice.
+    if (::close(fd) != 0) CFileError::ThrowErrno(errno, m_path);
+}
+
 void CAtomicFile::Commit() {
     if (m_fd < 0) throw CFileError(CFileError::Generic, 0, m_path);
-    if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
-        int err = errno;
+    if (SyncDescriptor(m_fd, false) != 0) {
+        const int err = errno;
+        ::close(m_fd);
         m_fd = -1;
         CFileError::ThrowErrno(err, m_path);
     }
-    m_fd = -1;
+    Close();
     if (::rename(m_temp.c_str(), m_path.c_str()) != 0) CFileError::ThrowErrno(errno, m_path);
     m_temp.clear();
 }
@@ -82,6 +147,57 @@ void CAtomicFile::Abandon() {
         ::unlink(m_temp.c_str());
         m_temp.clear();
     }
+}
+
+CAtomicFileBatch::~CAtomicFileBatch() { Abandon(); }
+
+void CAtomicFileBatch::Add(CAtomicFile& file) {
+    try {
+        file.Close();
+    } catch (...) {
+        file.Abandon();
+        throw;
+    }
+    m_files.push_back({file.m_temp, file.m_path});
+    m_bytes += file.m_written;
+    file.m_temp.clear();
+}
+
+void CAtomicFileBatch::Commit() {
+    if (m_files.empty()) return;
+    // One flush per folder: the files of a batch usually share one.
+    std::vector<std::string> folders;
+    for (const SWaiting& w : m_files) {
+        std::string folder = FolderOf(w.path);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    }
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) CFileError::ThrowErrno(errno, m_files.front().path);
+        const int result = SyncDescriptor(fd, true);
+        const int err = errno;
+        ::close(fd);
+        if (result != 0) CFileError::ThrowErrno(err, m_files.front().path);
+    }
+    size_t done = 0;
+    for (; done < m_files.size(); ++done) {
+        const SWaiting& w = m_files[done];
+        if (::rename(w.temp.c_str(), w.path.c_str()) != 0) {
+            const int err = errno;
+            const std::string path = w.path;
+            m_files.erase(m_files.begin(), m_files.begin() + static_cast<ptrdiff_t>(done));
+            CFileError::ThrowErrno(err, path);
+        }
+    }
+    m_files.clear();
+    m_bytes = 0;
+}
+
+void CAtomicFileBatch::Abandon() {
+    for (const SWaiting& w : m_files) ::unlink(w.temp.c_str());
+    m_files.clear();
+    m_bytes = 0;
 }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {

@@ -56,16 +56,23 @@ double AtoF(std::string_view text) {
         neg = t[0] == '-';
         t.remove_prefix(1);
     }
-    // from_chars takes no sign of its own after ours, and no hexadecimal here.
+    // from_chars takes no sign of its own after ours.
     if (t.empty() || t[0] == '+' || t[0] == '-') return 0.0;
+    // "0x" or "0X" starts a hexadecimal number with a binary exponent "p";
+    // from_chars reads it without the prefix. A prefix that no hexadecimal
+    // digits follow leaves the "0" alone, as atof does.
+    const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+    if (hex) t.remove_prefix(2);
+    const std::chars_format format = hex ? std::chars_format::hex : std::chars_format::general;
+    const char exponent = hex ? 'p' : 'e';
     double v = 0.0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v, format);
     if (r.ec == std::errc::invalid_argument) return 0.0;
     if (r.ec == std::errc::result_out_of_range) {
         // Decide between overflow and underflow from the exponent's sign.
         bool tiny = false;
         for (const char* p = t.data(); p != r.ptr; ++p) {
-            if ((*p == 'e' || *p == 'E') && p + 1 != r.ptr && p[1] == '-') tiny = true;
+            if ((*p | 0x20) == exponent && p + 1 != r.ptr && p[1] == '-') tiny = true;
         }
         v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
     }

@@ -12,8 +12,8 @@
 int64_t ParseInt64(std::string_view text);
 // atoi: the 64-bit value clamped to int.
 int AtoI(std::string_view text);
-// atof: decimal forms (digits, '.', exponent), "inf" and "nan"; '.' is always
-// the decimal point.
+// atof: decimal forms (digits, '.', exponent), hexadecimal forms ("0x1A",
+// "0x1.8p1"), "inf" and "nan"; '.' is always the decimal point.
 double AtoF(std::string_view text);
 // The whole text as one number, white space around it allowed: the strict
 // reading of a dialog's edit ("1.5", "-2e3"; not "", "1.5x", "nan"). False,

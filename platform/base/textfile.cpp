@@ -22,7 +22,7 @@ void CTextFileWriter::Open(const std::string& path, size_t bufferSize) {
     if (fd < 0) CFileError::ThrowErrno(errno, path);
     m_fd = fd;
     m_path = path;
-    m_buffer.assign(bufferSize < 64 ? 64 : bufferSize, '\0');
+    UseBuffer(bufferSize < 64 ? 64 : bufferSize);
     m_used = 0;
     m_length = 0;
 }
@@ -34,9 +34,16 @@ void CTextFileWriter::OpenForAppend(const std::string& path, size_t bufferSize) 
     off_t end = ::lseek(fd, 0, SEEK_END);
     m_fd = fd;
     m_path = path;
-    m_buffer.assign(bufferSize < 64 ? 64 : bufferSize, '\0');
+    UseBuffer(bufferSize < 64 ? 64 : bufferSize);
     m_used = 0;
     m_length = end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+void CTextFileWriter::UseBuffer(size_t size) {
+    if (m_bufferSize == size) return;
+    m_buffer.reset();
+    m_buffer.reset(new char[size]);
+    m_bufferSize = size;
 }
 
 void CTextFileWriter::Truncate(uint64_t length) {
@@ -80,17 +87,17 @@ void CTextFileWriter::WriteLine(std::string_view text) {
 
 void CTextFileWriter::Put(const char* data, size_t n) {
     m_length += n;
-    if (n <= m_buffer.size() - m_used) {
-        std::memcpy(m_buffer.data() + m_used, data, n);
+    if (n <= m_bufferSize - m_used) {
+        std::memcpy(m_buffer.get() + m_used, data, n);
         m_used += n;
         return;
     }
     Flush();
-    if (n >= m_buffer.size()) {
+    if (n >= m_bufferSize) {
         // Larger than the buffer: straight to the file.
         WriteOut(data, n);
     } else {
-        std::memcpy(m_buffer.data(), data, n);
+        std::memcpy(m_buffer.get(), data, n);
         m_used = n;
     }
 }
@@ -116,7 +123,7 @@ void CTextFileWriter::Flush() {
     // Close() reports the close and does not write the same bytes again.
     size_t n = m_used;
     m_used = 0;
-    WriteOut(m_buffer.data(), n);
+    WriteOut(m_buffer.get(), n);
 }
 
 void CTextFileWriter::Close() {
@@ -130,8 +137,6 @@ void CTextFileWriter::Close() {
     // After close() the descriptor is gone whatever it returns; EINTR is not retried.
     if (::close(m_fd) != 0 && err == 0 && errno != EINTR) err = errno;
     m_fd = -1;
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
     m_used = 0;
     if (err != 0) CFileError::ThrowErrno(err, m_path);
 }

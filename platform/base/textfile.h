@@ -9,9 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class CTextFileWriter {
   public:
@@ -45,17 +45,22 @@ class CTextFileWriter {
     // Hands the buffered text to the system. Throws CFileError.
     void Flush();
     // Flushes and closes; throws CFileError for the first failure, and the
-    // file is closed in any case. Does nothing when no file is open.
+    // file is closed in any case. Does nothing when no file is open. The
+    // buffer is kept for the next Open of the same buffer size: an export
+    // set of many files is closed and opened again at every split.
     void Close();
 
   private:
     void Put(const char* data, size_t n);
     void EnsureOpen() const;
     void WriteOut(const char* data, size_t n);
+    // A buffer of this size, the one held when it has that size already.
+    void UseBuffer(size_t size);
 
     int m_fd = -1;
     std::string m_path;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;  // never read before it is written
+    size_t m_bufferSize = 0;
     size_t m_used = 0;
     uint64_t m_length = 0;
 };

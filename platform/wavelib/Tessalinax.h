@@ -58,12 +58,20 @@ enum : int32_t {
     kWaveErrNeverProcessed = 1 << 5,      // no burst has been processed
     kWaveErrAstOutOfBounds = 1 << 6,      // over 25 % of the distances outside the window, or the
                                           //   surface (from pressure) below the window's start
-    kWaveErrDirectionAmbiguity = 1 << 7,  // directional analysis (not set by this library)
+    kWaveErrDirectionAmbiguity = 1 << 7,  // the direction at the peak names none (see below)
     kWaveErrLowPressurePeak = 1 << 8,     // pressure peak less than 4 times its noise floor
     kWaveErrCloseToClip = 1 << 9,         // wave-cell velocity within 10 % of the velocity range
     kWaveErrAstHighLoss = 1 << 10,        // more than 10 % of the surface-tracking samples lost
     kWaveErrHighTilt = 1 << 11,           // mean tilt above 15 degrees
 };
+
+// kWaveErrDirectionAmbiguity is set when a directional method gave Fourier coefficients at
+// the spectral peak (the frequency of DirTp) whose first-order length
+// r1 = sqrt(a1^2 + b1^2) is below 0.3: the waves there come from opposite sides in like
+// measure, or from no direction at all (noise), and DirTp names neither. r1 = 0.3 is a
+// circular spread of 68 degrees, and more than twice the length that noise alone gives with
+// 64 raw estimates per value (about 1/8). DirTp, SprTp and the directional arrays are still
+// given. The band words carry the bit as well.
 
 // Processing methods (WaveLibProcPar::method).
 enum : int32_t {

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
 
 #include "platform/wavelib/linearwavetheory.h"
+#include "platform/wavelib/vector2.h"
 
 namespace tessalinax {
 
@@ -27,26 +32,134 @@ constexpr int kColumnSamples = 16;
 // takes: a spread of about 2.6 degrees, still resolved by the grid.
 constexpr int kEntropyGrid = 360;
 constexpr double kMaxR1 = 0.999;
+// Differences between the second- and the first-order direction well below this are sampling
+// error (see MaximumEntropy).
+constexpr double kSecondOrderAlignRad = 3.0 * kPi / 180.0;
+// Newton steps of the fit at most, the gradient (moments less coefficients) it stops at, and
+// the gradient below which one more step without a check ends it.
+constexpr int kEntropyIterations = 60;
+constexpr double kEntropyTolerance = 1e-13;
+constexpr double kEntropyFinalStep = 1e-9;
+// Below this gradient a step whose successor is due below the tolerance ends the fit unchecked.
+constexpr double kEntropyQuadratic = 1e-5;
+// A start handed in whose gradient is below this needs no other.
+constexpr double kEntropyNearStart = 0.05;
+// The largest multiplier the fit goes to: e^(l cos) falls by a factor e^(l x 1e-5) within a
+// quarter degree of its peak, so the distribution is one sub-direction of the columns.
+constexpr double kMaxMultiplier = 1e5;
+// Widenings of moments the grid cannot meet before the fit gives up.
+constexpr int kEntropyWidenings = 8;
 
 double Clamp1(double v) { return std::isfinite(v) ? std::clamp(v, -1.0, 1.0) : 0.0; }
 
-void Load(std::vector<cd>& s, int m) {
+void Load(cd* s, int m) {
     for (int i = 0; i < m; ++i) {
-        const double d = s[static_cast<std::size_t>(i * m + i)].real();
-        s[static_cast<std::size_t>(i * m + i)] = cd(d * (1.0 + kDiagonalLoading), 0.0);
+        const double d = s[i * m + i].real();
+        s[i * m + i] = cd(d * (1.0 + kDiagonalLoading), 0.0);
     }
 }
 
+// e^x of two values x <= 0 to within an ulp or two of the library exp: x = n ln 2 + r with
+// |r| <= ln 2 / 2 (ln 2 in two parts, so that n ln 2 is exact), e^r by its Taylor series to the
+// 13th power (the rest below 1e-17 relative; summed in Estrin's order, so that its steps need
+// not wait for one another), 2^n put into the exponent. Zero below -708 (where e^x is less than
+// 3.3e-308: nothing the fit or its float columns can hold).
+[[gnu::always_inline]] inline V2 ExpNonPositive(V2 x) {
+    constexpr double kLog2e = 1.4426950408889634074;
+    constexpr double kLn2Hi = 6.93147180369123816490e-01;  // 32 significant bits
+    constexpr double kLn2Lo = 1.90821492927058770002e-10;
+    constexpr double kShifter = 6755399441055744.0;  // 1.5 x 2^52: rounds to an integer
+    const I2 below = x < Splat(-708.0);
+    x = (V2)(((I2)x & ~below) | ((I2)Splat(-708.0) & below));
+    const V2 t = x * kLog2e + kShifter;
+    const V2 n = t - kShifter;
+    const V2 r = (x - n * kLn2Hi) - n * kLn2Lo;
+    const V2 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    // 1/k! for k = 0 to 13, two at a time.
+    const V2 q0 = 1.0 + r;
+    const V2 q1 = 1.0 / 2.0 + r * (1.0 / 6.0);
+    const V2 q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+    const V2 q3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+    const V2 q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+    const V2 q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+    const V2 q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const V2 p = (q0 + r2 * q1 + r4 * (q2 + r2 * q3)) + r8 * (q4 + r2 * q5 + r4 * q6);
+    // n sits in the low bits of t; 2^n has the biased exponent n + 1023.
+    const I2 scale = ((I2)t - (I2)Splat(kShifter) + 1023) << 52;
+    return (V2)((I2)(p * (V2)scale) & ~below);
+}
+
+// Tables of the directions of the estimates, made once on first use by any thread and never
+// changed, so that every thread may read them. Each angle of the maximum-likelihood estimate
+// is computed as the estimate always computed it, so a value read from a table is the value
+// computed in place.
+struct GridTables {
+    static constexpr int kEntropyPairs = kEntropyGrid / 2;
+    static constexpr int kSubPairs = CDirectionalEstimator::kColumns * kColumnSamples / 2;
+    // Steering grid t x 2 pi / kGrid: cos, sin (the second half the first turned in sign).
+    double steerCos[CDirectionalEstimator::kGrid], steerSin[CDirectionalEstimator::kGrid];
+    // Moment grid t x (2 pi / kGrid): cos, sin, cos 2, sin 2.
+    double moment[CDirectionalEstimator::kGrid][4];
+    // Grid of the maximum-entropy fit, t x 2 pi / kEntropyGrid, two directions per pair:
+    // cos k t and sin k t for k = 1 to 4.
+    V2 harmonic[8][kEntropyPairs];
+    // Sub-directions of the output columns in each convention (0 "To", 1 "From"): cos, sin,
+    // cos 2, sin 2 of their mathematical angle.
+    V2 sub[2][4][kSubPairs];
+};
+
+const GridTables& Tables() {
+    static const std::unique_ptr<const GridTables> tables = [] {
+        auto g = std::make_unique<GridTables>();
+        constexpr int kGrid = CDirectionalEstimator::kGrid;
+        const double dt = kTwoPi / kGrid;
+        for (int t = 0; t < kGrid; ++t) {
+            // The opposite direction's cosine and sine are exactly those turned in sign.
+            const double th = t * kTwoPi / kGrid;
+            g->steerCos[t] = t < kGrid / 2 ? std::cos(th) : -g->steerCos[t - kGrid / 2];
+            g->steerSin[t] = t < kGrid / 2 ? std::sin(th) : -g->steerSin[t - kGrid / 2];
+            const double tm = t * dt;
+            g->moment[t][0] = std::cos(tm);
+            g->moment[t][1] = std::sin(tm);
+            g->moment[t][2] = std::cos(2.0 * tm);
+            g->moment[t][3] = std::sin(2.0 * tm);
+        }
+        for (int t = 0; t < kEntropyGrid; ++t) {
+            const double th = t * kTwoPi / kEntropyGrid;
+            for (int k = 1; k <= 4; ++k) {
+                g->harmonic[2 * k - 2][t / 2][t % 2] = std::cos(k * th);
+                g->harmonic[2 * k - 1][t / 2][t % 2] = std::sin(k * th);
+            }
+        }
+        const double width = 360.0 / CDirectionalEstimator::kColumns;
+        for (int from = 0; from < 2; ++from)
+            for (int col = 0; col < CDirectionalEstimator::kColumns; ++col)
+                for (int s = 0; s < kColumnSamples; ++s) {
+                    const double compass = col * width + ((s + 0.5) / kColumnSamples - 0.5) * width;
+                    const double towards = from ? compass - 180.0 : compass;
+                    const double th = (90.0 - towards) / kDegPerRad;
+                    const int i = col * kColumnSamples + s;
+                    g->sub[from][0][i / 2][i % 2] = std::cos(th);
+                    g->sub[from][1][i / 2][i % 2] = std::sin(th);
+                    g->sub[from][2][i / 2][i % 2] = std::cos(2.0 * th);
+                    g->sub[from][3][i / 2][i % 2] = std::sin(2.0 * th);
+                }
+        return std::unique_ptr<const GridTables>(std::move(g));
+    }();
+    return *tables;
+}
+
 // Moments of D (integral 1 over 2 pi) on the internal grid.
-FourierCoefficients Moments(const std::vector<double>& d) {
+FourierCoefficients Moments(const double* d) {
     const double dt = kTwoPi / CDirectionalEstimator::kGrid;
+    const GridTables& g = Tables();
     FourierCoefficients c;
     for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) {
-        const double th = t * dt, w = d[static_cast<std::size_t>(t)] * dt;
-        c.a1 += w * std::cos(th);
-        c.b1 += w * std::sin(th);
-        c.a2 += w * std::cos(2.0 * th);
-        c.b2 += w * std::sin(2.0 * th);
+        const double w = d[t] * dt;
+        c.a1 += w * g.moment[t][0];
+        c.b1 += w * g.moment[t][1];
+        c.a2 += w * g.moment[t][2];
+        c.b2 += w * g.moment[t][3];
     }
     c.a1 = Clamp1(c.a1);
     c.b1 = Clamp1(c.b1);
@@ -55,47 +168,118 @@ FourierCoefficients Moments(const std::vector<double>& d) {
     return c;
 }
 
-// cos t, sin t, cos 2t and sin 2t on the grid of the maximum-entropy fit: made once, on first
-// use by any thread, and never changed, so every thread may read it.
-const std::vector<double>& EntropyBasis() {
-    static const std::vector<double> basis = [] {
-        std::vector<double> b(4 * kEntropyGrid);
-        for (int t = 0; t < kEntropyGrid; ++t) {
-            const double th = t * kTwoPi / kEntropyGrid;
-            b[4 * t] = std::cos(th);
-            b[4 * t + 1] = std::sin(th);
-            b[4 * t + 2] = std::cos(2.0 * th);
-            b[4 * t + 3] = std::sin(2.0 * th);
-        }
-        return b;
-    }();
-    return basis;
-}
-
-bool Normalise(std::vector<double>& d) {
+bool Normalise(double* d) {
     double sum = 0.0;
-    for (double v : d) sum += v;
+    for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) sum += d[t];
     sum *= kTwoPi / CDirectionalEstimator::kGrid;
     if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-    for (double& v : d) v /= sum;
+    for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) d[t] /= sum;
     return true;
+}
+
+// The exponents l[0] f0 + l[1] f1 + l[2] f2 + l[3] f3 of n pairs of directions, and the
+// largest of them.
+double Exponents(const double l[4], const V2* f0, const V2* f1, const V2* f2, const V2* f3, int n,
+                 V2* e) {
+    const V2 a = Splat(l[0]), b = Splat(l[1]), c = Splat(l[2]), d = Splat(l[3]);
+    V2 top = Splat(-1e300);
+    for (int i = 0; i < n; ++i) {
+        e[i] = a * f0[i] + b * f1[i] + c * f2[i] + d * f3[i];
+        const I2 above = e[i] > top;
+        top = (V2)(((I2)e[i] & above) | ((I2)top & ~above));
+    }
+    return std::max(top[0], top[1]);
+}
+
+// ln Z(l) (Z the mean of e^(l.f) over the grid of the maximum-entropy fit) at the multipliers
+// l, with the moments of the distribution it describes (mean) and their covariance (cov,
+// 4 x 4): the convex dual of the fit is ln Z(l) - l.c. The products of two harmonics are
+// harmonics up to the fourth (cos^2 t = (1 + cos 2t) / 2, cos t sin 2t = (sin t + sin 3t) / 2,
+// ...), so eight sums give them all.
+double LogPartition(const double l[4], double mean[4], double cov[16]) {
+    constexpr int kPairs = GridTables::kEntropyPairs;
+    const GridTables& g = Tables();
+    V2 e[kPairs];
+    const double top =
+        Exponents(l, g.harmonic[0], g.harmonic[1], g.harmonic[2], g.harmonic[3], kPairs, e);
+    // Each weight once, into all nine sums (kept in registers).
+    const V2 shift = Splat(top);
+    V2 z = Splat(0.0), a0 = z, a1 = z, a2 = z, a3 = z, a4 = z, a5 = z, a6 = z, a7 = z;
+    for (int i = 0; i < kPairs; ++i) {
+        const V2 w = ExpNonPositive(e[i] - shift);
+        z += w;
+        a0 += w * g.harmonic[0][i];
+        a1 += w * g.harmonic[1][i];
+        a2 += w * g.harmonic[2][i];
+        a3 += w * g.harmonic[3][i];
+        a4 += w * g.harmonic[4][i];
+        a5 += w * g.harmonic[5][i];
+        a6 += w * g.harmonic[6][i];
+        a7 += w * g.harmonic[7][i];
+    }
+    const double zs = z[0] + z[1];
+    const V2 sum[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+    double h[8];  // E cos t, E sin t, E cos 2t, ..., E sin 4t
+    for (int k = 0; k < 8; ++k) h[k] = (sum[k][0] + sum[k][1]) / zs;
+    const double c1 = h[0], s1 = h[1], c2 = h[2], s2 = h[3], c3 = h[4], s3 = h[5], c4 = h[6],
+                 s4 = h[7];
+    const double products[16] = {
+        0.5 * (1.0 + c2), 0.5 * s2,         0.5 * (c1 + c3),  0.5 * (s1 + s3),
+        0.5 * s2,         0.5 * (1.0 - c2), 0.5 * (s3 - s1),  0.5 * (c1 - c3),
+        0.5 * (c1 + c3),  0.5 * (s3 - s1),  0.5 * (1.0 + c4), 0.5 * s4,
+        0.5 * (s1 + s3),  0.5 * (c1 - c3),  0.5 * s4,         0.5 * (1.0 - c4)};
+    for (int a = 0; a < 4; ++a) mean[a] = h[a];
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b) cov[4 * a + b] = products[4 * a + b] - mean[a] * mean[b];
+    return std::log(zs / kEntropyGrid) + top;
+}
+
+// Solves (H + ridge) s = -g for the 4 x 4 covariance H by Gaussian elimination with partial
+// pivoting; false when singular. The small ridge keeps a degenerate direction finite.
+bool NewtonStep(const double H[16], const double g[4], double s[4]) {
+    double a[4][5];
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) a[i][j] = H[4 * i + j] + (i == j ? 1e-12 : 0.0);
+        a[i][4] = -g[i];
+    }
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 4; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+        if (!(std::fabs(a[pivot][col]) > 0.0)) return false;
+        if (pivot != col)
+            for (int j = 0; j < 5; ++j) std::swap(a[pivot][j], a[col][j]);
+        for (int r = col + 1; r < 4; ++r) {
+            const double f = a[r][col] / a[col][col];
+            for (int j = col; j < 5; ++j) a[r][j] -= f * a[col][j];
+        }
+    }
+    for (int i = 3; i >= 0; --i) {
+        double v = a[i][4];
+        for (int j = i + 1; j < 4; ++j) v -= a[i][j] * s[j];
+        s[i] = v / a[i][i];
+    }
+    return std::isfinite(s[0]) && std::isfinite(s[1]) && std::isfinite(s[2]) && std::isfinite(s[3]);
 }
 
 }  // namespace
 
-bool InvertComplex(std::vector<cd> a, int m, std::vector<cd>& inverse) {
+bool InvertComplex(const cd* in, int m, cd* inverse) {
+    if (m <= 0 || m > kMaxMatrixOrder) return false;
     const std::size_t n = static_cast<std::size_t>(m);
-    if (m <= 0 || a.size() < n * n) return false;
-    inverse.assign(n * n, cd(0.0, 0.0));
+    cd a[kMaxMatrixOrder * kMaxMatrixOrder];
+    std::copy(in, in + n * n, a);
+    std::fill(inverse, inverse + n * n, cd(0.0, 0.0));
     for (std::size_t i = 0; i < n; ++i) inverse[i * n + i] = 1.0;
+    // Magnitudes compared by their squares (no square root).
     double scale = 0.0;
-    for (std::size_t i = 0; i < n * n; ++i) scale = std::max(scale, std::abs(a[i]));
+    for (std::size_t i = 0; i < n * n; ++i) scale = std::max(scale, std::norm(a[i]));
     if (!(scale > 0.0) || !std::isfinite(scale)) return false;
     for (std::size_t col = 0; col < n; ++col) {
         std::size_t pivot = col;
         for (std::size_t r = col + 1; r < n; ++r)
-            if (std::abs(a[r * n + col]) > std::abs(a[pivot * n + col])) pivot = r;
-        if (std::abs(a[pivot * n + col]) <= 1e-13 * scale) return false;
+            if (std::norm(a[r * n + col]) > std::norm(a[pivot * n + col])) pivot = r;
+        if (std::norm(a[pivot * n + col]) <= 1e-26 * scale) return false;
         if (pivot != col)
             for (std::size_t c = 0; c < n; ++c) {
                 std::swap(a[pivot * n + c], a[col * n + c]);
@@ -119,6 +303,48 @@ bool InvertComplex(std::vector<cd> a, int m, std::vector<cd>& inverse) {
     return true;
 }
 
+bool InvertHermitian(const cd* a, int m, cd* inverse) {
+    if (m <= 0 || m > kMaxMatrixOrder) return false;
+    // a = L L^H with L lower triangular, its diagonal real and positive (from the lower half
+    // of a); then a^-1 = W^H W with W = L^-1.
+    double top = 0.0;
+    for (int i = 0; i < m; ++i) top = std::max(top, a[i * m + i].real());
+    if (!(top > 0.0) || !std::isfinite(top)) return false;
+    cd L[kMaxMatrixOrder][kMaxMatrixOrder] = {}, W[kMaxMatrixOrder][kMaxMatrixOrder] = {};
+    double diag[kMaxMatrixOrder];
+    for (int j = 0; j < m; ++j) {
+        double d = a[j * m + j].real();
+        for (int k = 0; k < j; ++k) d -= std::norm(L[j][k]);
+        // As good as singular: its last direction holds less than the rounding of the rest.
+        if (!(d > 1e-13 * top)) return false;
+        diag[j] = std::sqrt(d);
+        L[j][j] = diag[j];
+        for (int i = j + 1; i < m; ++i) {
+            cd v = a[i * m + j];
+            for (int k = 0; k < j; ++k) v -= L[i][k] * std::conj(L[j][k]);
+            L[i][j] = v / diag[j];
+        }
+    }
+    for (int j = 0; j < m; ++j) {
+        W[j][j] = 1.0 / diag[j];
+        for (int i = j + 1; i < m; ++i) {
+            cd v = 0.0;
+            for (int k = j; k < i; ++k) v += L[i][k] * W[k][j];
+            W[i][j] = -v / diag[i];
+        }
+    }
+    for (int r = 0; r < m; ++r)
+        for (int c = r; c < m; ++c) {
+            cd v = 0.0;
+            for (int k = c; k < m; ++k) v += std::conj(W[k][r]) * W[k][c];
+            inverse[r * m + c] = v;
+            inverse[c * m + r] = std::conj(v);
+        }
+    inverse[0] = inverse[0].real();
+    for (int r = 1; r < m; ++r) inverse[r * m + r] = inverse[r * m + r].real();
+    return true;
+}
+
 bool CDirectionalEstimator::FromTriplet(const cd* S, FourierCoefficients& c) {
     const double pp = S[0].real(), uu = S[4].real(), vv = S[8].real();
     const double horizontal = uu + vv;
@@ -137,7 +363,8 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
                                      double k, double h) {
     m_m = static_cast<int>(sensors.size());
     const std::size_t m = sensors.size();
-    m_steer.assign(static_cast<std::size_t>(kGrid) * m, cd(0.0, 0.0));
+    const GridTables& grid = Tables();
+    m_steer.resize(static_cast<std::size_t>(kGrid) * m);
     const double omega = kTwoPi * f;
     for (std::size_t s = 0; s < m; ++s) {
         const DirectionalSensor& q = sensors[s];
@@ -146,51 +373,123 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
             gh = CLinearWaveTheory::HorizontalVelocityResponse(omega, k, q.z, h);
             gv = CLinearWaveTheory::VerticalVelocityResponse(omega, k, q.z, h);
         }
+        cd turns[kGrid / 2];
         for (int t = 0; t < kGrid; ++t) {
-            const double th = t * kTwoPi / kGrid;
-            const double ct = std::cos(th), st = std::sin(th);
+            const double ct = grid.steerCos[t], st = grid.steerSin[t];
             // Response to e^{i(k.x - omega t)}: horizontal velocity in phase with the
             // elevation along the travel direction, vertical velocity a quarter period ahead.
             const cd H = q.kind == DirectionalSensor::kVelocity
                              ? cd(gh * (q.dE * ct + q.dN * st), -gv * q.dZ)
                              : cd(1.0, 0.0);
-            // The transform of a record Re(C e^{-i omega t}) is proportional to conj(C).
-            const double phase = k * (q.east * ct + q.north * st);
-            m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * std::polar(1.0, phase));
+            // The transform of a record Re(C e^{-i omega t}) is proportional to conj(C). A
+            // sensor at the origin has no phase (cos 0 = 1, sin 0 = 0, the zero's sign kept);
+            // the opposite direction has the phase turned in sign, so its turn is the conjugate.
+            cd turn;
+            if (t >= kGrid / 2) {
+                turn = std::conj(turns[t - kGrid / 2]);
+            } else {
+                const double phase = k * (q.east * ct + q.north * st);
+                turn = phase == 0.0 ? cd(1.0, phase) : std::polar(1.0, phase);
+                turns[t] = turn;
+            }
+            m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * turn);
         }
     }
-    // Outer products g g^H of each direction, as (re, im) pairs.
+    // Outer products g g^H of each direction. They are Hermitian to the last bit (the real
+    // parts of (r, c) and (c, r) are the same products, the imaginary parts the same difference
+    // with its sign turned, and zero on the diagonal), so only the M x M values on and above
+    // the diagonal are kept (for each row r: the real part of (r, r), then the real and
+    // imaginary parts of (r, c) for c > r), value by value over the directions.
     const std::size_t mm = m * m;
-    m_outer.assign(static_cast<std::size_t>(kGrid) * 2 * mm, 0.0);
-    for (int t = 0; t < kGrid; ++t) {
-        const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
-        double* p = &m_outer[static_cast<std::size_t>(t) * 2 * mm];
-        for (std::size_t r = 0; r < m; ++r)
-            for (std::size_t c = 0; c < m; ++c) {
-                const double re = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
-                const double im = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
-                p[2 * (r * m + c)] = re;
-                p[2 * (r * m + c) + 1] = im;
+    m_upperByValue.resize(static_cast<std::size_t>(kGrid) * mm);
+    std::size_t u = 0;
+    for (std::size_t r = 0; r < m; ++r)
+        for (std::size_t c = r; c < m; ++c) {
+            double* re = &m_upperByValue[u++ * kGrid];
+            double* im = c > r ? &m_upperByValue[u++ * kGrid] : nullptr;
+            for (int t = 0; t < kGrid; ++t) {
+                const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
+                re[t] = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
+                if (im) im[t] = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
             }
+        }
+}
+
+namespace {
+
+// out[v] = sum of w[t] rows[v x kGrid + t] over the kGrid directions, for n rows: two
+// directions at a time, six rows at once (so that each pair of weights is read once for them).
+void DotRows(const double* w, const double* rows, std::size_t n, double* out) {
+    constexpr std::size_t kGrid = CDirectionalEstimator::kGrid;
+    static_assert(kGrid % 2 == 0);
+    std::size_t v = 0;
+    for (; v + 6 <= n; v += 6) {
+        const double* r = rows + v * kGrid;
+        V2 a0 = Splat(0.0), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
+        for (std::size_t t = 0; t < kGrid; t += 2) {
+            const V2 x = Load2(w + t);
+            a0 += x * Load2(r + t);
+            a1 += x * Load2(r + kGrid + t);
+            a2 += x * Load2(r + 2 * kGrid + t);
+            a3 += x * Load2(r + 3 * kGrid + t);
+            a4 += x * Load2(r + 4 * kGrid + t);
+            a5 += x * Load2(r + 5 * kGrid + t);
+        }
+        const V2 sums[6] = {a0, a1, a2, a3, a4, a5};
+        for (std::size_t j = 0; j < 6; ++j) out[v + j] = sums[j][0] + sums[j][1];
+    }
+    for (; v < n; ++v) {
+        const double* r = rows + v * kGrid;
+        V2 a = Splat(0.0);
+        for (std::size_t t = 0; t < kGrid; t += 2) a += Load2(w + t) * Load2(r + t);
+        out[v] = a[0] + a[1];
     }
 }
 
-bool CDirectionalEstimator::Capon(const std::vector<cd>& inverse, std::vector<double>& d) const {
-    // g^H A g = sum over r, c of A_rc conj(g_r conj(g_c)): a real dot product with the outer
-    // product kept for each direction.
-    const std::size_t mm = static_cast<std::size_t>(m_m) * static_cast<std::size_t>(m_m);
-    std::vector<double> a(2 * mm);
-    for (std::size_t e = 0; e < mm; ++e) {
-        a[2 * e] = inverse[e].real();
-        a[2 * e + 1] = inverse[e].imag();
+}  // namespace
+
+bool CDirectionalEstimator::Capon(const cd* inverse, double* d) const {
+    // g^H A g = sum over r, c of Re(A_rc conj(P_rc)) with P = g g^H Hermitian: the diagonal's
+    // A_rr P_rr, and for each pair (r, c), (c, r) above and below it
+    // (A_rc + A_cr).re P_rc.re + (A_rc - A_cr).im P_rc.im.
+    const int m = m_m;
+    const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+    double weight[kMaxMatrixOrder * kMaxMatrixOrder];
+    std::size_t u = 0;
+    for (int r = 0; r < m; ++r)
+        for (int c = r; c < m; ++c) {
+            if (c == r) {
+                weight[u++] = inverse[r * m + r].real();
+            } else {
+                weight[u++] = inverse[r * m + c].real() + inverse[c * m + r].real();
+                weight[u++] = inverse[r * m + c].imag() - inverse[c * m + r].imag();
+            }
+        }
+    // Directions in blocks whose sums stay in registers, two at a time.
+    constexpr int kBlock = 12;
+    static_assert(kGrid % kBlock == 0);
+    double q[kGrid];
+    for (int t0 = 0; t0 < kGrid; t0 += kBlock) {
+        V2 acc0 = Splat(0.0), acc1 = acc0, acc2 = acc0, acc3 = acc0, acc4 = acc0, acc5 = acc0;
+        for (std::size_t v = 0; v < mm; ++v) {
+            const V2 a = Splat(weight[v]);
+            const double* p = &m_upperByValue[v * kGrid + static_cast<std::size_t>(t0)];
+            acc0 += a * Load2(p);
+            acc1 += a * Load2(p + 2);
+            acc2 += a * Load2(p + 4);
+            acc3 += a * Load2(p + 6);
+            acc4 += a * Load2(p + 8);
+            acc5 += a * Load2(p + 10);
+        }
+        const V2 sums[kBlock / 2] = {acc0, acc1, acc2, acc3, acc4, acc5};
+        for (int j = 0; j < kBlock / 2; ++j) {
+            q[t0 + 2 * j] = sums[j][0];
+            q[t0 + 2 * j + 1] = sums[j][1];
+        }
     }
-    d.assign(kGrid, 0.0);
     for (int t = 0; t < kGrid; ++t) {
-        const double* p = &m_outer[static_cast<std::size_t>(t) * 2 * mm];
-        double q = 0.0;
-        for (std::size_t e = 0; e < 2 * mm; ++e) q += a[e] * p[e];
-        if (!(q > 0.0) || !std::isfinite(q)) return false;
-        d[static_cast<std::size_t>(t)] = 1.0 / q;
+        if (!(q[t] > 0.0) || !std::isfinite(q[t])) return false;
+        d[t] = 1.0 / q[t];
     }
     return Normalise(d);
 }
@@ -200,44 +499,161 @@ bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
                                 double h, FourierCoefficients& c) {
     const int m = static_cast<int>(sensors.size());
     const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
-    if (m < 2 || S.size() < mm || !(f > 0.0) || !(k > 0.0) || !(h > 0.0)) return false;
+    if (m < 2 || m > kMaxMatrixOrder || S.size() < mm || !(f > 0.0) || !(k > 0.0) || !(h > 0.0))
+        return false;
     Steering(sensors, f, k, h);
-    std::vector<cd> loaded(S.begin(), S.begin() + static_cast<long>(mm)), inverse;
+    cd loaded[kMaxMatrixOrder * kMaxMatrixOrder], inverse[kMaxMatrixOrder * kMaxMatrixOrder];
+    std::copy(S.begin(), S.begin() + static_cast<long>(mm), loaded);
     Load(loaded, m);
-    std::vector<double> first, d, t;
-    if (!InvertComplex(loaded, m, inverse) || !Capon(inverse, first)) return false;
+    double first[kGrid], d[kGrid], t[kGrid], next[kGrid];
+    if (!InvertHermitian(loaded, m, inverse) || !Capon(inverse, first)) return false;
     // The estimate of Capon is broader than the sea; refine it until the sea it describes
     // gives back the first estimate.
-    d = first;
+    std::copy(first, first + kGrid, d);
     const double dt = kTwoPi / kGrid;
-    std::vector<double> sum(2 * mm);
-    std::vector<cd> model(mm);
+    cd model[kMaxMatrixOrder * kMaxMatrixOrder];
     for (int it = 0; it < kRefinements; ++it) {
-        // The matrix of the sea that the estimate describes: sum of D g g^H over directions.
-        std::fill(sum.begin(), sum.end(), 0.0);
-        for (int th = 0; th < kGrid; ++th) {
-            const double w = d[static_cast<std::size_t>(th)] * dt;
-            if (w <= 0.0) continue;
-            const double* p = &m_outer[static_cast<std::size_t>(th) * 2 * mm];
-            for (std::size_t e = 0; e < 2 * mm; ++e) sum[e] += w * p[e];
-        }
-        for (std::size_t e = 0; e < mm; ++e) model[e] = cd(sum[2 * e], sum[2 * e + 1]);
+        // The matrix of the sea that the estimate describes: sum of D g g^H over directions,
+        // its upper half value by value.
+        double w[kGrid];
+        for (int th = 0; th < kGrid; ++th) w[th] = d[th] * dt;
+        double upper[kMaxMatrixOrder * kMaxMatrixOrder];
+        DotRows(w, m_upperByValue.data(), mm, upper);
+        // Unpacked: each imaginary part below the diagonal is the one above with its sign turned,
+        // exactly the sum of the turned terms.
+        std::size_t u = 0;
+        for (int r = 0; r < m; ++r)
+            for (int col = r; col < m; ++col) {
+                const double re = upper[u++];
+                const double im = col > r ? upper[u++] : 0.0;
+                model[r * m + col] = cd(re, im);
+                if (col > r) model[col * m + r] = cd(re, -im);
+            }
         Load(model, m);
-        if (!InvertComplex(model, m, inverse) || !Capon(inverse, t)) break;
-        std::vector<double> next(d);
-        for (std::size_t i = 0; i < next.size(); ++i)
+        if (!InvertHermitian(model, m, inverse) || !Capon(inverse, t)) break;
+        for (int i = 0; i < kGrid; ++i)
             next[i] = std::max(0.0, d[i] + kRefinementGain * (first[i] - t[i]));
         if (!Normalise(next)) break;
-        d.swap(next);
+        std::copy(next, next + kGrid, d);
     }
     c = Moments(d);
     return true;
 }
 
-bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, int columns,
-                                           float* out) {
-    if (columns <= 0 || !out) return false;
+namespace {
+
+// The multipliers l of the distribution of largest entropy with the moments c on the grid of
+// the fit, by Newton's method on the convex dual from the state of an earlier fit (when it is
+// valid and close) or the von Mises distribution of the same first moment (c1 = c[0] + i c[1]);
+// `state` then holds the last multipliers evaluated. False when the moments cannot be matched
+// to 1e-4 (they lie at the edge of what the grid resolves).
+bool FitEntropy(const double c[4], EntropyFitState& state, double l[4]) {
+    auto gradientNorm = [c](const double m[4]) {
+        double norm = 0.0;
+        for (int a = 0; a < 4; ++a) norm += (m[a] - c[a]) * (m[a] - c[a]);
+        return std::sqrt(norm);
+    };
+    auto dual = [c](const double x[4], double partition) {
+        return partition - (x[0] * c[0] + x[1] * c[1] + x[2] * c[2] + x[3] * c[3]);
+    };
+    EntropyFitState at;  // the point the fit stands on
+    double value = std::numeric_limits<double>::infinity(), gradient = value;
+    if (state.valid) {
+        at = state;
+        value = dual(at.l, at.logPartition);
+        gradient = gradientNorm(at.mean);
+    }
+    // Where that start is not close (or there is none), the von Mises start may be better.
+    if (!(gradient < kEntropyNearStart)) {
+        const double r1 = std::hypot(c[0], c[1]);
+        const double kappa = r1 * (2.0 - r1 * r1) / (1.0 - r1 * r1);
+        EntropyFitState vm;
+        vm.valid = true;
+        vm.l[0] = kappa * c[0] / std::max(r1, 1e-12);
+        vm.l[1] = kappa * c[1] / std::max(r1, 1e-12);
+        vm.logPartition = LogPartition(vm.l, vm.mean, vm.cov);
+        const double vmValue = dual(vm.l, vm.logPartition);
+        if (!(vmValue >= value)) {
+            value = vmValue;
+            at = vm;
+            gradient = gradientNorm(at.mean);
+        }
+    }
+    std::copy(at.l, at.l + 4, l);
+    // Newton's method with backtracking to sufficient decrease. Near the solution the dual
+    // changes by less than its own rounding; there a step counts when it shrinks the gradient,
+    // and the fit ends when it no longer does: with the moments matched to about the rounding
+    // of their sums, whatever the start.
+    double previous = -1.0;  // gradient before the last full step, if it was one
+    for (int it = 0;
+         it < kEntropyIterations && std::isfinite(value) && gradient > kEntropyTolerance; ++it) {
+        const double g[4] = {at.mean[0] - c[0], at.mean[1] - c[1], at.mean[2] - c[2],
+                             at.mean[3] - c[3]};
+        double step[4];
+        if (!NewtonStep(at.cov, g, step)) break;
+        // Close to the solution Newton's method squares the gradient (by the factor its last
+        // full step showed): when the next one is due below the tolerance, the step needs no
+        // check, and leaves the moments matched to about the rounding of their sums.
+        const double predicted =
+            previous > 0.0 ? gradient / (previous * previous) * gradient * gradient : 1.0;
+        if (gradient < kEntropyFinalStep ||
+            (gradient < kEntropyQuadratic && predicted < 0.1 * kEntropyTolerance)) {
+            for (int a = 0; a < 4; ++a) l[a] = at.l[a] + step[a];
+            break;
+        }
+        double decrement = 0.0;
+        for (int a = 0; a < 4; ++a) decrement -= g[a] * step[a];
+        EntropyFitState next;
+        next.valid = true;
+        double t = 1.0, nextValue = value;
+        bool accepted = false;
+        for (int k = 0; k < 40; ++k, t *= 0.5) {
+            for (int a = 0; a < 4; ++a) next.l[a] = at.l[a] + t * step[a];
+            next.logPartition = LogPartition(next.l, next.mean, next.cov);
+            nextValue = dual(next.l, next.logPartition);
+            if (!std::isfinite(nextValue)) continue;
+            if (nextValue <= value - 1e-4 * t * decrement) {
+                accepted = true;
+                break;
+            }
+            if (std::fabs(nextValue - value) <= 1e-13 * std::max(1.0, std::fabs(value))) {
+                accepted = gradientNorm(next.mean) < gradient;
+                break;
+            }
+        }
+        if (!accepted) break;
+        previous = t == 1.0 ? gradient : -1.0;
+        at = next;
+        std::copy(at.l, at.l + 4, l);
+        value = nextValue;
+        gradient = gradientNorm(at.mean);
+        // Moments beyond what the grid resolves drive the multipliers without bound.
+        if (std::max({std::fabs(l[0]), std::fabs(l[1]), std::fabs(l[2]), std::fabs(l[3])}) >
+            kMaxMultiplier)
+            break;
+    }
+    state = at;
+    // Close enough is good enough: the moments then agree to far better than the estimate.
+    return gradient < 1e-4;
+}
+
+}  // namespace
+
+bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool from, float* out,
+                                           EntropyFitState* state) {
+    if (!out) return false;
     cd c1(Clamp1(in.a1), Clamp1(in.b1)), c2(Clamp1(in.a2), Clamp1(in.b2));
+    // The second-order direction (half the angle of c2) differs from the first-order one by
+    // its sampling error, a degree or so, even for a symmetric sea, and the broad top of a
+    // spread sea's distribution turns that into a shift of its peak several times as large.
+    // The difference d is taken as d^3 / (d^2 + d0^2): one well below d0 vanishes, one well
+    // above it (a skewed sea, two wave systems) stays.
+    if (std::norm(c1) > 0.0 && std::norm(c2) > 0.0) {
+        const double first = std::arg(c1);
+        const double d = 0.5 * std::arg(c2 * std::polar(1.0, -2.0 * first));
+        const double kept = d * d * d / (d * d + kSecondOrderAlignRad * kSecondOrderAlignRad);
+        c2 = std::polar(std::abs(c2), 2.0 * (first + kept));
+    }
     // The coefficients must be those of a distribution (the Toeplitz matrix of 1, c1, c2
     // positive definite: both reflection coefficients inside the unit circle), and not of a
     // single direction. Otherwise they are brought in as by a slight widening of the
@@ -259,103 +675,39 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
     // D = exp(l1 cos + l2 sin + l3 cos 2 + l4 sin 2) / Z, its multipliers found by Newton's
     // method on the convex dual ln Z(l) - l.c (gradient: moments of D less c; Hessian: their
     // covariance). Unlike the autoregressive (Burg) form it stays single-peaked for a
-    // single-peaked sea.
-    const double c[4] = {c1.real(), c1.imag(), c2.real(), c2.imag()};
-    const std::vector<double>& basis = EntropyBasis();
-    auto dual = [&](const double l[4], double mean[4], double cov[16]) {
-        double top = -1e300;
-        for (int t = 0; t < kEntropyGrid; ++t) {
-            const double* f = &basis[4 * static_cast<std::size_t>(t)];
-            top = std::max(top, l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3]);
+    // single-peaked sea. Moments of a distribution narrower than the grid resolves are
+    // widened (by the 2.6 degrees of kMaxR1) until they can be met.
+    double l[4];
+    EntropyFitState fit;
+    ok = false;
+    for (int attempt = 0; attempt < kEntropyWidenings && !ok; ++attempt) {
+        if (attempt > 0) {
+            c1 *= kMaxR1;
+            c2 *= kMaxR1 * kMaxR1 * kMaxR1 * kMaxR1;
         }
-        double z = 0.0;
-        if (mean) std::fill(mean, mean + 4, 0.0);
-        if (cov) std::fill(cov, cov + 16, 0.0);
-        for (int t = 0; t < kEntropyGrid; ++t) {
-            const double* f = &basis[4 * static_cast<std::size_t>(t)];
-            const double w = std::exp(l[0] * f[0] + l[1] * f[1] + l[2] * f[2] + l[3] * f[3] - top);
-            z += w;
-            if (mean)
-                for (int a = 0; a < 4; ++a) mean[a] += w * f[a];
-            if (cov)
-                for (int a = 0; a < 4; ++a)
-                    for (int b = 0; b < 4; ++b) cov[4 * a + b] += w * f[a] * f[b];
-        }
-        if (mean)
-            for (int a = 0; a < 4; ++a) mean[a] /= z;
-        if (cov)
-            for (int a = 0; a < 4; ++a)
-                for (int b = 0; b < 4; ++b) cov[4 * a + b] = cov[4 * a + b] / z - mean[a] * mean[b];
-        return std::log(z / kEntropyGrid) + top -
-               (l[0] * c[0] + l[1] * c[1] + l[2] * c[2] + l[3] * c[3]);
-    };
-    // Start from the von Mises distribution of the same first moment.
-    const double r1 = std::abs(c1);
-    const double kappa = r1 * (2.0 - r1 * r1) / (1.0 - r1 * r1);
-    double l[4] = {kappa * c1.real() / std::max(r1, 1e-12), kappa * c1.imag() / std::max(r1, 1e-12),
-                   0.0, 0.0};
-    double mean[4], cov[16];
-    double value = dual(l, mean, cov);
-    bool converged = false;
-    for (int it = 0; it < 60 && std::isfinite(value); ++it) {
-        double g[4], norm = 0.0;
-        for (int a = 0; a < 4; ++a) {
-            g[a] = mean[a] - c[a];
-            norm += g[a] * g[a];
-        }
-        if (std::sqrt(norm) < 1e-9) {
-            converged = true;
-            break;
-        }
-        std::vector<cd> h(16), hinv;
-        for (int e = 0; e < 16; ++e)
-            h[static_cast<std::size_t>(e)] = cov[e] + (e % 5 == 0 ? 1e-12 : 0.0);
-        if (!InvertComplex(h, 4, hinv)) break;
-        double step[4] = {0, 0, 0, 0};
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b)
-                step[a] -= hinv[static_cast<std::size_t>(4 * a + b)].real() * g[b];
-        double t = 1.0, next[4], nextValue = value;
-        for (int k = 0; k < 40; ++k, t *= 0.5) {
-            for (int a = 0; a < 4; ++a) next[a] = l[a] + t * step[a];
-            nextValue = dual(next, nullptr, nullptr);
-            if (std::isfinite(nextValue) && nextValue <= value) break;
-        }
-        if (!(nextValue <= value)) break;
-        std::copy(next, next + 4, l);
-        value = dual(l, mean, cov);
+        const double c[4] = {c1.real(), c1.imag(), c2.real(), c2.imag()};
+        fit = state && attempt == 0 ? *state : EntropyFitState{};
+        ok = FitEntropy(c, fit, l);
     }
-    // Close enough is good enough: the moments then agree to far better than the estimate.
-    if (!converged) {
-        double norm = 0.0;
-        for (int a = 0; a < 4; ++a) norm += (mean[a] - c[a]) * (mean[a] - c[a]);
-        if (!(std::sqrt(norm) < 1e-4)) return false;
+    if (!ok) return false;
+    if (state) *state = fit;
+    // Each column the mean of D over its sub-directions.
+    constexpr int kPairs = GridTables::kSubPairs;
+    const auto& sub = Tables().sub[from ? 1 : 0];
+    V2 e[kPairs];
+    const V2 shift = Splat(Exponents(l, sub[0], sub[1], sub[2], sub[3], kPairs, e));
+    double v[kColumns];
+    for (int col = 0; col < kColumns; ++col) {
+        V2 acc = Splat(0.0);
+        for (int i = 0; i < kColumnSamples / 2; ++i)
+            acc += ExpNonPositive(e[col * (kColumnSamples / 2) + i] - shift);
+        v[col] = (acc[0] + acc[1]) / kColumnSamples;
     }
-    const double width = 360.0 / columns;
-    std::vector<double> v(static_cast<std::size_t>(columns), 0.0);
-    double top = -1e300;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int col = 0; col < columns; ++col) {
-            double acc = 0.0;
-            for (int s = 0; s < kColumnSamples; ++s) {
-                const double compass = col * width + ((s + 0.5) / kColumnSamples - 0.5) * width;
-                const double towards = from ? compass - 180.0 : compass;
-                const double th = (90.0 - towards) / kDegPerRad;
-                const double e = l[0] * std::cos(th) + l[1] * std::sin(th) +
-                                 l[2] * std::cos(2.0 * th) + l[3] * std::sin(2.0 * th);
-                if (pass == 0)
-                    top = std::max(top, e);
-                else
-                    acc += std::exp(e - top);
-            }
-            if (pass == 1) v[static_cast<std::size_t>(col)] = acc / kColumnSamples;
-        }
-    }
+    const double width = 360.0 / kColumns;
     double sum = 0.0;
     for (double x : v) sum += x * width;
     if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-    for (int col = 0; col < columns; ++col)
-        out[col] = static_cast<float>(v[static_cast<std::size_t>(col)] / sum);
+    for (int col = 0; col < kColumns; ++col) out[col] = static_cast<float>(v[col] / sum);
     return true;
 }
 

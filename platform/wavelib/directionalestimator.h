@@ -31,10 +31,23 @@ struct DirectionalSensor {
     double z = 0.0;
 };
 
+// Largest order of the complex matrices inverted here (sensors of the maximum-likelihood
+// estimate, the Hessian of the maximum-entropy fit).
+inline constexpr int kMaxMatrixOrder = 8;
+
+// The fit of a maximum-entropy distribution at the last multipliers l it evaluated: ln Z(l),
+// the moments of the distribution they describe and their covariance.
+struct EntropyFitState {
+    bool valid = false;
+    double l[4] = {}, logPartition = 0.0, mean[4] = {}, cov[16] = {};
+};
+
 class CDirectionalEstimator {
   public:
     // Directions of the internal estimate of the spreading function (2 degrees).
     static constexpr int kGrid = 180;
+    // Compass columns of the full distribution (4 degrees each).
+    static constexpr int kColumns = 90;
 
     // Coefficients of the triplet (elevation-like series, east velocity, north velocity) from
     // its 3 x 3 cross-spectral matrix (row-major, S[m][n] = <X_m conj(X_n)>); only the co-spectra
@@ -45,16 +58,20 @@ class CDirectionalEstimator {
     // Maximum-likelihood estimate (Capon) of the spreading function for M sensors with the
     // M x M cross-spectral matrix S at frequency f (Hz), wave number k and depth h, refined by
     // the iteration that makes the estimate reproduce the measured matrix. False when the
-    // matrix cannot be inverted or gives no estimate.
+    // matrix cannot be inverted or gives no estimate, or with more than kMaxMatrixOrder sensors.
     bool Mlm(const std::vector<std::complex<double>>& S,
              const std::vector<DirectionalSensor>& sensors, double f, double k, double h,
              FourierCoefficients& c);
 
-    // Spreading function on `columns` compass directions col x (360 / columns) degrees, each
-    // the mean of D over its own column, in the convention of DirectionDegrees (`from`), per
-    // degree: the values times the column width add up to 1. The maximum-entropy estimate of
-    // the four coefficients; non-negative. False when the coefficients give no distribution.
-    static bool MaximumEntropy(const FourierCoefficients& c, bool from, int columns, float* out);
+    // Spreading function on the kColumns compass directions col x (360 / kColumns) degrees,
+    // each the mean of D over its own column, in the convention of DirectionDegrees (`from`),
+    // per degree: the values times the column width add up to 1. The maximum-entropy estimate
+    // of the four coefficients; non-negative. False when the coefficients give no distribution.
+    // `state` (optional), in: where the fit may start (that of a similar distribution, as of
+    // the neighbouring frequency, makes it shorter); out: that of this distribution, when there
+    // is one. The result is the same, to the fit's rounding, from any start.
+    static bool MaximumEntropy(const FourierCoefficients& c, bool from, float* out,
+                               EntropyFitState* state = nullptr);
 
     // Compass degrees [0, 360) of a mathematical direction (radians, towards): clockwise from
     // north, "from" adds half a turn.
@@ -63,18 +80,23 @@ class CDirectionalEstimator {
     static double SpreadDegrees(double a1, double b1);
 
   private:
-    // D on the internal grid from S^{-1} and the steering vectors; false when not positive.
-    bool Capon(const std::vector<std::complex<double>>& inverse, std::vector<double>& d) const;
+    // D on the internal grid (kGrid values) from S^{-1} (M x M) and the steering vectors;
+    // false when not positive.
+    bool Capon(const std::complex<double>* inverse, double* d) const;
     void Steering(const std::vector<DirectionalSensor>& sensors, double f, double k, double h);
 
     int m_m = 0;
     std::vector<std::complex<double>> m_steer;  // kGrid x M
-    std::vector<double> m_outer;                // kGrid x M x M x (re, im) of g g^H
+    // The upper half of g g^H (M x M values, see Steering) x kGrid.
+    std::vector<double> m_upperByValue;
 };
 
-// Inverse of the M x M complex matrix a (row-major) by Gauss-Jordan elimination with partial
-// pivoting; false when singular.
-bool InvertComplex(std::vector<std::complex<double>> a, int m,
-                   std::vector<std::complex<double>>& inverse);
+// Inverse of the M x M complex matrix a (row-major, M at most kMaxMatrixOrder) by Gauss-Jordan
+// elimination with partial pivoting; false when singular or too large.
+bool InvertComplex(const std::complex<double>* a, int m, std::complex<double>* inverse);
+// Inverse of the M x M Hermitian positive definite matrix a (row-major, M at most
+// kMaxMatrixOrder; its lower half read) by its Cholesky factor; Hermitian to the last bit.
+// False when not positive definite to well beyond the rounding of its largest diagonal value.
+bool InvertHermitian(const std::complex<double>* a, int m, std::complex<double>* inverse);
 
 }  // namespace tessalinax

@@ -2,34 +2,181 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <kissfft.hh>
 
 #include "platform/wavelib/linearwavetheory.h"
+#include "platform/wavelib/vector2.h"
 
 namespace tessalinax {
 
+namespace {
+
+bool PowerOfTwo(std::size_t n) { return n >= 4 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+// A transform of one length and direction: for powers of two our own radix-2 transform on
+// split real and imaginary parts, two butterflies at a time; kissfft for the other lengths.
 struct CFftPlans::Plan {
-    Plan(std::size_t n, bool inv) : size(n), inverse(inv), fft(n, inv) {}
+    Plan(std::size_t n, bool inv) : size(n), inverse(inv) {
+        const double sign = inv ? 1.0 : -1.0;
+        // e^{+-2 pi i k / 2n} for k < n: the twiddles that join the halves of a real series
+        // of 2n values packed into n complex ones.
+        half.resize(n);
+        for (std::size_t k = 0; k < n; ++k)
+            half[k] = std::polar(1.0, sign * kPi * static_cast<double>(k) / static_cast<double>(n));
+        if (!PowerOfTwo(n)) {
+            fft = std::make_unique<kissfft<double>>(n, inv);
+            return;
+        }
+        std::size_t bits = 0;
+        while ((std::size_t{1} << bits) < n) ++bits;
+        reversed.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t r = 0;
+            for (std::size_t b = 0; b < bits; ++b) r |= ((i >> b) & 1u) << (bits - 1 - b);
+            reversed[i] = static_cast<uint32_t>(r);
+        }
+        // The stage that joins halves of h values: e^{+-i pi j / h} for j < h, from h - 1 on.
+        twRe.resize(n);
+        twIm.resize(n);
+        for (std::size_t h = 1; h < n; h *= 2)
+            for (std::size_t j = 0; j < h; ++j) {
+                const std::complex<double> w =
+                    std::polar(1.0, sign * kPi * static_cast<double>(j) / static_cast<double>(h));
+                twRe[h - 1 + j] = w.real();
+                twIm[h - 1 + j] = w.imag();
+            }
+        re.resize(n);
+        im.resize(n);
+    }
+
+    void Run(const std::complex<double>* in, std::complex<double>* out) {
+        if (fft) {
+            fft->transform(in, out);
+            return;
+        }
+        const std::size_t n = size;
+        for (std::size_t i = 0; i < n; ++i) {
+            re[i] = in[reversed[i]].real();
+            im[i] = in[reversed[i]].imag();
+        }
+        double* x = re.data();
+        double* y = im.data();
+        for (std::size_t k = 0; k < n; k += 2) {
+            const double ar = x[k], ai = y[k], br = x[k + 1], bi = y[k + 1];
+            x[k] = ar + br;
+            y[k] = ai + bi;
+            x[k + 1] = ar - br;
+            y[k + 1] = ai - bi;
+        }
+        for (std::size_t h = 2; h < n; h *= 2) {
+            const double* wr = &twRe[h - 1];
+            const double* wi = &twIm[h - 1];
+            for (std::size_t k = 0; k < n; k += 2 * h)
+                for (std::size_t j = 0; j < h; j += 2) {
+                    double* x0 = x + k + j;
+                    double* y0 = y + k + j;
+                    const V2 ar = Load2(x0), ai = Load2(y0);
+                    const V2 br = Load2(x0 + h), bi = Load2(y0 + h);
+                    const V2 cr = Load2(wr + j), ci = Load2(wi + j);
+                    const V2 tr = br * cr - bi * ci, ti = br * ci + bi * cr;
+                    Store2(x0, ar + tr);
+                    Store2(y0, ai + ti);
+                    Store2(x0 + h, ar - tr);
+                    Store2(y0 + h, ai - ti);
+                }
+        }
+        for (std::size_t i = 0; i < n; ++i) out[i] = {x[i], y[i]};
+    }
+
     std::size_t size;
     bool inverse;
-    kissfft<double> fft;
+    std::unique_ptr<kissfft<double>> fft;
+    std::vector<std::complex<double>> half;
+    std::vector<uint32_t> reversed;
+    std::vector<double> twRe, twIm, re, im;
 };
 
 CFftPlans::CFftPlans() = default;
 CFftPlans::~CFftPlans() = default;
 
-void CFftPlans::Transform(std::size_t n, bool inverse, const std::complex<double>* in,
-                          std::complex<double>* out) {
-    for (auto& p : m_plans) {
-        if (p->size == n && p->inverse == inverse) {
-            p->fft.transform(in, out);
-            return;
-        }
-    }
+CFftPlans::Plan& CFftPlans::PlanOf(std::size_t n, bool inverse) {
+    for (auto& p : m_plans)
+        if (p->size == n && p->inverse == inverse) return *p;
     // A handful of lengths per burst configuration; keep the most recent ones.
     if (m_plans.size() >= 12) m_plans.erase(m_plans.begin());
     m_plans.push_back(std::make_unique<Plan>(n, inverse));
-    m_plans.back()->fft.transform(in, out);
+    return *m_plans.back();
+}
+
+void CFftPlans::Transform(std::size_t n, bool inverse, const std::complex<double>* in,
+                          std::complex<double>* out) {
+    PlanOf(n, inverse).Run(in, out);
+}
+
+void CFftPlans::RealForward(std::size_t n, const double* x, std::complex<double>* X) {
+    if (n == 0) return;
+    if (n % 2 != 0) {
+        m_work.resize(n);
+        m_work2.resize(n);
+        for (std::size_t i = 0; i < n; ++i) m_work[i] = {x[i], 0.0};
+        Transform(n, false, m_work.data(), m_work2.data());
+        std::copy(m_work2.begin(), m_work2.begin() + static_cast<long>(n / 2 + 1), X);
+        return;
+    }
+    // z_j = x_2j + i x_2j+1; with Z its transform, X_k = E_k + e^{-i pi k / h} O_k, where
+    // E_k = (Z_k + conj Z_h-k) / 2 and O_k = (Z_k - conj Z_h-k) / 2i are the even and odd
+    // samples' transforms.
+    const std::size_t h = n / 2;
+    Plan& plan = PlanOf(h, false);
+    m_work.resize(h);
+    m_work2.resize(h);
+    for (std::size_t j = 0; j < h; ++j) m_work[j] = {x[2 * j], x[2 * j + 1]};
+    plan.Run(m_work.data(), m_work2.data());
+    const std::complex<double>* Z = m_work2.data();
+    X[0] = {Z[0].real() + Z[0].imag(), 0.0};
+    X[h] = {Z[0].real() - Z[0].imag(), 0.0};
+    for (std::size_t k = 1; k < h; ++k) {
+        const std::complex<double> a = Z[k], b = std::conj(Z[h - k]);
+        const std::complex<double> even = 0.5 * (a + b);
+        const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (a - b);
+        X[k] = even + plan.half[k] * odd;
+    }
+}
+
+void CFftPlans::RealInverse(std::size_t n, const std::complex<double>* X, double* x) {
+    if (n == 0) return;
+    if (n % 2 != 0) {
+        m_work.resize(n);
+        m_work2.resize(n);
+        for (std::size_t k = 0; k <= n / 2; ++k) m_work[k] = X[k];
+        for (std::size_t k = 1; k <= n / 2; ++k) m_work[n - k] = std::conj(X[k]);
+        m_work[0] = {X[0].real(), 0.0};
+        Transform(n, true, m_work.data(), m_work2.data());
+        for (std::size_t i = 0; i < n; ++i) x[i] = m_work2[i].real();
+        return;
+    }
+    // The even samples' transform is X_k + X_k+h, the odd ones' (X_k - X_k+h) e^{i pi k / h},
+    // with X_k+h = conj X_h-k; one inverse of h points gives z_j = x_2j + i x_2j+1.
+    const std::size_t h = n / 2;
+    Plan& plan = PlanOf(h, true);
+    m_work.resize(h);
+    m_work2.resize(h);
+    for (std::size_t k = 0; k < h; ++k) {
+        const std::complex<double> a = k == 0 ? std::complex<double>(X[0].real(), 0.0) : X[k];
+        const std::complex<double> b =
+            k == 0 ? std::complex<double>(X[h].real(), 0.0) : std::conj(X[h - k]);
+        const std::complex<double> even = a + b;
+        const std::complex<double> odd = (a - b) * plan.half[k];
+        m_work[k] = even + std::complex<double>(0.0, 1.0) * odd;
+    }
+    plan.Run(m_work.data(), m_work2.data());
+    for (std::size_t j = 0; j < h; ++j) {
+        x[2 * j] = m_work2[j].real();
+        x[2 * j + 1] = m_work2[j].imag();
+    }
 }
 
 void Detrend(double* x, std::size_t n) {
@@ -97,18 +244,14 @@ bool CSpectrumEstimator::Estimate(CFftPlans& fft, const double* x, std::vector<d
     if (m_segment == 0 || m_segments == 0) return false;
     const std::size_t L = m_segment;
     const std::size_t half = L / 2;
-    m_in.resize(L);
-    m_out.resize(L);
+    m_out.resize(half + 1);
     m_acc.assign(half + 1, 0.0);
     double wss = 0.0;
     for (double w : m_window) wss += w * w;
-    std::vector<double> seg(L);
+    m_seg.resize(L);
     for (std::size_t s = 0; s < m_segments; ++s) {
-        const double* p = x + s * (L / 2);
-        std::copy(p, p + L, seg.begin());
-        Detrend(seg.data(), L);
-        for (std::size_t i = 0; i < L; ++i) m_in[i] = {seg[i] * m_window[i], 0.0};
-        fft.Transform(L, false, m_in.data(), m_out.data());
+        WindowedSegment(x + s * (L / 2));
+        fft.RealForward(L, m_seg.data(), m_out.data());
         for (std::size_t j = 0; j <= half; ++j) m_acc[j] += std::norm(m_out[j]);
     }
     // One-sided density: 2 |X|^2 / (fs sum w^2), the DC and Nyquist values once.
@@ -123,9 +266,8 @@ bool CSpectrumEstimator::Estimate(CFftPlans& fft, const double* x, std::vector<d
     std::vector<double> whole(x, x + m_samples);
     Detrend(whole.data(), whole.size());
     const std::size_t n = m_samples;
-    std::vector<std::complex<double>> in(n), out(n);
-    for (std::size_t i = 0; i < n; ++i) in[i] = {whole[i], 0.0};
-    fft.Transform(n, false, in.data(), out.data());
+    std::vector<std::complex<double>> out(n / 2 + 1);
+    fft.RealForward(n, whole.data(), out.data());
     const double dfWhole = m_fs / static_cast<double>(n);
     double burstEnergy = 0.0;
     for (std::size_t j = 1; j <= n / 2; ++j) {
@@ -148,46 +290,57 @@ bool CSpectrumEstimator::EstimateCross(CFftPlans& fft, const std::vector<const d
                                        std::vector<std::complex<double>>& csd) {
     if (m_segment == 0 || m_segments == 0 || x.empty()) return false;
     const std::size_t L = m_segment, half = L / 2, m = x.size();
-    m_in.resize(L);
-    m_out.resize(L);
+    m_out.resize(half + 1);
     csd.assign((half + 1) * m * m, {0.0, 0.0});
     double wss = 0.0;
     for (double w : m_window) wss += w * w;
-    std::vector<double> seg(L);
+    m_seg.resize(L);
     std::vector<std::complex<double>> spec((half + 1) * m);
     for (std::size_t s = 0; s < m_segments; ++s) {
         for (std::size_t a = 0; a < m; ++a) {
-            const double* p = x[a] + s * (L / 2);
-            std::copy(p, p + L, seg.begin());
-            Detrend(seg.data(), L);
-            for (std::size_t i = 0; i < L; ++i) m_in[i] = {seg[i] * m_window[i], 0.0};
-            fft.Transform(L, false, m_in.data(), m_out.data());
+            WindowedSegment(x[a] + s * (L / 2));
+            fft.RealForward(L, m_seg.data(), m_out.data());
             for (std::size_t j = 0; j <= half; ++j) spec[j * m + a] = m_out[j];
         }
+        // The products of (a, b) and (b, a) are conjugates to the last bit: the upper half
+        // is summed, the lower mirrored below.
         for (std::size_t j = 0; j <= half; ++j)
             for (std::size_t a = 0; a < m; ++a)
-                for (std::size_t b = 0; b < m; ++b)
+                for (std::size_t b = a; b < m; ++b)
                     csd[(j * m + a) * m + b] += spec[j * m + a] * std::conj(spec[j * m + b]);
     }
     const double scale = 1.0 / (m_fs * wss * static_cast<double>(m_segments));
     for (std::size_t j = 0; j <= half; ++j) {
         const double k = scale * ((j == 0 || j == half) ? 1.0 : 2.0);
-        for (std::size_t e = 0; e < m * m; ++e) csd[j * m * m + e] *= k;
+        std::complex<double>* c = &csd[j * m * m];
+        for (std::size_t a = 0; a < m; ++a)
+            for (std::size_t b = a; b < m; ++b) {
+                c[a * m + b] *= k;
+                if (b > a) c[b * m + a] = std::conj(c[a * m + b]);
+            }
     }
     return true;
+}
+
+void CSpectrumEstimator::WindowedSegment(const double* x) {
+    const std::size_t L = m_segment;
+    std::copy(x, x + L, m_seg.begin());
+    Detrend(m_seg.data(), L);
+    for (std::size_t i = 0; i < L; ++i) m_seg[i] *= m_window[i];
 }
 
 void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<double>& out) const {
     const std::size_t n = in.size();
     out.assign(n, 0.0);
-    const std::size_t r = m_kernel.size() / 2;
+    const std::size_t width = m_kernel.size(), r = width / 2;
     for (std::size_t j = 0; j < n; ++j) {
-        // The kernel is cut at the ends of the spectrum and renormalised.
+        // The kernel is cut at the ends of the spectrum and renormalised: it takes the
+        // values j - r + q for q from first to last.
+        const std::size_t first = j < r ? r - j : 0;
+        const std::size_t last = std::min(width, n + r - j);
         double sum = 0.0, weight = 0.0;
-        for (std::size_t q = 0; q < m_kernel.size(); ++q) {
-            const long at = static_cast<long>(j) + static_cast<long>(q) - static_cast<long>(r);
-            if (at < 0 || at >= static_cast<long>(n)) continue;
-            sum += m_kernel[q] * in[static_cast<std::size_t>(at)];
+        for (std::size_t q = first; q < last; ++q) {
+            sum += m_kernel[q] * in[j + q - r];
             weight += m_kernel[q];
         }
         out[j] = weight > 0.0 ? sum / weight : 0.0;
@@ -221,14 +374,12 @@ void ReconstructElevation(CFftPlans& fft, const std::vector<double>& x, double s
     std::vector<double> d(x);
     Detrend(d.data(), n);
     const std::size_t m = 2 * n;
-    std::vector<std::complex<double>> in(m), out(m);
-    for (std::size_t i = 0; i < n; ++i) {
-        in[i] = {d[i], 0.0};
-        in[m - 1 - i] = {d[i], 0.0};
-    }
-    fft.Transform(m, false, in.data(), out.data());
+    std::vector<double> even(m);
+    for (std::size_t i = 0; i < n; ++i) even[i] = even[m - 1 - i] = d[i];
+    std::vector<std::complex<double>> out(m / 2 + 1);
+    fft.RealForward(m, even.data(), out.data());
     const std::size_t big = m * upsample;
-    std::vector<std::complex<double>> spec(big, {0.0, 0.0}), res(big);
+    std::vector<std::complex<double>> spec(big / 2 + 1, {0.0, 0.0});
     const double df = samplingHz / static_cast<double>(m);
     for (std::size_t j = 1; j < m / 2; ++j) {
         const double f = static_cast<double>(j) * df;
@@ -236,13 +387,13 @@ void ReconstructElevation(CFftPlans& fft, const std::vector<double>& x, double s
         const double g = response(f);
         if (!(g > 0.0)) continue;
         spec[j] = out[j] / g;
-        spec[big - j] = out[m - j] / g;
     }
-    fft.Transform(big, true, spec.data(), res.data());
+    std::vector<double> res(big);
+    fft.RealInverse(big, spec.data(), res.data());
     // The even extension holds the burst in its first half.
     eta.resize(n * upsample);
     const double norm = 1.0 / static_cast<double>(m);
-    for (std::size_t i = 0; i < eta.size(); ++i) eta[i] = res[i].real() * norm;
+    for (std::size_t i = 0; i < eta.size(); ++i) eta[i] = res[i] * norm;
 }
 
 }  // namespace tessalinax

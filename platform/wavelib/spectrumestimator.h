@@ -13,7 +13,7 @@ class kissfft;
 
 namespace tessalinax {
 
-// FFT plans by length, kept for the life of the process (the burst lengths repeat).
+// FFT plans by length, kept for the life of the context (the burst lengths repeat).
 class CFftPlans {
   public:
     CFftPlans();
@@ -23,10 +23,19 @@ class CFftPlans {
     // Unnormalised complex transform of n points (forward: e^{-i...}).
     void Transform(std::size_t n, bool inverse, const std::complex<double>* in,
                    std::complex<double>* out);
+    // Forward transform of n real values x: the half spectrum X[0 .. n/2]. An even n takes one
+    // complex transform of n/2 points.
+    void RealForward(std::size_t n, const double* x, std::complex<double>* X);
+    // Unnormalised inverse of the half spectrum X[0 .. n/2] of a real series of n values (the
+    // rest is its conjugate mirror; the imaginary parts of X[0] and, for an even n, X[n/2] do
+    // not count): the n real values x.
+    void RealInverse(std::size_t n, const std::complex<double>* X, double* x);
 
   private:
     struct Plan;
+    Plan& PlanOf(std::size_t n, bool inverse);
     std::vector<std::unique_ptr<Plan>> m_plans;
+    std::vector<std::complex<double>> m_work, m_work2;
 };
 
 class CSpectrumEstimator {
@@ -65,9 +74,13 @@ class CSpectrumEstimator {
     std::size_t m_smoothWidth = 1;
     double m_resolution = 0.0;
     double m_bandLow = 0.0;
+    // The segment of L values from x, detrended and windowed, into m_seg.
+    void WindowedSegment(const double* x);
+
     std::vector<double> m_window;
     std::vector<double> m_kernel;
-    std::vector<std::complex<double>> m_in, m_out;
+    std::vector<double> m_seg;
+    std::vector<std::complex<double>> m_out;
     std::vector<double> m_acc;
 };
 

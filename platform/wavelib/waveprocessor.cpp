@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -13,6 +14,7 @@ namespace tessalinax {
 namespace {
 
 using T = WaveThresholds;
+static_assert(CDirectionalEstimator::kColumns == kWaveLibDirections);
 constexpr double kDegToRad = kPi / 180.0;
 constexpr float kMissing = TESSALINAX_MISSING;
 
@@ -66,30 +68,52 @@ double WrapDegrees(double d) {
 }
 
 // Instrument (X, Y, Z) to (east, north, up) for heading, pitch and roll in degrees, with
-// the heading measured from north towards the instrument's X axis less 90 degrees.
-void XyzToEnu(double headingDeg, double pitchDeg, double rollDeg, const double xyz[3], double& east,
-              double& north, double* up = nullptr) {
-    const double a = (headingDeg - 90.0) * kDegToRad;
-    const double hc = headingDeg == 0.0 ? 0.0 : std::cos(a);
-    const double hs = headingDeg == 0.0 ? -1.0 : std::sin(a);
-    const double p = pitchDeg * kDegToRad, r = rollDeg * kDegToRad;
-    const double P[3][3] = {{std::cos(p), -std::sin(r) * std::sin(p), -std::cos(r) * std::sin(p)},
-                            {0.0, std::cos(r), -std::sin(r)},
-                            {std::sin(p), std::sin(r) * std::cos(p), std::cos(r) * std::cos(p)}};
-    double t[3];
-    for (int i = 0; i < 3; ++i) t[i] = P[i][0] * xyz[0] + P[i][1] * xyz[1] + P[i][2] * xyz[2];
-    east = hc * t[0] + hs * t[1];
-    north = -hs * t[0] + hc * t[1];
-    if (up) *up = t[2];
-}
+// the heading measured from north towards the instrument's X axis less 90 degrees. The
+// rotation of the last attitude is kept: a burst's attitude seldom changes from one sample to
+// the next.
+class CAttitudeRotation {
+  public:
+    void Apply(double headingDeg, double pitchDeg, double rollDeg, const double xyz[3],
+               double& east, double& north, double* up = nullptr) {
+        if (!m_valid || headingDeg != m_heading || pitchDeg != m_pitch || rollDeg != m_roll) {
+            const double a = (headingDeg - 90.0) * kDegToRad;
+            m_hc = headingDeg == 0.0 ? 0.0 : std::cos(a);
+            m_hs = headingDeg == 0.0 ? -1.0 : std::sin(a);
+            const double p = pitchDeg * kDegToRad, r = rollDeg * kDegToRad;
+            const double P[3][3] = {
+                {std::cos(p), -std::sin(r) * std::sin(p), -std::cos(r) * std::sin(p)},
+                {0.0, std::cos(r), -std::sin(r)},
+                {std::sin(p), std::sin(r) * std::cos(p), std::cos(r) * std::cos(p)}};
+            std::copy(&P[0][0], &P[0][0] + 9, &m_P[0][0]);
+            m_heading = headingDeg;
+            m_pitch = pitchDeg;
+            m_roll = rollDeg;
+            m_valid = true;
+        }
+        double t[3];
+        for (int i = 0; i < 3; ++i)
+            t[i] = m_P[i][0] * xyz[0] + m_P[i][1] * xyz[1] + m_P[i][2] * xyz[2];
+        east = m_hc * t[0] + m_hs * t[1];
+        north = -m_hs * t[0] + m_hc * t[1];
+        if (up) *up = t[2];
+    }
+
+  private:
+    bool m_valid = false;
+    double m_heading = 0.0, m_pitch = 0.0, m_roll = 0.0;
+    double m_hc = 0.0, m_hs = 0.0, m_P[3][3] = {};
+};
 
 // The compass offset turns the earth frame clockwise: (east, north) by -offset in the
-// mathematical sense.
-void TurnByOffset(double offsetDeg, double& east, double& north) {
+// mathematical sense, for each of n pairs.
+void TurnByOffset(double offsetDeg, double* east, double* north, std::size_t n = 1) {
     const double off = std::isfinite(offsetDeg) ? offsetDeg * kDegToRad : 0.0;
-    const double e = east, n = north;
-    east = e * std::cos(off) + n * std::sin(off);
-    north = -e * std::sin(off) + n * std::cos(off);
+    const double co = std::cos(off), so = std::sin(off);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double e = east[i], no = north[i];
+        east[i] = e * co + no * so;
+        north[i] = -e * so + no * co;
+    }
 }
 
 }  // namespace
@@ -144,6 +168,13 @@ void CWaveProcessor::SetWaveHeader(const WaveLibBurstHeader* header) {
 void CWaveProcessor::AddSample(const WaveLibSampleProfile* profile) {
     if (!profile || !m_haveHeader) return;
     if (m_samples.size() >= static_cast<std::size_t>(kWaveLibMaxSamples)) return;
+    // The rows read below lie apart in the record: their reads are started together.
+    for (std::size_t b = 0; b < kWaveLibMaxBeams; ++b) {
+        __builtin_prefetch(&profile->velocityMmS[b][0]);
+        __builtin_prefetch(&profile->amplitude[b][0]);
+        __builtin_prefetch(&profile->correlation[b][0]);
+    }
+    __builtin_prefetch(&profile->headingDeg);
     Sample s{};
     s.present = profile->present ? 1 : 0;
     s.pressure = profile->pressureDbar;
@@ -154,14 +185,20 @@ void CWaveProcessor::AddSample(const WaveLibSampleProfile* profile) {
     s.roll = profile->rollDeg;
     m_samples.push_back(s);
     // Cells the profile does not fill count as missing.
-    const int filled = std::min<int>(profile->cells, m_cells);
-    for (int b = 0; b < kWaveLibMaxBeams; ++b) {
-        for (int c = 0; c < m_cells; ++c) {
-            const bool in = c < filled;
-            m_velocity.push_back(in ? profile->velocityMmS[b][c] : int16_t{-32768});
-            m_amplitude.push_back(in ? profile->amplitude[b][c] : uint8_t{0});
-            m_correlation.push_back(in ? profile->correlation[b][c] : uint8_t{0});
-        }
+    const std::size_t cells = static_cast<std::size_t>(m_cells);
+    const std::size_t filled = std::min<std::size_t>(profile->cells, cells);
+    const std::size_t at = m_velocity.size();
+    m_velocity.resize(at + kWaveLibMaxBeams * cells, int16_t{-32768});
+    m_amplitude.resize(at + kWaveLibMaxBeams * cells, uint8_t{0});
+    m_correlation.resize(at + kWaveLibMaxBeams * cells, uint8_t{0});
+    int16_t* velocity = m_velocity.data() + at;
+    uint8_t* amplitude = m_amplitude.data() + at;
+    uint8_t* correlation = m_correlation.data() + at;
+    for (std::size_t b = 0; b < kWaveLibMaxBeams; ++b) {
+        for (std::size_t c = 0; c < filled; ++c)
+            velocity[b * cells + c] = profile->velocityMmS[b][c];
+        std::memcpy(amplitude + b * cells, profile->amplitude[b], filled);
+        std::memcpy(correlation + b * cells, profile->correlation[b], filled);
     }
     m_prepared = false;
 }
@@ -231,8 +268,13 @@ void CWaveProcessor::DespikeSurface(Series& s) const {
             const std::size_t lo = i >= 2 ? i - 2 : 0;
             const std::size_t hi = std::min(n - 1, i + 2);
             const std::size_t m = hi - lo + 1;
-            for (std::size_t j = 0; j < m; ++j) w[j] = s.x[lo + j];
-            std::sort(w, w + m);
+            // The (at most five) neighbours in order, by insertion.
+            for (std::size_t j = 0; j < m; ++j) {
+                const double v = s.x[lo + j];
+                std::size_t k = j;
+                for (; k > 0 && w[k - 1] > v; --k) w[k] = w[k - 1];
+                w[k] = v;
+            }
             const double med = (m % 2) ? w[m / 2] : 0.5 * (w[m / 2 - 1] + w[m / 2]);
             if (std::fabs(s.x[i] - med) > limit) spikes.push_back(i);
         }
@@ -283,6 +325,9 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
     double tiltSum = 0.0;
     {
         double h = m_header.headingDeg, p = m_header.pitchDeg, r = m_header.rollDeg;
+        // The tilt of the last attitude seen (it seldom changes from sample to sample).
+        double tiltPitch = std::numeric_limits<double>::quiet_NaN(), tiltRoll = tiltPitch;
+        double tilt = 0.0;
         for (int i = 0; i < n; ++i) {
             const Sample& s = m_samples[static_cast<std::size_t>(i)];
             if (s.present && std::isfinite(s.heading) && std::isfinite(s.pitch) &&
@@ -290,9 +335,14 @@ void CWaveProcessor::PreProcess(int32_t profiles, WaveLibPreprocessBuffer* buffe
                 h = s.heading;
                 p = s.pitch;
                 r = s.roll;
-                tiltSum += std::acos(std::clamp(std::cos(p * kDegToRad) * std::cos(r * kDegToRad),
+                if (!(p == tiltPitch && r == tiltRoll)) {
+                    tiltPitch = p;
+                    tiltRoll = r;
+                    tilt = std::acos(std::clamp(std::cos(p * kDegToRad) * std::cos(r * kDegToRad),
                                                 -1.0, 1.0)) /
                            kDegToRad;
+                }
+                tiltSum += tilt;
                 ++present;
             }
             m_heading[static_cast<std::size_t>(i)] = std::isfinite(h) ? h : 0.0;
@@ -665,6 +715,7 @@ bool CWaveProcessor::EnuSeries(std::vector<double>& east, std::vector<double>& n
     }
     east.assign(n, 0.0);
     north.assign(n, 0.0);
+    CAttitudeRotation rotation;
     for (std::size_t u = 0; u < n; ++u) {
         double in[4] = {0, 0, 0, 0}, out[4] = {0, 0, 0, 0};
         for (int b = 0; b < rows; ++b) in[b] = m_rows[b].x[u];
@@ -672,7 +723,7 @@ bool CWaveProcessor::EnuSeries(std::vector<double>& east, std::vector<double>& n
             for (int c = 0; c < rows; ++c) out[r] += M[r][c] * in[c];
         // Four beams give two vertical estimates; their mean is the vertical velocity.
         const double xyz[3] = {out[0], out[1], rows == 4 ? 0.5 * (out[2] + out[3]) : out[2]};
-        XyzToEnu(m_heading[u], m_pitch[u], m_roll[u], xyz, east[u], north[u]);
+        rotation.Apply(m_heading[u], m_pitch[u], m_roll[u], xyz, east[u], north[u]);
     }
     return true;
 }
@@ -688,7 +739,7 @@ void CWaveProcessor::ComputeMeanCurrent() {
     }
     m_currentEast = sumE / m_n;
     m_currentNorth = sumN / m_n;
-    TurnByOffset(m_par.directionalOffsetDeg, m_currentEast, m_currentNorth);
+    TurnByOffset(m_par.directionalOffsetDeg, &m_currentEast, &m_currentNorth);
     m_haveCurrent = true;
 }
 
@@ -696,18 +747,23 @@ bool CWaveProcessor::BeamVectors(int rows, double vectors[4][3]) const {
     // The beam matrix maps the beams to X, Y and Z (two Z rows for four beams): its inverse
     // holds each beam's direction in the instrument frame.
     if (rows < 3 || rows > 4) return false;
-    std::vector<std::complex<double>> m(static_cast<std::size_t>(rows * rows)), inv;
+    std::complex<double> m[16], inv[16];
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < rows; ++c)
-            m[static_cast<std::size_t>(r * rows + c)] =
-                m_config.beamMatrixQ12[r * rows + c] / 4096.0;
+            m[r * rows + c] = m_config.beamMatrixQ12[r * rows + c] / 4096.0;
     if (!InvertComplex(m, rows, inv)) return false;
     // The burst's mean attitude (the heading as a circular mean).
     double hs = 0.0, hc = 0.0, pitch = 0.0, roll = 0.0;
+    double last = std::numeric_limits<double>::quiet_NaN(), lastSin = 0.0, lastCos = 0.0;
     for (int i = 0; i < m_n; ++i) {
         const std::size_t u = static_cast<std::size_t>(i);
-        hs += std::sin(m_heading[u] * kDegToRad);
-        hc += std::cos(m_heading[u] * kDegToRad);
+        if (!(m_heading[u] == last)) {  // the heading seldom changes from sample to sample
+            last = m_heading[u];
+            lastSin = std::sin(last * kDegToRad);
+            lastCos = std::cos(last * kDegToRad);
+        }
+        hs += lastSin;
+        hc += lastCos;
         pitch += m_pitch[u];
         roll += m_roll[u];
     }
@@ -715,14 +771,14 @@ bool CWaveProcessor::BeamVectors(int rows, double vectors[4][3]) const {
     pitch /= std::max(1, m_n);
     roll /= std::max(1, m_n);
     for (int b = 0; b < rows; ++b) {
-        const auto at = [&](int c) { return inv[static_cast<std::size_t>(b * rows + c)].real(); };
+        const auto at = [&](int c) { return inv[b * rows + c].real(); };
         const double xyz[3] = {at(0), at(1), rows == 4 ? at(2) + at(3) : at(2)};
         const double len = std::sqrt(xyz[0] * xyz[0] + xyz[1] * xyz[1] + xyz[2] * xyz[2]);
         if (!(len > 0.0) || !std::isfinite(len)) return false;
         const double unit[3] = {xyz[0] / len, xyz[1] / len, xyz[2] / len};
         double e, n, up;
-        XyzToEnu(heading, pitch, roll, unit, e, n, &up);
-        TurnByOffset(m_par.directionalOffsetDeg, e, n);
+        CAttitudeRotation().Apply(heading, pitch, roll, unit, e, n, &up);
+        TurnByOffset(m_par.directionalOffsetDeg, &e, &n);
         vectors[b][0] = e;
         vectors[b][1] = n;
         vectors[b][2] = up;
@@ -792,8 +848,7 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
             series.push_back(m_pressure.x.data());
         }
         if (!EnuSeries(east, north)) return;
-        for (std::size_t i = 0; i < east.size(); ++i)
-            TurnByOffset(m_par.directionalOffsetDeg, east[i], north[i]);
+        TurnByOffset(m_par.directionalOffsetDeg, east.data(), north.data(), east.size());
         series.push_back(east.data());
         series.push_back(north.data());
     }
@@ -801,18 +856,22 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
     if (!m_estimator.EstimateCross(m_fft, series, fine)) return;
     const std::size_t m = series.size(), mm = m * m;
     const std::size_t count = fine.size() / mm;
-    // Smoothed like the energy spectra, element by element, then averaged into the bins.
+    // Smoothed like the energy spectra, element by element, then averaged into the bins. The
+    // matrices are Hermitian to the last bit, and so are their smoothed averages: only the
+    // elements on and above the diagonal are smoothed (the imaginary parts above it).
     std::vector<std::vector<double>> re(mm), im(mm);
     {
         std::vector<double> a(count), b(count);
-        for (std::size_t e = 0; e < mm; ++e) {
-            for (std::size_t j = 0; j < count; ++j) {
-                a[j] = fine[j * mm + e].real();
-                b[j] = fine[j * mm + e].imag();
+        for (std::size_t r = 0; r < m; ++r)
+            for (std::size_t c = r; c < m; ++c) {
+                const std::size_t e = r * m + c;
+                for (std::size_t j = 0; j < count; ++j) {
+                    a[j] = fine[j * mm + e].real();
+                    b[j] = fine[j * mm + e].imag();
+                }
+                m_estimator.Smooth(a, re[e]);
+                if (c > r) m_estimator.Smooth(b, im[e]);
             }
-            m_estimator.Smooth(a, re[e]);
-            m_estimator.Smooth(b, im[e]);
-        }
     }
     const double df = m_estimator.Resolution(), step = m_par.frequencyStepHz;
     std::vector<std::complex<double>> S(mm);
@@ -824,8 +883,14 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
         const float fi = static_cast<float>(i) * m_par.frequencyStepHz + m_par.startFrequencyHz;
         // The first sensor's own power is never negative: below zero the bin is not covered.
         if (BinAverage(re[0], df, fi, step) < 0.0) continue;
-        for (std::size_t e = 0; e < mm; ++e)
-            S[e] = {BinAverage(re[e], df, fi, step), BinAverage(im[e], df, fi, step)};
+        for (std::size_t r = 0; r < m; ++r)
+            for (std::size_t c = r; c < m; ++c) {
+                const std::size_t e = r * m + c;
+                const double sr = BinAverage(re[e], df, fi, step);
+                const double si = c > r ? BinAverage(im[e], df, fi, step) : 0.0;
+                S[e] = {sr, si};
+                S[c * m + r] = {sr, -si};
+            }
         FourierCoefficients c;
         bool ok = false;
         if (mlm) {
@@ -982,21 +1047,23 @@ bool CWaveProcessor::Process() {
         const bool beamMode = m_config.coordinateSystem == kWaveCoordBeam;
         std::vector<double> respSq(fine, 0.0);
         sum.assign(fine, 0.0);
+        // Every row has the same response (the beams share their slant).
+        for (std::size_t j = 0; j < fine; ++j) {
+            if (beamMode) {
+                resp[j] = CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], z, h, theta);
+                const double top =
+                    CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], h, h, theta);
+                att[j] = top > 0.0 ? resp[j] / top : 0.0;
+            } else {
+                resp[j] = CLinearWaveTheory::HorizontalVelocityResponse(omega[j], k[j], z, h);
+                att[j] = CLinearWaveTheory::PressureResponse(k[j], z, h);
+            }
+        }
         int rowsUsed = 0, lost = 0;
         for (int b = 0; b < 4; ++b) {
             if (!m_rowUsed[b] || !m_rows[b].usable) continue;
             if (!m_estimator.Estimate(m_fft, m_rows[b].x.data(), measured)) continue;
             for (std::size_t j = 0; j < fine; ++j) {
-                if (beamMode) {
-                    resp[j] =
-                        CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], z, h, theta);
-                    const double top =
-                        CLinearWaveTheory::AlongBeamVelocityResponse(omega[j], k[j], h, h, theta);
-                    att[j] = top > 0.0 ? resp[j] / top : 0.0;
-                } else {
-                    resp[j] = CLinearWaveTheory::HorizontalVelocityResponse(omega[j], k[j], z, h);
-                    att[j] = CLinearWaveTheory::PressureResponse(k[j], z, h);
-                }
                 sum[j] += measured[j];
                 respSq[j] += resp[j] * resp[j];
             }
@@ -1138,6 +1205,14 @@ bool CWaveProcessor::Process() {
         const Peak peak = atPeak(src->peakHz);
         r.dirTp = peak.dir;
         r.sprTp = peak.spread;
+        // The direction at the peak is ambiguous where its first-order coefficients are too
+        // short to give one (see kWaveErrDirectionAmbiguity).
+        double a1, b1;
+        if (src->peakHz > 0.0 && FirstOrderAt(src->peakHz, a1, b1) &&
+            std::hypot(a1, b1) < T::kAmbiguousFirstOrder) {
+            r.err |= kWaveErrDirectionAmbiguity;
+            for (WaveBandEstimate& be : m_bands) be.errorWord |= kWaveErrDirectionAmbiguity;
+        }
         double mdir, ui;
         if (MeanDirection(0.0, 1e9, mdir, ui)) {
             r.mdir = Compass(mdir);
@@ -1289,11 +1364,14 @@ const float* CWaveProcessor::DistributionRows() const {
     if (m_rowsFrom == from && !m_rows90.empty()) return m_rows90.data();
     m_rows90.assign(static_cast<std::size_t>(kWaveLibSpectrumValues) * kWaveLibDirections,
                     kMissing);
+    // Each fit starts from the last one found: neighbouring frequencies have similar
+    // distributions.
+    EntropyFitState fit;
     for (int f = 0; f < kWaveLibSpectrumValues && f < m_basis.count; ++f) {
         float* row = &m_rows90[static_cast<std::size_t>(f) * kWaveLibDirections];
         if (!m_basis.ok[static_cast<std::size_t>(f)] ||
             !CDirectionalEstimator::MaximumEntropy(m_basis.coef[static_cast<std::size_t>(f)],
-                                                   from != 0, kWaveLibDirections, row))
+                                                   from != 0, row, &fit))
             std::fill(row, row + kWaveLibDirections, kMissing);
     }
     m_rowsFrom = from;

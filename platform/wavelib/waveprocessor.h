@@ -32,6 +32,7 @@ struct WaveThresholds {
     static constexpr double kLowPressurePeakRatio = 4.0;        // pressure peak over its floor
     static constexpr double kUnreliableLossShare = 0.2;         // samples lost in the series used
     static constexpr int kMinUsableBins = 3;                    // output frequencies below cut-off
+    static constexpr double kAmbiguousFirstOrder = 0.3;         // r1 at the peak: no direction
     static constexpr double kBandSplitHz = 0.2;
     static constexpr int kUpsample = 4;  // for the zero-crossing analysis
 };

@@ -75,8 +75,6 @@ TEST_F(CCommands, EveryEntryHasItsHandler) {
         EXPECT_FALSE(State(id).IsEnabled());
         EXPECT_TRUE(handled);
     }
-    // No mail client: no support request.
-    EXPECT_FALSE(State(ID_TECHNICAL_SUPPORT).IsEnabled());
 }
 
 TEST_F(CCommands, WebPages) {
@@ -85,7 +83,7 @@ TEST_F(CCommands, WebPages) {
     s->Frame().RouteCommand(ID_WEB_HOME_PAGE);
     s->Frame().RouteCommand(ID_WEB_FAQ);
     EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("https://www.veskor.example/support-1"),
-                                         QUrl("https://www.veskor.example"),
+                                         QUrl(kDefaultHomePageUrl),
                                          QUrl("https://www.veskor.example/faq")}));
     // A page that does not open says nothing.
     openResult = false;

@@ -54,7 +54,7 @@ FixtureProfile Profile(int i) {
             p.Amp(b, c) = uint8_t(50 + i + c + b);
             p.Corr(b, c) = uint8_t(70);
         }
-    p.clock = FixtureClockAt(kInterval * i);
+    p.clock = FixtureClockAfter(FixtureClock{}, kInterval * i);
     return p;
 }
 

@@ -57,6 +57,21 @@ TEST(NumParse, AtofRulesIgnoreLocale) {
     if (!comma) GTEST_SKIP() << "no comma-decimal locale installed";
 }
 
+// The hexadecimal forms of atof: "0x" or "0X", hexadecimal digits with an
+// optional point, and a binary exponent "p"; a prefix without digits reads 0.
+TEST(NumParse, AtofTakesHexadecimalForms) {
+    struct Case {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"0x10", 16.0}, {"0x1p3", 8.0}, {"-0x1.8p1", -3.0},  {"0X1A", 26.0},
+        {"0x", 0.0},    {"0xg", 0.0},   {" +0x.8p+1z", 1.0}, {"0x1e", 30.0},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(AtoF(c.text), c.expected) << c.text;
+    EXPECT_TRUE(std::isinf(AtoF("0x1p99999")));
+    EXPECT_EQ(AtoF("0x1p-99999"), 0.0);
+}
+
 TEST(Format, UsesPointUnderCommaLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     std::string saved = old ? old : "C";

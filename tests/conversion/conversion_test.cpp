@@ -13,6 +13,7 @@
 #include "platform/base/bytes.h"
 #include "platform/base/userprompt.h"
 #include "tests/fixtures/blockwriter.h"
+#include "tests/fixtures/classicfile.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/fixtures/profilerecords.h"
 #include "tests/fixtures/rawrecording.h"
@@ -567,6 +568,36 @@ TEST_F(ConversionTest, ProfilerWaveSamplesAreTurnedFromBeamCoordinates) {
     EXPECT_EQ(lines[0],
               "    1     1   0.000   0.000     0    0.158    0.000    0.037    0.000     0     0 "
               "    0     0");
+}
+
+// Averaged profiles 9.3 years apart at 8 Hz: the samples missed in the gap
+// number more than an int holds; the sample column stops at its largest
+// value instead of wrapping round.
+TEST_F(ConversionTest, SampleCounterAfterAGapOfYearsStopsAtItsLargestValue) {
+    const FixtureFamilyTraits& t = FixtureFamily(kFamilyProfiler);
+    CClassicFileWriter w(kFamilyProfiler);
+    for (const FixtureClock& clock :
+         {FixtureClock{2001, 1, 1, 0, 0, 0}, FixtureClock{2010, 5, 1, 0, 0, 0},
+          FixtureClock{2010, 5, 1, 0, 0, 1}}) {
+        FixtureProfile p(t.beams, t.cells);
+        p.clock = clock;
+        w.Record(FixtureAveragedProfileRecord(p));
+    }
+    const std::string path = dir.File("gap.hbf");
+    ASSERT_TRUE(w.WriteTo(path));
+    CKvFile f;
+    OpenFile(f, path);
+    // Continuous sampling at 8 Hz, as a velocimeter's average-interval word
+    // gives it.
+    f.GetConfig().burstMode = 0;
+    f.GetConfig().samplingRateCode = 3;
+    EXPECT_TRUE(Convert(f, dir.File("out"), 0x2).ok);
+    const std::vector<std::string> lines = Lines(dir.File("out.v1"));
+    ASSERT_EQ(lines.size(), 3u);
+    // Burst and sample columns: "%5d %5d ".
+    EXPECT_EQ(lines[0].substr(0, 12), "    1     1 ");
+    EXPECT_EQ(lines[1].substr(0, 17), "    1 2147483647 ");
+    EXPECT_EQ(lines[2].substr(0, 17), "    1 2147483647 ");
 }
 
 // Split mode: each wave burst's samples go to a numbered set of their own;

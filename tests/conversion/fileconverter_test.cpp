@@ -1,8 +1,10 @@
 #include "conversion/fileconverter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -525,6 +527,76 @@ TEST_F(ExtractionTest, SegmentsSplitOnYes) {
     EXPECT_EQ(ReadPlanFile(Plan("1_B0.klp")).ids.size(), 1u);
     EXPECT_FALSE(fs::exists(Plan("2_A0.klp")));
     EXPECT_TRUE(m_list[1].m_firstRecordTime.IsNull());
+}
+
+// Each segment's plan headers come from the configuration that opened it,
+// also when a configuration returns after another.
+TEST_F(ExtractionTest, SplitSegmentsEachTakeTheirOwnConfiguration) {
+    RawConfigSpec wide;
+    RawConfigSpec narrow;
+    narrow.plan[0].avgCells = 7;
+    CRawRecordingWriter w;
+    w.Config(wide).Ping(kRawAverageId, Ping(0, 1));
+    w.Config(narrow).Ping(kRawAverageId, Ping(0, 2));
+    w.Config(wide).Ping(kRawAverageId, Ping(0, 3));
+    w.Config(wide).Ping(kRawAverageId, Ping(0, 4));
+    m_prompt.QueueAnswer(PromptAnswer::Yes);
+    ASSERT_TRUE(Extract(w));
+    ASSERT_EQ(EntryNames(m_list), (std::vector<std::string>{"Dep_A0.klp", "Dep1_A0.klp",
+                                                            "Dep2_A0.klp", "Dep3_A0.klp"}));
+    const PlanFile first = ReadPlanFile(Plan("_A0.klp"));
+    ASSERT_TRUE(first.blocksOk);
+    EXPECT_EQ(first.blocks.GetNumberOfCells(), 20);
+    EXPECT_EQ(ReadPlanFile(Plan("1_A0.klp")).blocks.GetNumberOfCells(), 7);
+    for (const char* later : {"2_A0.klp", "3_A0.klp"}) {
+        const PlanFile f = ReadPlanFile(Plan(later));
+        EXPECT_TRUE(std::equal(f.bytes.begin(), f.bytes.begin() + CFileConverter::kBlocksSize,
+                               first.bytes.begin()))
+            << later;
+    }
+}
+
+// The completed plan files are flushed with one flush of their folder, not
+// one per file; when that flush fails, no file is moved into place and the
+// failure is shown.
+int g_fileSyncs = 0, g_folderSyncs = 0;
+bool g_failSync = false;
+int CountingSync(int fd, bool wholeFileSystem) {
+    ++(wholeFileSystem ? g_folderSyncs : g_fileSyncs);
+    if (g_failSync) {
+        errno = EIO;
+        return -1;
+    }
+    return wholeFileSystem ? ::syncfs(fd) : ::fsync(fd);
+}
+
+TEST_F(ExtractionTest, CompletedPlanFilesAreFlushedOnceBeforeTheyAreMoved) {
+    RawConfigSpec spec;
+    spec.plan[0].bursts = true;
+    CRawRecordingWriter w;
+    for (int i = 0; i < 20; ++i) w.Config(spec);
+    w.Ping(kRawAverageId, Ping(0, 1));
+    SetFileSyncCallForTest(&CountingSync);
+    for (bool fail : {false, true}) {
+        g_fileSyncs = g_folderSyncs = 0;
+        g_failSync = fail;
+        m_prompt.Clear();
+        m_prompt.QueueAnswer(PromptAnswer::Yes);
+        for (const std::string& name : FolderNames(m_dir.Path())) fs::remove(m_dir.File(name));
+        EXPECT_EQ(Extract(w), !fail);
+        EXPECT_EQ(g_fileSyncs, 0);
+        EXPECT_EQ(g_folderSyncs, fail ? 2 : 1);  // the failure road tries once more
+        if (fail) {
+            EXPECT_EQ(FolderNames(m_dir.Path()), std::vector<std::string>{"Dep.qv3rt"});
+            EXPECT_TRUE(m_list.empty());
+            ASSERT_EQ(m_prompt.Texts().size(), 2u);
+            EXPECT_EQ(m_prompt.Texts()[1].rfind(Raw() + "\r", 0), 0u);
+        } else {
+            EXPECT_EQ(m_list.size(), 39u);  // A0 and B0 of 19 segments, A0 of the last
+            EXPECT_EQ(FolderNames(m_dir.Path()).size(), 40u);
+        }
+    }
+    SetFileSyncCallForTest(nullptr);
 }
 
 TEST_F(ExtractionTest, SegmentsStayTogetherOnNoAndKeepTheLiveConfiguration) {

@@ -306,7 +306,7 @@ TEST(CurrentQcSettings, ClassicConfigurationWithEveryRuleOff) {
     const FixtureBlock ub = MakeUserBlock(FixtureUserFields(2));
     ASSERT_EQ(conf.SetUserBlock(ub.data(), ub.size()), 1);
     conf.SetBeamRejectionEnabled(1);
-    conf.SetBeamRejectionMask(14);  // a four-beam mask: all beams stay in use
+    conf.SetBeamRejectionMask(14);  // a four-beam mask
     conf.SetSidelobeFraction(0.5);
     conf.SetCorrelationRejectionEnabled(1);
     EXPECT_EQ(CKvFile::FormatCurrentQcSettings(conf),
@@ -314,12 +314,38 @@ TEST(CurrentQcSettings, ClassicConfigurationWithEveryRuleOff) {
               "---------------------------------------------------------------------\n"
               "Low signal SNR threshold              DISABLED\n"
               "Sidelobe rejection                    DISABLED\n"
-              "Beam rejection                        Use all beams\n"
+              "Beam rejection                        Use beams 2, 3 & 4\n"
               "Remove tilt effects                   DISABLED\n"
               "Compass offset                        0.0 deg\n"
               "Pressure Offset                       0.0 dbar\n"
               "Velocity variations rejection         DISABLED\n"
               "Echo spikes rejection                 DISABLED\n");
+}
+
+// Every mask the settings can hold names its beams; any other word its number.
+TEST(CurrentQcSettings, BeamRejectionTextOfEveryMask) {
+    CKvConf conf;
+    const FixtureBlock ub = MakeUserBlock(FixtureUserFields(2));
+    ASSERT_EQ(conf.SetUserBlock(ub.data(), ub.size()), 1);
+    auto text = [&conf]() {
+        const std::string all = CKvFile::FormatCurrentQcSettings(conf);
+        const size_t at = all.find("Beam rejection");
+        return all.substr(at + 38, all.find('\n', at) - at - 38);
+    };
+    conf.SetBeamRejectionMask(5);
+    EXPECT_EQ(text(), "Use all beams");  // rejection off
+    conf.SetBeamRejectionEnabled(1);
+    const char* const expected[] = {
+        "Use beam mask 0", "Use beam 1",         "Use beam 2",         "Use beams 1 & 2",
+        "Use beam 3",      "Use beams 1 & 3",    "Use beams 2 & 3",    "Use beams 1, 2 & 3",
+        "Use beam 4",      "Use beams 1 & 4",    "Use beams 2 & 4",    "Use beams 1, 2 & 4",
+        "Use beams 3 & 4", "Use beams 1, 3 & 4", "Use beams 2, 3 & 4", "Use beams 1, 2, 3 & 4"};
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        conf.SetBeamRejectionMask(mask);
+        EXPECT_EQ(text(), expected[mask]) << mask;
+    }
+    conf.SetBeamRejectionMask(0x20);
+    EXPECT_EQ(text(), "Use beam mask 32");
 }
 
 TEST(BurstHeaderText, SevenLines) {

@@ -199,6 +199,29 @@ TEST(RecordCursor, RecordsInTheLastTenBytes) {
     }
 }
 
+TEST(RecordCursor, OneWantedIdIsFoundAtEveryPlaceAmongSyncBytes) {
+    // Sync bytes everywhere, followed by other ids; the wanted record at
+    // every offset of two search blocks, and as the block's last candidate.
+    const FixtureBytes wanted = CRecordBuilder(0x0F, 12).Finish();
+    for (size_t lead = 0; lead < 40; ++lead) {
+        FixtureBytes s(lead, 0xA5);
+        for (size_t i = 1; i < lead; i += 3) s[i] = 0x0F;  // sync and id, no record
+        AppendRecord(s, wanted);
+        const size_t tail = lead % 3;  // 0-2 bytes after the record
+        s.insert(s.end(), tail, 0xA5);
+        CKvDataBuffer buf(s.data(), s.size(), 1, 3, 1);
+        EXPECT_EQ(WalkForward(buf, 0x0F), (std::vector<size_t>{lead})) << lead;
+    }
+    // Only with more than ten bytes left: 12 bytes at the end are found, 10
+    // are not.
+    for (size_t size : {10u, 12u}) {
+        FixtureBytes s(37, 0xA5);
+        AppendRecord(s, CRecordBuilder(0x0F, size).Finish());
+        CKvDataBuffer buf(s.data(), s.size(), 1, 3, 1);
+        EXPECT_EQ(WalkForward(buf, 0x0F).size(), size > 10 ? 1u : 0u) << size;
+    }
+}
+
 TEST(RecordCursor, NextAfterPreviousReturnsTheSameRecord) {
     FixtureBytes s;
     for (int i = 0; i < 3; ++i) AppendRecord(s, Profile(i));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "tests/fixtures/waverecords.h"
@@ -178,6 +179,33 @@ TEST_F(WaveDataTest, ZeroSampleHeaderNeverCompletes) {
     EXPECT_EQ(w->GetMissing(), 0);
 }
 
+// A new header leaves no byte of the bursts before it in the store, whatever
+// their cells, gaps, filled gaps or copies.
+TEST_F(WaveDataTest, NewHeaderClearsEveryByteOfThePreviousBursts) {
+    w->SetGapFilling(true);
+    auto other = std::make_unique<CWaveData>();
+    other->Setup(FourBeamSetup());
+    FixtureWaveHeader wide;
+    wide.samples = 4;
+    wide.cells = 200;
+    ASSERT_TRUE(Add(*other, WaveHeaderRecord(wide)));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(Add(*other, WaveSampleRecord(Sample(4, 200, 3))));
+    FixtureWaveHeader h;
+    h.samples = 6;
+    h.cells = 5;
+    ASSERT_TRUE(Add(*w, WaveHeaderRecord(h)));
+    ASSERT_TRUE(Add(*w, WaveSampleRecord(Sample(4, 5, 7))));
+    ASSERT_TRUE(Add(*w, WaveSampleRecord(Sample(4, 5, 7)), false));  // filled from the first
+    ASSERT_TRUE(Add(*w, WaveSampleRecord(Sample(4, 5, 9))));
+    const WaveSample zero{};
+    for (bool copied : {false, true}) {
+        if (copied) w->Copy(*other);  // a store of wider rows
+        ASSERT_TRUE(Add(*w, WaveHeaderRecord(h)));
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(std::memcmp(w->GetSample(i), &zero, sizeof zero), 0) << copied << " " << i;
+    }
+}
+
 TEST_F(WaveDataTest, MissingSampleCountsButBurstStaysValid) {
     FixtureWaveHeader h;
     h.samples = 2;
@@ -222,6 +250,93 @@ TEST_F(WaveDataTest, ThreeBeamSamplesUseTheSetupBeamCount) {
     EXPECT_FLOAT_EQ(p->velocity[3][0], 0.0f);
 }
 
+TEST_F(WaveDataTest, ClassicSamplesFillCellZeroOfEachBeam) {
+    FixtureWaveHeader h;
+    h.samples = 2;
+    h.cells = 1;
+    h.heading = 4500;  // 0.01 degrees
+    h.pitch = -120;
+    h.roll = 340;
+    h.astWindowOffset = 250;  // 2.5 m
+    ASSERT_TRUE(Add(*w, WaveHeaderRecord(h)));
+    FixtureClassicWaveSample s;
+    s.pressure = 7250;  // 7.25 dbar above the offset
+    s.distance = 1500;
+    s.analogInput = 999;
+    s.velocity[0] = -250;
+    s.velocity[1] = 100;
+    s.velocity[2] = 7;
+    s.velocity[3] = 1234;
+    s.amplitude[0] = 80;
+    s.amplitude[3] = 91;
+    ASSERT_TRUE(Add(*w, ClassicWaveSampleRecord(0x30, s)));
+    const WaveSample* p = w->GetSample(0);
+    EXPECT_EQ(p->present, 1);
+    EXPECT_FLOAT_EQ(p->velocity[0][0], -0.25f);
+    EXPECT_FLOAT_EQ(p->velocity[2][0], 0.007f);
+    EXPECT_FLOAT_EQ(p->velocity[3][0], 1.234f);  // no surface tracking: four velocities
+    EXPECT_EQ(p->amplitude[0][0], 80);
+    EXPECT_EQ(p->amplitude[3][0], 91);
+    EXPECT_FLOAT_EQ(p->pressure, 9.75f);
+    EXPECT_FLOAT_EQ(p->astDistance, 0.0f);  // a spare word
+    EXPECT_EQ(p->astQuality, 0);
+    EXPECT_FLOAT_EQ(p->heading, 45.0f);  // the header's attitude
+    EXPECT_FLOAT_EQ(p->pitch, -1.2f);
+    EXPECT_FLOAT_EQ(p->roll, 3.4f);
+    EXPECT_FALSE(w->IsBurstComplete());
+    ASSERT_TRUE(Add(*w, ClassicWaveSampleRecord(0x30, s)));
+    EXPECT_TRUE(w->IsBurstComplete());
+    EXPECT_TRUE(w->IsBurstValid());
+}
+
+TEST_F(WaveDataTest, SuvSamplesCarryAttitudeAndSurfaceTracking) {
+    WaveDataSetup setup = FourBeamSetup();
+    setup.astFlag = 1;
+    w->Setup(setup);
+    FixtureWaveHeader h;
+    h.samples = 1;
+    h.cells = 1;
+    h.flags = 0x01;  // attitude bytes in 0.2 degrees
+    h.astWindowOffset = 100;
+    ASSERT_TRUE(Add(*w, WaveHeaderRecord(h)));
+    FixtureClassicWaveSample s;
+    s.heading = -905;  // 0.1 degrees
+    s.pitch = -10;
+    s.roll = 25;
+    s.pressure = 500;
+    s.distance = 8125;
+    s.velocity[0] = 11;
+    s.velocity[2] = -33;
+    s.velocity[3] = 8200;  // the second AST distance, not a velocity
+    s.amplitude[2] = 60;
+    s.amplitude[3] = 88;  // the AST quality
+    ASSERT_TRUE(Add(*w, ClassicWaveSampleRecord(0x36, s)));
+    const WaveSample* p = w->GetSample(0);
+    EXPECT_FLOAT_EQ(p->velocity[0][0], 0.011f);
+    EXPECT_FLOAT_EQ(p->velocity[2][0], -0.033f);
+    EXPECT_FLOAT_EQ(p->velocity[3][0], 0.0f);
+    EXPECT_EQ(p->amplitude[2][0], 60);
+    EXPECT_EQ(p->amplitude[3][0], 0);
+    EXPECT_EQ(p->astQuality, 88);
+    EXPECT_FLOAT_EQ(p->astDistance, 9.125f);
+    EXPECT_FLOAT_EQ(p->pressure, 1.5f);
+    EXPECT_FLOAT_EQ(p->heading, -90.5f);
+    EXPECT_FLOAT_EQ(p->pitch, -2.0f);
+    EXPECT_FLOAT_EQ(p->roll, 5.0f);
+    EXPECT_TRUE(w->IsBurstComplete());
+}
+
+TEST_F(WaveDataTest, ClassicSampleTooShortForItsFieldsIsRefused) {
+    FixtureWaveHeader h;
+    h.samples = 2;
+    ASSERT_TRUE(Add(*w, WaveHeaderRecord(h)));
+    EXPECT_FALSE(Add(*w, CRecordBuilder(0x30, 20).Finish()));
+    EXPECT_EQ(w->GetReceived(), 0);
+    // Not present: nothing is read, the sample counts as missing.
+    EXPECT_TRUE(Add(*w, CRecordBuilder(0x30, 20).Finish(), false));
+    EXPECT_EQ(w->GetMissing(), 1);
+}
+
 TEST_F(WaveDataTest, SampleThatDoesNotFitIsRefused) {
     FixtureWaveHeader h;
     h.samples = 2;
@@ -251,7 +366,8 @@ TEST_F(WaveDataTest, InvalidRecordsChangeNothing) {
     EXPECT_EQ(w->GetReceived(), 0);
     EXPECT_EQ(w->GetHeader().sampleCount, 4);
     // Known ids of other kinds pass without change.
-    EXPECT_TRUE(Add(*w, CRecordBuilder(0x30, 24).Finish()));
+    EXPECT_TRUE(Add(*w, CRecordBuilder(0x12, 42).Finish()));
+    EXPECT_EQ(w->GetReceived(), 0);
 }
 
 TEST_F(WaveDataTest, CopyAndResetKeepTheRightParts) {

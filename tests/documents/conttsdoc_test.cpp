@@ -24,7 +24,13 @@ constexpr int kCells = 4;
 constexpr int kInterval = 60;  // s
 
 // The fixture clock of 2009-06-01 12:00:00 plus s seconds (less than a day).
-FixtureClock ClockAt(int s) { return FixtureClockAt(s); }
+FixtureClock ClockAt(int s) {
+    FixtureClock c;
+    c.hour = 12 + s / 3600;
+    c.minute = s / 60 % 60;
+    c.second = s % 60;
+    return c;
+}
 
 CSystemTime At(int s, int ms = 0) {
     const FixtureClock c = ClockAt(s);

@@ -265,3 +265,104 @@ TEST(ProcessedProfile, TwoHundredFiftySixCellsSurviveTheirCellByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two beams and two cells, one value per field that the mean must keep.
+FixtureProcessedProfile AverageOperand(bool second) {
+    FixtureProcessedProfile p(2, 2);
+    p.clock = second ? FixtureClock{2021, 3, 4, 10, 20, 1} : FixtureClock{2021, 3, 4, 10, 0, 0};
+    p.millis = second ? 100 : 500;
+    const int16_t vel[2][4] = {{100, -101, -32768, 7}, {300, 0, 50, -32768}};
+    const uint16_t snr[2][4] = {{1000, 0xFFFF, 4, 65534}, {2001, 10, 4, 65534}};
+    const uint8_t beamFlags[2][4] = {{0x01, 0, 0x80, 0}, {0x10, 0, 0x80, 0x02}};
+    for (int i = 0; i < 4; ++i) {
+        p.velocity[i] = vel[second][i];
+        p.snr[i] = snr[second][i];
+        p.beamFlags[i] = beamFlags[second][i];
+    }
+    const uint16_t speed[2][2] = {{100, 0xFFFF}, {300, 5}};
+    const uint16_t direction[2][2] = {{35000, 9000}, {1000, 27000}};
+    const uint8_t quality[2][2] = {{3, 1}, {1, 3}};
+    for (int c = 0; c < 2; ++c) {
+        p.speed[c] = speed[second][c];
+        p.direction[c] = direction[second][c];
+        p.distance[c] = static_cast<uint16_t>(second ? 9999 : 1500 + c);
+        p.cellFlags[c] = static_cast<uint8_t>(second ? 0x40 : c);
+        p.quality[c] = quality[second][c];
+    }
+    return p;
+}
+
+}  // namespace
+
+TEST(ProcessedProfileAverage, MeanOfTwoForOneMissingEnsemble) {
+    FixtureBytes a = FixtureProcessedRecord(AverageOperand(false)).Finish();
+    const FixtureBytes b = FixtureProcessedRecord(AverageOperand(true)).Finish();
+    ASSERT_TRUE(AverageProcessedProfileRecords(a.data(), a.size(), b.data(), b.size()));
+    // 10:00:00.500 and 10:20:01.100: 10:10:00.800.
+    const CSystemTime t = GetRecordTime(a.data(), a.size());
+    EXPECT_EQ(t.wHour, 10);
+    EXPECT_EQ(t.wMinute, 10);
+    EXPECT_EQ(t.wSecond, 0);
+    EXPECT_EQ(t.wMilliseconds, 800);
+    EXPECT_EQ(t.wDay, 4);
+    // n = 4: velocity at 14, SNR at 22, beam flags at 38, speed at 42,
+    // direction at 46, distance at 50, cell flags at 54, quality at 56.
+    const int16_t vel[] = {200, -50, -32768, -32768};  // truncated; missing stays missing
+    const uint16_t snr[] = {1500, 0xFFFF, 4, 65534};
+    const uint8_t beamFlags[] = {0x11, 0, 0x80, 0x02};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(GetI16(a, 14 + 2 * i), vel[i]) << i;
+        EXPECT_EQ(GetU16(a, 22 + 2 * i), snr[i]) << i;
+        EXPECT_EQ(a[38 + i], beamFlags[i]) << i;
+    }
+    EXPECT_EQ(GetU16(a, 42), 200);
+    EXPECT_EQ(GetU16(a, 44), 0xFFFF);
+    EXPECT_EQ(GetU16(a, 46), 0);      // 350 and 10 degrees: north
+    EXPECT_EQ(GetU16(a, 48), 18000);  // 90 and 270 degrees
+    EXPECT_EQ(GetU16(a, 50), 1500);   // the first's distances
+    EXPECT_EQ(GetU16(a, 52), 1501);
+    EXPECT_EQ(a[54], 0x40);
+    EXPECT_EQ(a[55], 0x41);
+    EXPECT_EQ(a[56], 1);  // flagged in the second
+    EXPECT_EQ(a[57], 1);  // flagged in the first
+    EXPECT_EQ(GetU16(a, a.size() - 2), ExpectedChecksum(a, 0, a.size()));
+
+    // The core decodes the mean as a profile of its own.
+    CCurrentData d;
+    CurrentDataSetup s;
+    s.beams = 2;
+    s.cells = 2;
+    s.velocityScale = 0.001;
+    d.Setup(s);
+    ASSERT_TRUE(d.AddRecord(nullptr, a.data(), a.size(), true));
+    EXPECT_DOUBLE_EQ(d.m_cells[0].velocity[0], 0.2);
+    EXPECT_DOUBLE_EQ(d.m_cells[0].snr[0], 15.0);
+}
+
+TEST(ProcessedProfileAverage, RefusesRecordsOfAnotherShape) {
+    const FixtureBytes b = FixtureProcessedRecord(AverageOperand(true)).Finish();
+    FixtureProcessedProfile wide(2, 3);
+    const FixtureBytes other = FixtureProcessedRecord(wide).Finish();
+    FixtureBytes notProfile = b;
+    notProfile[1] = 0x2A;
+    FixtureBytes badSum = b;
+    badSum[20] ^= 1;
+    struct Case {
+        const char* what;
+        const FixtureBytes& second;
+        size_t size;
+    };
+    const Case cases[] = {{"other cells", other, other.size()},
+                          {"another id", notProfile, notProfile.size()},
+                          {"a bad checksum", badSum, badSum.size()},
+                          {"cut short", b, b.size() - 2}};
+    for (const Case& c : cases) {
+        FixtureBytes a = FixtureProcessedRecord(AverageOperand(false)).Finish();
+        const FixtureBytes before = a;
+        EXPECT_FALSE(AverageProcessedProfileRecords(a.data(), a.size(), c.second.data(), c.size))
+            << c.what;
+        EXPECT_EQ(a, before) << c.what;
+    }
+}

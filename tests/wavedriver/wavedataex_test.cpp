@@ -475,6 +475,25 @@ TEST_F(WaveDriverTest, FullDirectionalSpectraFromTheChosenSpectrum) {
     EXPECT_TRUE(w->SetFourierCoefficientSpectra());
     EXPECT_EQ(Fake().Names(),
               (Names{"KVSetFourierCoefficientSpectra", "KVSetFourierCoefficientSpectra"}));
+
+    // Taking the directions back: only the direction and spread arrays of
+    // the library's block, and only after a hand-back it took.
+    ResetFake();
+    for (int i = 0; i < 200; ++i) {
+        Fake().spectrum.values[8][i] = 90.0f + i;
+        Fake().spectrum.values[9][i] = 20.0f;
+        Fake().spectrum.values[6][i] = -1.0f;
+    }
+    Fake().fourierResult = false;
+    EXPECT_FALSE(w->SetFourierCoefficientSpectra(true));
+    EXPECT_NE(Val(w->GetSpectrum().values[8][3]), 93.0f);
+    Fake().fourierResult = true;
+    EXPECT_TRUE(w->SetFourierCoefficientSpectra(true));
+    EXPECT_EQ(Fake().Names(), (Names{"KVSetFourierCoefficientSpectra",
+                                     "KVSetFourierCoefficientSpectra", "KVGetWaveSpectrum"}));
+    EXPECT_EQ(Val(w->GetSpectrum().values[8][3]), 93.0f);
+    EXPECT_EQ(Val(w->GetSpectrum().values[9][199]), 20.0f);
+    EXPECT_EQ(Val(w->GetSpectrum().values[6][4]), 1004.0f);
 }
 
 struct CellCase {

@@ -303,6 +303,24 @@ TEST_F(ProcessedRecords, ProcessedWaveDataCopiesWhatTheRecordHolds) {
     EXPECT_EQ(Val(s.values[5][0]), 0.0f);
 }
 
+TEST_F(ProcessedRecords, NeverProcessedParametersKeepTheResultInvalid) {
+    // What the file holds decides: a burst whose parameters say the library
+    // never processed it is no result, through the records of its clock.
+    ASSERT_TRUE(Add(WaveParametersRecord().U32(46, 0x20).Finish()));
+    EXPECT_EQ(w->IsResultValid(), 0);
+    ASSERT_TRUE(Add(CRecordBuilder(0x61, 48).Clock(kClock).Finish()));
+    ASSERT_TRUE(Add(CRecordBuilder(0x65, 32).Clock(kClock).Finish()));
+    EXPECT_EQ(w->IsResultValid(), 0);
+    // A record of another clock is another burst's.
+    FixtureClock later = kClock;
+    later.second += 1;
+    ASSERT_TRUE(Add(CRecordBuilder(0x65, 32).Clock(later).Finish()));
+    EXPECT_NE(w->IsResultValid(), 0);
+    // Other error bits leave the result valid.
+    ASSERT_TRUE(Add(WaveParametersRecord().U32(46, 0x10 | 0x40).Finish()));
+    EXPECT_NE(w->IsResultValid(), 0);
+}
+
 TEST_F(ProcessedRecords, BurstRecordsGoOnToTheBurst) {
     FeedRecords(*w, 2, 2);
     EXPECT_TRUE(w->IsBurstComplete());

@@ -167,7 +167,71 @@ TEST_P(Spread, CosTwoSGivesItsFirstOrderSpread) {
     EXPECT_NEAR(r.par.ui, r1, 0.05);
 }
 
+// A single-peaked symmetric sea gives a distribution that peaks at its direction, whatever
+// the method: live, with energy, and from the coefficients handed back. The estimated
+// second-order direction differs from the first-order one by a degree or so (sampling), which
+// the broad top of this sea's distribution would turn into several degrees.
+TEST_P(Spread, DistributionPeaksAtTheSeasDirection) {
+    const MethodCase& m = GetParam();
+    for (double from : {160.0, 20.0, 250.0}) {
+        SCOPED_TRACE(from);
+        const SynthSea sea =
+            SynthSea::Jonswap(1.5, 9.0, 0.05, 0.35, 1024, 4, from + 180.0).WithSpread(10.0);
+        WaveLibFullRun run;
+        RunBurstFully(DirectionalBurst(m, sea), run);
+        ASSERT_TRUE(run.live.processed);
+        ASSERT_TRUE(run.handedBack);
+        ASSERT_GT(+run.live.par.tp, 0.0f);
+        const int bin = static_cast<int>(std::lround((1.0 / run.live.par.tp - 0.02) / 0.01));
+        ASSERT_GE(bin, 0);
+        const auto peak = [bin](const auto& spectrum) {
+            int p = 0;
+            for (int d = 0; d < kWaveLibDirections; ++d)
+                if (spectrum.values[bin][d] > spectrum.values[bin][p]) p = d;
+            return 4.0 * p;
+        };
+        EXPECT_LE(AngleDiff(peak(*run.live.direction), from), 3.0);
+        EXPECT_LE(AngleDiff(peak(*run.energy), from), 3.0);
+        EXPECT_LE(AngleDiff(peak(*run.backDirection), from), 3.0);
+        EXPECT_LE(AngleDiff(peak(*run.backEnergy), from), 3.0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, Spread, ::testing::ValuesIn(kMethods),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Waves from opposite sides in like measure at the peak leave no direction: the first-order
+// coefficients there are short, and the direction-ambiguity bit says so (in the band words
+// too). One sea alone, or no method, never raises it.
+
+class Ambiguity : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(Ambiguity, OppositeSeasAtThePeakRaiseTheBit) {
+    const MethodCase& m = GetParam();
+    const SynthSea east = SynthSea::Jonswap(1.2, 9.0, 0.05, 0.35, 1024, 11, 90.0);
+    const SynthSea west = SynthSea::Jonswap(1.2, 9.0, 0.05, 0.35, 1024, 12, 270.0);
+    struct Case {
+        SynthSea sea;
+        int32_t method;
+        bool ambiguous;
+    };
+    for (const Case& c : {Case{east.With(west), m.method, true}, Case{east, m.method, false},
+                          Case{east.With(west), kWaveMethodNone, false}}) {
+        SCOPED_TRACE(c.ambiguous);
+        SynthBurst burst = DirectionalBurst(m, c.sea);
+        burst.par.method = c.method;
+        WaveLibResults r;
+        FeedBurst(burst, r);
+        ASSERT_TRUE(r.processed);
+        const int32_t expected = c.ambiguous ? kWaveErrDirectionAmbiguity : 0;
+        EXPECT_EQ(r.par.err & kWaveErrDirectionAmbiguity, expected);
+        for (const WaveBandEstimate& b : r.bands)
+            EXPECT_EQ(b.errorWord & kWaveErrDirectionAmbiguity, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, Ambiguity, ::testing::ValuesIn(kMethods),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------

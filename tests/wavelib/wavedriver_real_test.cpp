@@ -41,37 +41,14 @@ TEST(WaveDriverOnLibrary, SyntheticBurstGivesItsHeight) {
     auto w = std::make_unique<CWaveDataEx>();
     w->Setup(s);
 
-    FixtureWaveHeader h;
-    h.samples = burst.header.samples;
-    h.cells = static_cast<uint16_t>(burst.header.cells);
-    h.astWindowStart = burst.header.astWindowStartCounts;
-    h.battery = static_cast<uint16_t>(std::lround(burst.header.batteryV * 10.0));
-    h.soundSpeed = static_cast<uint16_t>(std::lround(burst.header.soundSpeedMs * 10.0));
-    h.heading = static_cast<uint16_t>(std::lround(burst.header.headingDeg * 100.0));
-    h.cellSizeCounts = burst.header.cellSizeCounts;
-    for (int b = 0; b < 4; ++b) h.noise[b] = static_cast<uint8_t>(burst.header.noise[b]);
-    const FixtureBytes hr = WaveHeaderRecord(h);
+    const FixtureBytes hr = SynthBurstHeaderRecord(burst, FixtureClock{});
     ASSERT_TRUE(w->AddRecord(nullptr, hr.data(), hr.size(), true));
 
-    const int beams = s.beams, cells = burst.header.cells;
-    for (const WaveLibSampleProfile& p : burst.profiles) {
-        FixtureWaveSample x;
-        x.beams = beams;
-        x.cells = cells;
-        x.pressure = p.pressureDbar;
-        x.astDistance = p.astDistanceM;
-        x.leDistance = p.leDistanceM;
-        x.heading = static_cast<uint16_t>(std::lround(p.headingDeg * 100.0));
-        x.pitch = static_cast<int16_t>(std::lround(p.pitchDeg * 100.0));
-        x.roll = static_cast<int16_t>(std::lround(p.rollDeg * 100.0));
-        for (int b = 0; b < beams; ++b)
-            for (int c = 0; c < cells; ++c) {
-                x.velocity.push_back(Val(p.velocityMmS[b][c]));
-                x.amplitude.push_back(Val(p.amplitude[b][c]));
-                x.correlation.push_back(Val(p.correlation[b][c]));
-            }
-        const FixtureBytes r = WaveSampleRecord(x);
-        ASSERT_TRUE(w->AddRecord(nullptr, r.data(), r.size(), p.present != 0));
+    const std::vector<FixtureBytes> samples = SynthBurstSampleRecords(burst, s.beams);
+    ASSERT_EQ(samples.size(), burst.profiles.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const FixtureBytes& r = samples[i];
+        ASSERT_TRUE(w->AddRecord(nullptr, r.data(), r.size(), burst.profiles[i].present != 0));
     }
     ASSERT_TRUE(w->IsBurstComplete());
     ASSERT_TRUE(w->IsBurstValid());

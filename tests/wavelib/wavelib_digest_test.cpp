@@ -128,7 +128,9 @@ SynthSea SpreadSea(double towards, double s, unsigned seed, double duration) {
 
 const DigestCase kCases[] = {
     {"MlmAstSpread", kWaveMethodMlmAst, kWaveCoordBeam, 0.0,
-     [](SynthSea& sea, SynthInstrument&, WaveLibProcPar&) { sea = SpreadSea(200.0, 8.0, 1, 1024); }},
+     [](SynthSea& sea, SynthInstrument&, WaveLibProcPar&) {
+         sea = SpreadSea(200.0, 8.0, 1, 1024);
+     }},
     {"MlmToWithOffset", kWaveMethodMlm, kWaveCoordBeam, 250.0,
      [](SynthSea& sea, SynthInstrument&, WaveLibProcPar& par) {
          sea = SpreadSea(75.0, 6.0, 2, 1024);
@@ -143,7 +145,9 @@ const DigestCase kCases[] = {
          inst.currentTowardsDeg = 120.0;
      }},
     {"SuvEnu", kWaveMethodSuv, kWaveCoordEnu, 0.0,
-     [](SynthSea& sea, SynthInstrument&, WaveLibProcPar&) { sea = SpreadSea(340.0, 10.0, 4, 1024); }},
+     [](SynthSea& sea, SynthInstrument&, WaveLibProcPar&) {
+         sea = SpreadSea(340.0, 10.0, 4, 1024);
+     }},
     {"PuvXyzTwoSystemsOneHertz", kWaveMethodPuv, kWaveCoordXyz, 120.0,
      [](SynthSea& sea, SynthInstrument& inst, WaveLibProcPar& par) {
          inst.samplingRateCode = 1;
@@ -163,8 +167,8 @@ const DigestCase kCases[] = {
 // Digests of every result of each case: the burst's records, its directional spectra, and
 // those of its coefficients handed back, with the spectrum block that comes back.
 constexpr uint64_t kGolden[std::size(kCases)] = {
-    0x753C8FFC2B5E35E6ull, 0xBE89F5F669CF639Cull, 0x74703FE6B6C1A1A8ull,
-    0x22F8D7FFA5C3ECB0ull, 0x8BE8726E4B1D83C9ull, 0x1881316B0FD146BAull,
+    0x43E5AA9AC2FBC64Cull, 0x148353FE9907255Full, 0xD53953E4B8F1682Bull,
+    0x1995AD67C9DF4884ull, 0x3D77C0B8583878C5ull, 0x1881316B0FD146BAull,
 };
 
 uint64_t RunCase(const DigestCase& c) {

@@ -55,8 +55,8 @@ std::vector<unsigned char> RunAlone(const SynthBurst& burst) {
 SynthBurst FirstBurst() {
     SynthInstrument inst;
     inst.headingDeg = 40.0;
-    SynthBurst b =
-        SynthesiseBurst(SynthSea::Jonswap(1.5, 9.0, 0.05, 0.35, 1024, 21, 200.0).WithSpread(8.0), inst);
+    SynthBurst b = SynthesiseBurst(
+        SynthSea::Jonswap(1.5, 9.0, 0.05, 0.35, 1024, 21, 200.0).WithSpread(8.0), inst);
     b.par.method = kWaveMethodMlmAst;
     return b;
 }
