@@ -24,6 +24,7 @@
 #include "tests/fixtures/fixtures.h"
 #include "tests/fixtures/rawrecording.h"
 #include "tests/gui/guitest.h"
+#include "tools/demo/demodataset.h"
 
 namespace {
 
@@ -616,4 +617,57 @@ TEST_F(CRoad, OpenDataFileAsksForTheFile) {
                            "All Files (*)"}));
     EXPECT_TRUE(run.shown);
     EXPECT_EQ(app().m_pWorkspaceDoc->GetDataFilePath(), site);
+}
+
+// The wave deployment of the demonstration: the raw plan with its waves,
+// processed, the processed documents read (and found again by a second
+// run), and the whole data set read afterwards by all four flags.
+TEST_F(CRoad, ProcessAndReadTheProcessedData) {
+    SDemoDataSet set;
+    std::string error;
+    ASSERT_TRUE(WriteDemoDataSet(dir.File("demo"), set, error)) << error;
+    // The plan as the extraction left it, not yet processed.
+    ASSERT_TRUE(fs::remove(set.processedPath));
+    ASSERT_TRUE(App().started);
+    CProgressRecorder progress;
+    CProgressWindow* frame = app().m_pMainFrame;
+    app().m_pMainFrame = &progress;
+
+    ASSERT_TRUE(app().ReadDataSet(set.dataPath));
+    EXPECT_EQ(progress.events,
+              (std::vector<std::string>{"begin Reading raw profile data...  ",
+                                        "begin Reading raw wave data...  ", "end"}));
+    EXPECT_EQ(app().m_pContTSTemplate->GetDocumentCount(), 1u);
+    EXPECT_EQ(app().m_pBurstTSTemplate->GetDocumentCount(), 1u);
+    EXPECT_EQ(app().m_pContTSProcTemplate->GetDocumentCount(), 0u);
+    COndrelGUIDoc* ws = app().m_pWorkspaceDoc;
+    EXPECT_FALSE(ws->m_bProcessedFileFound);
+
+    progress.events.clear();
+    ASSERT_TRUE(app().ProcessData());
+    EXPECT_TRUE(fs::is_regular_file(set.processedPath));
+    EXPECT_TRUE(ws->m_bProcessedFileFound);
+    EXPECT_EQ(progress.events,
+              (std::vector<std::string>{"begin Processing data...  ", "end",
+                                        "begin Reading processed profile data...  ",
+                                        "begin Reading processed wave data...  ", "end"}));
+    ASSERT_EQ(app().m_pContTSProcTemplate->GetDocumentCount(), 1u);
+    ASSERT_EQ(app().m_pBurstTSProcTemplate->GetDocumentCount(), 1u);
+    CDocument* processed = ProcessedDoc();
+    EXPECT_EQ(ProcessedDoc()->GetTitle(), "Demo_B0:curr(proc)");
+    EXPECT_EQ(ProcessedDoc()->GetBinCount(), RawDoc()->GetBinCount());
+
+    // A second run finds the processed documents.
+    ASSERT_TRUE(app().ProcessData());
+    EXPECT_EQ(ProcessedDoc(), processed);
+    EXPECT_EQ(app().m_pBurstTSProcTemplate->GetDocumentCount(), 1u);
+
+    // The data set read again: raw and processed, currents and waves.
+    progress.events.clear();
+    ASSERT_TRUE(app().ReadDataSet(set.dataPath));
+    EXPECT_EQ(progress.events.size(), 5u);
+    EXPECT_EQ(DataDocumentCount(), 4u);
+    app().m_pMainFrame = frame;
+    App().Frame().resize(1000, 650);
+    guitest::SaveScreenshot(&App().Frame(), "main");
 }

@@ -9,6 +9,9 @@
 #include <system_error>
 
 #include "conversion/fileconverter.h"
+#include "documents/appservices.h"
+#include "documents/bursttsdoc.h"
+#include "documents/conttsdoc.h"
 #include "documents/ondrelguidoc.h"
 #include "tests/fixtures/rawrecording.h"
 #include "tests/fixtures/wavesynth.h"
@@ -217,6 +220,41 @@ void AddBurst(CRawRecordingWriter& w, double t, unsigned index) {
     }
 }
 
+// The application as the documents' loads and the processing run read it
+// while the data set is processed here: a data set being read into the
+// demonstration's workspace, over the plan's whole span. It asks nothing and
+// shows nothing.
+class CDemoApp : public CAppServices {
+  public:
+    explicit CDemoApp(COndrelGUIDoc* workspace) : m_pPrevious(SetApp(this)) {
+        m_pWorkspaceDoc = workspace;
+    }
+    ~CDemoApp() override { SetApp(m_pPrevious); }
+    bool ProcessData() override { return false; }
+    void UpdatePropertiesPane(const CFileInfo&) override {}
+    bool DoPromptFileName(std::string&, bool, const CMultiDocTemplate*) override { return false; }
+    void AddToRecentFileList(const std::string&) override {}
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+
+  private:
+    CAppServices* m_pPrevious;
+};
+
+// The plan file read as the program reads a new data set (its current
+// profiles and its waves, which set the wave parameters from the file),
+// then processed into the processed file beside it.
+bool ProcessDemoPlan(COndrelGUIDoc& workspace, const std::string& path) {
+    CDemoApp app(&workspace);
+    CSystemTime from, to;
+    auto current = std::make_unique<CContTSDoc>();
+    if (!current->OpenDataFile(path, {}, {}, from, to, nullptr)) return false;
+    auto waves = std::make_unique<CBurstTSDoc>();
+    if (current->HasWaveData() && !waves->OpenDataFile(path, {}, {}, from, to, nullptr))
+        return false;
+    return workspace.ProcessRawFile(nullptr);
+}
+
 }  // namespace
 
 std::string DefaultDemoFolder() {
@@ -271,6 +309,12 @@ bool WriteDemoDataSet(const std::string& folder, SDemoDataSet& out, std::string&
         error = "the plan file " + out.dataPath + " was not found";
         return false;
     }
+    // Processed, so that the workspace opens the raw and the processed data.
+    if (!ProcessDemoPlan(*workspace, out.dataPath)) {
+        error = "the plan file " + out.dataPath + " could not be processed";
+        return false;
+    }
+    out.processedPath = workspace->GetProcessedFilePath();
     if (!workspace->OnSaveDocument(out.workspacePath)) {
         error = "cannot write " + out.workspacePath;
         return false;
