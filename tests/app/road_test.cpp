@@ -16,6 +16,7 @@
 
 #include "app/childframe.h"
 #include "app/loaddatadlg.h"
+#include "app/procsettingspsh.h"
 #include "documents/conttsdoc.h"
 #include "documents/ondrelguidoc.h"
 #include "tests/app/apptest.h"
@@ -340,6 +341,8 @@ TEST_F(CRoad, ReadFlagsFollowTheFilesFound) {
         if (c.raw) {
             EXPECT_EQ(RawDoc()->GetBinCount(), 5);
         }
+        EXPECT_EQ(app().m_viewSettingsSheet->GetPageFlags(), kPagesCurrentView);
+        EXPECT_EQ(app().m_procSettingsSheet->GetActivePage(), 0);
     }
 
     // A read finds the documents there are, creates the others, and loads
@@ -642,6 +645,13 @@ TEST_F(CRoad, ProcessAndReadTheProcessedData) {
     EXPECT_EQ(app().m_pContTSProcTemplate->GetDocumentCount(), 0u);
     COndrelGUIDoc* ws = app().m_pWorkspaceDoc;
     EXPECT_FALSE(ws->m_bProcessedFileFound);
+    // The sheets: processing for the currents, on the wave page; the view
+    // settings of the wave document read last.
+    CProcSettingsPsh* processing = app().m_procSettingsSheet.data();
+    CProcSettingsPsh* view = app().m_viewSettingsSheet.data();
+    EXPECT_EQ(processing->GetPageFlags(), kPagesProcessing);
+    EXPECT_EQ(processing->GetActivePage(), 1);
+    EXPECT_EQ(view->GetPageFlags(), kPagesWaveView);
 
     progress.events.clear();
     ASSERT_TRUE(app().ProcessData());
