@@ -21,13 +21,13 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <algorithm>
 
 #include "app/aboutdlg.h"
 #include "app/childframe.h"
 #include "app/ondrelguiapp.h"
 #include "app/profile.h"
+#include "app/propertiesgrid.h"
 #include "app/svgicon.h"
 #include "app/textprogressctrl.h"
 #include "documents/ondrelguidoc.h"
@@ -538,10 +538,8 @@ void CMainFrame::AddFrameCommands() {
 void CMainFrame::CreatePropertiesPane() {
     m_pPropertiesPane = new QDockWidget(QStringLiteral("Properties"), this);
     m_pPropertiesPane->setObjectName(QStringLiteral("Properties"));
-    auto* tree = new QTreeWidget(m_pPropertiesPane);
-    tree->setColumnCount(2);
-    tree->setHeaderHidden(true);
-    m_pPropertiesPane->setWidget(tree);
+    CPropertiesGrid* grid = CPropertiesGrid::GetInstance();
+    if (grid->CreateInPane(this)) m_pPropertiesPane->setWidget(grid);
     addDockWidget(Qt::LeftDockWidgetArea, m_pPropertiesPane);
     resizeDocks({m_pPropertiesPane}, {250}, Qt::Horizontal);
 }

@@ -14,7 +14,9 @@
 #include "app/placeholderview.h"
 #include "app/procsettingspsh.h"
 #include "app/profile.h"
+#include "app/propertiesgrid.h"
 #include "documents/bursttsprocdoc.h"
+#include "documents/charts/pecontourview.h"
 #include "documents/conttsdoc.h"
 #include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
@@ -145,21 +147,21 @@ void COndrelGUIApp::CreateDocTemplates() {
     // One row per template in the order of their creation; all share the
     // document string 129. The data documents' and web pages' classes join
     // their rows as they are built; a template without a document class
-    // makes no document, so a workspace file that names one is refused. A
-    // data document's window shows a placeholder until its chart view is
-    // built.
+    // makes no document, so a workspace file that names one is refused. The
+    // raw wave document's window shows a placeholder until its chart view
+    // is built.
     struct SRow {
         EDocTemplate kind;
         DocumentFactory document;
         ViewFactory view;
     };
+    const ViewFactory contour = [] { return std::make_unique<CPEContourView>(); };
     const SRow rows[] = {
         {EDocTemplate::Workspace, &COndrelGUIDoc::CreateObject, nullptr},
-        {EDocTemplate::ContTS, &CContTSDoc::CreateObject, &CPlaceholderView::CreateObject},
+        {EDocTemplate::ContTS, &CContTSDoc::CreateObject, contour},
         {EDocTemplate::BurstTS, &CBurstTSDoc::CreateObject, &CPlaceholderView::CreateObject},
-        {EDocTemplate::ContTSProc, &CContTSProcDoc::CreateObject, &CPlaceholderView::CreateObject},
-        {EDocTemplate::BurstTSProc, &CBurstTSProcDoc::CreateObject,
-         &CPlaceholderView::CreateObject},
+        {EDocTemplate::ContTSProc, &CContTSProcDoc::CreateObject, contour},
+        {EDocTemplate::BurstTSProc, &CBurstTSProcDoc::CreateObject, contour},
         {EDocTemplate::HtmlPage, &CHtmlPageDoc::CreateObject, m_htmlPageViewFactory},
     };
     for (const SRow& row : rows) {
@@ -285,7 +287,11 @@ bool COndrelGUIApp::ProcessData() {
     return true;
 }
 
-void COndrelGUIApp::UpdatePropertiesPane(const CFileInfo&) {}
+void COndrelGUIApp::UpdatePropertiesPane(const CFileInfo& info) {
+    // Without the main frame there is no pane to fill (a grid made now
+    // would belong to no window).
+    if (m_pMainWnd) CPropertiesGrid::GetInstance()->Fill(info);
+}
 
 bool COndrelGUIApp::DoPromptFileName(std::string& path, bool save, const CMultiDocTemplate* tmpl) {
     QString filter = QStringLiteral("All Files (*)");

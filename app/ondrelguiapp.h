@@ -213,9 +213,8 @@ class COndrelGUIApp : public CAppServices, public CCommandTarget {
     bool OpenForUser(const QUrl& url);
     std::function<bool(const QUrl&)> m_urlOpener;
 
-    // The export dialogs of the workspace's raw or processed data; none
-    // until they are built.
-    virtual void ShowExportDialog(bool processed);
+    // The export dialog of the workspace's raw or processed data.
+    void ShowExportDialog(bool processed);
 
     // ---- State ----
     CMyMultiDocTemplate* m_pWorkspaceTemplate = nullptr;

@@ -10,6 +10,7 @@
 
 #include "app/aboutdlg.h"
 #include "app/childframe.h"
+#include "app/dataexportdlg.h"
 #include "app/fennickstartupdlg.h"
 #include "app/importsettingsdlg.h"
 #include "app/mainframe.h"
@@ -134,7 +135,9 @@ void COndrelGUIApp::OnUpdateExportProcessedData(CCmdUI& ui) {
 
 void COndrelGUIApp::OnExportRawData() { ShowExportDialog(false); }
 
-void COndrelGUIApp::ShowExportDialog(bool) {}
+void COndrelGUIApp::ShowExportDialog(bool processed) {
+    if (m_pWorkspaceDoc) RunExportDialog(*m_pWorkspaceDoc, processed, m_pMainWnd);
+}
 
 void COndrelGUIApp::OnSettings() {}
 

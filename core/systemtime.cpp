@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/base/clock.h"
@@ -333,6 +334,23 @@ std::string COleDateTime::Format(const char* format) const {
     SYSTEMTIME st;
     if (!GetAsSystemTime(st)) return kInvalidDateTimeText;
     return FormatCalendar(st, format);
+}
+
+std::string FormatDateTimeEdit(const COleDateTime& t) {
+    return t.Format((std::string(kDateTextFormat) + " %H:%M:%S").c_str());
+}
+
+bool ParseDateTimeEdit(const std::string& text, COleDateTime& out) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    char tail = 0;
+    // Integers only: sscanf reads them alike in every locale.
+    const int n =
+        std::sscanf(text.c_str(), " %4d-%2d-%2d %2d:%2d:%2d %c", &y, &mo, &d, &h, &mi, &s, &tail);
+    if (n != 3 && n != 5 && n != 6) return false;
+    const COleDateTime t(y, mo, d, h, mi, s);
+    if (t.GetStatus() != COleDateTime::valid) return false;
+    out = t;
+    return true;
 }
 
 bool COleDateTime::operator==(const COleDateTime& o) const {

@@ -147,6 +147,15 @@ class COleDateTime {
     DateTimeStatus m_status = valid;
 };
 
+// A date and time in the one fixed form to the second (kDateTextFormat, then
+// " %H:%M:%S"), as the program's date edits show it; "Invalid DateTime" when
+// the value is not valid.
+std::string FormatDateTimeEdit(const COleDateTime& t);
+// That form read back: "YYYY-MM-DD HH:MM:SS", where the seconds, or the whole
+// time, may be left out. False, and out untouched, for any other text or a
+// date and time that does not exist.
+bool ParseDateTimeEdit(const std::string& text, COleDateTime& out);
+
 // The error of CTime's construction from fields.
 class CTimeException : public std::runtime_error {
   public:

@@ -375,6 +375,13 @@ int CGraphData::GetGridFromStart(int type, int firstCell, int lastCell, int n,
     return CopyGrid(type, firstCell, lastCell, 0, std::min(n, m_binCount), times, values);
 }
 
+int CGraphData::GetResampledRowLength(int firstCell, int lastCell, float cellStep) const {
+    if (!CellRange(firstCell, lastCell)) return 0;
+    if (!(cellStep > 0.0f)) cellStep = 1.0f;
+    const int cells = lastCell - firstCell + 1;
+    return std::max(RoundSaturate<int>(static_cast<float>(cells) / cellStep), 0);
+}
+
 int CGraphData::GetResampledGrid(int type, int firstCell, int lastCell, const CSystemTime& from,
                                  const CSystemTime& to, float binStep, float cellStep,
                                  std::span<double> times, std::span<float> values) const {
@@ -386,7 +393,7 @@ int CGraphData::GetResampledGrid(int type, int firstCell, int lastCell, const CS
     if (!(cellStep > 0.0f)) cellStep = 1.0f;
     const int cells = lastCell - firstCell + 1;
     const size_t rowLength =
-        static_cast<size_t>(std::max(RoundSaturate<int>(static_cast<float>(cells) / cellStep), 0));
+        static_cast<size_t>(GetResampledRowLength(firstCell, lastCell, cellStep));
     const int n = last - first + 1;
     size_t taken = 0;
     for (int pos = 0; pos < n; ++pos) {

@@ -153,6 +153,9 @@ class CGraphData {
     int GetResampledGrid(int type, int firstCell, int lastCell, const CSystemTime& from,
                          const CSystemTime& to, float binStep, float cellStep,
                          std::span<double> times, std::span<float> values) const;
+    // The length of the rows GetResampledGrid writes for these cells and
+    // step: 0 when no cell is left.
+    int GetResampledRowLength(int firstCell, int lastCell, float cellStep) const;
     // (t - first time) in ms / (bin interval x 1000), truncated. With bin
     // interval 0 (one bin per ping) the index of the last bin at or before
     // t, -1 before the first.

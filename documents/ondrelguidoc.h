@@ -233,6 +233,9 @@ class COndrelGUIDoc : public CDocument {
     // The folder with a "/" appended when it does not end in one, then the
     // source file's name without its extension.
     static std::string MakeExportBase(const std::string& folder, const std::string& sourcePath);
+    // The paths of the files the last export created, in order (none after
+    // one that failed: those were removed).
+    const std::vector<std::string>& GetExportCreatedFiles() const { return m_exportCreatedFiles; }
 
     // ---- Header reports (ondrelguidoc_reports.cpp) ----
     // "[" base + the source's extension "]", the statistics, the hardware

@@ -64,12 +64,13 @@ struct WorkspaceLimits {
     static constexpr int32_t kFramesPerDocument = 64;
     // Characters of a path, a title, a label or any other stored text.
     static constexpr size_t kStringLength = 1u << 20;
-    // The chart records: graphs of one view, stacked axes of one graph,
-    // subsets of one graph (its key and cell arrays hold 50), annotations
-    // of one list, depth cells, and the bytes of one chart state block.
+    // The chart records, as the graphs' own readers check them: graphs of
+    // one view, stacked axes of one graph, subsets of one axis (one per
+    // depth cell), annotations of one list, depth cells, and the bytes of
+    // one chart state block.
     static constexpr int32_t kGraphsPerView = 16;
     static constexpr int32_t kAxesPerGraph = 16;
-    static constexpr int32_t kSubsetsPerGraph = 50;
+    static constexpr int32_t kSubsetsPerAxis = 256;
     static constexpr int32_t kAnnotationsPerList = 16;
     static constexpr int32_t kCells = 256;
     static constexpr uint32_t kChartStateBytes = 1u << 20;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/workspacerecords.h"
 #include "platform/base/archive.h"
 #include "platform/chart/chartmodel.h"
 
@@ -48,7 +49,7 @@ class CPEAnnotation {
 
 class CAnnotations {
   public:
-    static constexpr int kMaxAnnotations = 16;
+    static constexpr int kMaxAnnotations = WorkspaceLimits::kAnnotationsPerList;
     static constexpr int kColors = 16;
     // The colour argument that asks for the least-used colour of the table.
     static constexpr int kLeastUsedColor = 16;

@@ -41,24 +41,6 @@ const char* const kTypeTexts[3] = {"Auto", "Linear", "Log"};
 constexpr const char* kNumberMessage = "Please enter a number.";
 constexpr const char* kDateTimeMessage = "Please enter a valid date and time.";
 
-// The one form of a date and time in these edits and titles.
-std::string DateTimeText(const COleDateTime& t) {
-    return t.Format((std::string(kDateTextFormat) + " %H:%M:%S").c_str());
-}
-
-// "YYYY-MM-DD HH:MM:SS"; the seconds, or the whole time, may be left out.
-bool ParseDateTime(const std::string& text, COleDateTime& out) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    char tail = 0;
-    int n =
-        std::sscanf(text.c_str(), " %4d-%2d-%2d %2d:%2d:%2d %c", &y, &mo, &d, &h, &mi, &s, &tail);
-    if (n != 3 && n != 5 && n != 6) return false;
-    COleDateTime t(y, mo, d, h, mi, s);
-    if (t.GetStatus() != COleDateTime::valid) return false;
-    out = t;
-    return true;
-}
-
 }  // namespace
 
 void CScalingDialogHost::OnChartScalesApplied(CPEGraph&, double, double) {}
@@ -81,10 +63,10 @@ class CScalingDlgBase::Exchange {
     bool DateTime(int id, COleDateTime& value) {
         QLineEdit* e = m_dlg.Edit(id);
         if (!m_save) {
-            e->setText(QString::fromStdString(DateTimeText(value)));
+            e->setText(QString::fromStdString(FormatDateTimeEdit(value)));
             return true;
         }
-        if (!ParseDateTime(e->text().toStdString(), value)) return Fail(e, kDateTimeMessage);
+        if (!ParseDateTimeEdit(e->text().toStdString(), value)) return Fail(e, kDateTimeMessage);
         return true;
     }
     bool Radio(int firstId, int& value) {
@@ -316,8 +298,8 @@ void CCustomizeAxisDlg::OnInitDialog() {
         SetGroupTitle(kLeftGroup, chart->GetText(kYAxisLabel));
         SetGroupTitle(kRightGroup, chart->GetText(kMainTitle));
     }
-    SetGroupTitle(kXGroup,
-                  "Time (" + DateTimeText(m_timeMin) + " - " + DateTimeText(m_timeMax) + ")");
+    SetGroupTitle(kXGroup, "Time (" + FormatDateTimeEdit(m_timeMin) + " - " +
+                               FormatDateTimeEdit(m_timeMax) + ")");
     UpdateData(false);
 }
 

@@ -20,14 +20,8 @@ void CheckRead(bool ok, const char* what) {
     if (!ok) throw CArchiveError(CArchiveError::BadFormat, what);
 }
 
-// The base chart set-up, in order. A row sets a number, a text or one float;
-// the popup options come in at their place.
-struct SetupStep {
-    enum Kind { Number, Text, Float, PopupOptions } kind;
-    int id;
-    double number;
-    const char* text;
-};
+// The base chart set-up, in order.
+using SetupStep = CPEGraph::SetupStep;
 constexpr double kThemeColor = CPEGraph::kThemeGraphBackColor;
 // clang-format off
 constexpr SetupStep kSetupSteps[] = {
@@ -76,7 +70,7 @@ constexpr SetupStep kSetupSteps[] = {
     {SetupStep::Number, kSetting3134 + 3, 0, nullptr},
     {SetupStep::Number, kSetting3133, 0, nullptr},
     {SetupStep::Number, kShowAnnotationText, 1, nullptr},
-    {SetupStep::Number, kSetting3210, 0, nullptr},
+    {SetupStep::Number, kAllowAnnotationHotSpots, 0, nullptr},
     {SetupStep::Number, kSetting2605, 1, nullptr},
     {SetupStep::Number, kSetting2600, 0, nullptr},
     {SetupStep::Number, kSetting3400, 1, nullptr},
@@ -464,9 +458,11 @@ void CPEGraph::AttachChart(CChartModel* chart) {
     m_vertAnnotations.AttachChart(chart, CAnnotations::kVertical);
 }
 
-void CPEGraph::SetupChart() {
+void CPEGraph::SetupChart() { ApplySetup(kSetupSteps); }
+
+void CPEGraph::ApplySetup(std::span<const SetupStep> steps) {
     if (!m_chart) return;
-    for (const SetupStep& s : kSetupSteps) {
+    for (const SetupStep& s : steps) {
         switch (s.kind) {
             case SetupStep::Number:
                 m_chart->SetDouble(s.id, s.number);
@@ -481,6 +477,12 @@ void CPEGraph::SetupChart() {
             }
             case SetupStep::PopupOptions:
                 EnablePopupOptions();
+                break;
+            case SetupStep::Element:
+                m_chart->SetElement(s.id, s.first, s.number);
+                break;
+            case SetupStep::Element2:
+                m_chart->SetElement2(s.id, s.first, s.second, s.number);
                 break;
         }
     }
@@ -890,6 +892,8 @@ void CPEGraph::Serialize(CArchive& ar) {
     m_horzAnnotations.Serialize(ar);
     m_vertAnnotations.Serialize(ar);
     uint32_t size = ar.ReadU32();
+    if (size > WorkspaceLimits::kChartStateBytes)
+        throw CArchiveError(CArchiveError::BadFormat, "chart state too large");
     if (size > ar.Remaining())
         throw CArchiveError(CArchiveError::EndOfFile, "chart state beyond the end of the file");
     std::vector<uint8_t> state(size);

@@ -34,10 +34,12 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "documents/charts/annotations.h"
+#include "documents/workspacerecords.h"
 #include "platform/base/archive.h"
 #include "platform/chart/chartmodel.h"
 
@@ -79,7 +81,7 @@ class CPESubset {
 
 class CPEAxis {
   public:
-    static constexpr int kMaxSubsets = 256;
+    static constexpr int kMaxSubsets = WorkspaceLimits::kSubsetsPerAxis;
 
     CPEAxis() = default;
     virtual ~CPEAxis() = default;
@@ -163,7 +165,7 @@ class CPEGraphRef {
 
 class CPEGraph {
   public:
-    static constexpr int kMaxAxes = 16;
+    static constexpr int kMaxAxes = WorkspaceLimits::kAxesPerGraph;
     static constexpr int kKeySlots = 50;
     // A view's grid never has more rows or columns than this.
     static constexpr int kMaxGridCells = 16;
@@ -255,8 +257,22 @@ class CPEGraph {
     CAnnotations m_horzAnnotations;
     CAnnotations m_vertAnnotations;
 
+    // One step of a chart set-up: a number, a text, one float, one element
+    // of an array (first) or of a two-index array (first, second), or the
+    // popup options at their place.
+    struct SetupStep {
+        enum Kind { Number, Text, Float, PopupOptions, Element, Element2 } kind;
+        int id;
+        double number;
+        const char* text;
+        int first = 0;
+        int second = 0;
+    };
+
   protected:
     void SetPopupOptions(bool enable);
+    // Runs the steps in order on the chart.
+    void ApplySetup(std::span<const SetupStep> steps);
 
   private:
     std::shared_ptr<pegraph_detail::Life> m_life;

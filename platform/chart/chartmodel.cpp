@@ -345,6 +345,12 @@ void CChartModel::Invalidate() {
     if (m_host) m_host->Invalidate();
 }
 
+void CChartModel::RepaintReadout() {
+    if (!m_host) return;
+    m_host->Reinitialize(false);
+    m_host->RebuildImage();
+}
+
 bool CChartModel::ConvertCoordinates(int axis, double& px, double& py, double& gx, double& gy,
                                      bool right, bool top, bool toPixel) const {
     if (!m_host || axis < 0 || axis >= AxisCount()) return false;
@@ -435,16 +441,21 @@ bool CChartModel::ExportDataAsText(bool toFile, const std::string& path) const {
 }
 
 std::vector<uint8_t> CChartModel::SaveState() const {
+    // An emptied property reads as one never set, so neither is stored: the
+    // block of a chart does not depend on which of its lists were ever
+    // emptied.
+    auto stored = [](const PropertyInfo* info, const Value& value) {
+        return info && !(info->flags & PropertyInfo::kTransient) &&
+               !(value.numbers.empty() && value.texts.empty());
+    };
     CArchive body;
     uint32_t count = 0;
-    for (const auto& [key, value] : m_values) {
-        const PropertyInfo* info = FindProperty(static_cast<int>(key / 32u));
-        if (info && !(info->flags & PropertyInfo::kTransient)) ++count;
-    }
+    for (const auto& [key, value] : m_values)
+        if (stored(FindProperty(static_cast<int>(key / 32u)), value)) ++count;
     body.WriteU32(count);
     for (const auto& [key, value] : m_values) {
         const PropertyInfo* info = FindProperty(static_cast<int>(key / 32u));
-        if (!info || (info->flags & PropertyInfo::kTransient)) continue;
+        if (!stored(info, value)) continue;
         body.WriteI32(info->id);
         body.WriteU8(static_cast<uint8_t>(key % 32u));
         body.WriteU8(info->kind);

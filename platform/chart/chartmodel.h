@@ -11,7 +11,8 @@
 // The state block (SaveState / RestoreState) is the model's own: the magic
 // "MVCS", a version, the length of what follows, then the properties that
 // describe the chart's look (not the point data, which the views load from
-// their documents, and not what the window writes while it is shown).
+// their documents, and not what the window writes while it is shown);
+// an emptied property is stored as one never set.
 #pragma once
 
 #include <cstddef>
@@ -160,6 +161,8 @@ class CChartModel {
     void ReinitializeLight();  // cursor and annotations
     void RebuildImage();
     void Invalidate();
+    // Shows a new text of the text table (a light refresh).
+    void RepaintReadout();
     // Converts between pixels and graph values on a stacked axis (left or
     // right scale, bottom or top x axis); toPixel false: pixel -> graph.
     // False without a window or for an axis the chart does not draw.

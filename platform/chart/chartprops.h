@@ -53,6 +53,9 @@ constexpr int kCursorModeVertLine = 4;   // a vertical line through the point
 constexpr int kHotSpotNone = 0;
 constexpr int kHotSpotSubset = 3;  // a series near the mouse
 constexpr int kHotSpotPoint = 5;   // a data point (subset, point)
+// A line annotation (first index: its element), while kAllowAnnotationHotSpots is 1.
+constexpr int kHotSpotHorzLineAnnotation = 9;
+constexpr int kHotSpotVertLineAnnotation = 10;
 
 // Zoom kinds of the zoom window.
 constexpr int kZoomHorizontal = 3;
@@ -73,12 +76,18 @@ constexpr int kNotifyZoomIn = 3966;         // the user zoomed in with the zoom 
 constexpr int kNotifyZoomOut = 3967;        // the user undid the zoom from the menu
 constexpr int kNotifyCustomizeDone = 3968;  // the customisation dialog closed
 constexpr int kNotifyMouseMove = 3969;      // kLastMouseMove holds the position
-constexpr int kNotifyClick = 3971;          // a left click without a drag
+constexpr int kNotifyLayoutChanged = 3961;  // the plot area moved or changed its size
+constexpr int kNotifyClick = 3971;          // the left button went up (also after a zoom box)
 constexpr int kNotifyExportDone = 3974;     // the export dialog closed
 constexpr int kNotifyMenuCommand = 3980;    // kMenuItemChosen holds the custom item
+// Zooms of one direction; this window zooms with its box only, so it sends
+// neither (kZoomStyle names the kind of zoom such a chart would be in).
+constexpr int kNotifyHorzZoom = 3981;
+constexpr int kNotifyVertZoom = 3982;
 
 // Object and data.
 constexpr int kObjectType = 2100;
+constexpr int kZoomStyle = 2106;  // kept; never set by this window
 constexpr int kMainTitle = 2105;
 constexpr int kSubTitle = 2110;
 constexpr int kSubsets = 2115;
@@ -154,7 +163,8 @@ constexpr int kVertLineAnnotationType = 3221;
 constexpr int kVertLineAnnotationColor = 3222;
 constexpr int kVertLineAnnotationFlag = 3139;
 constexpr int kShowAnnotations = 3208;
-constexpr int kAnnotationTextSize = 3244;  // percent of the label font
+constexpr int kAllowAnnotationHotSpots = 3210;  // a click on a line reports it as a hot spot
+constexpr int kAnnotationTextSize = 3244;       // percent of the label font
 constexpr int kShowAnnotationText = 3290;
 
 // Line types of the annotations.
@@ -186,6 +196,21 @@ constexpr int kMenuCustomize = 2640;     // the chart's own "Customize..." item
 constexpr int kMenuExport = 2702;        // the chart's own "Export..." item
 constexpr int kMenuPrint = 2671;         // the chart's own "Print..." item
 
+// The text table: one table of rows x columns of texts shown in a line of
+// its own between the titles and the plot (the readout of the contour
+// chart). The window shows the text of row 0, column 0 while kTableShow is
+// 1 and kTableRows is at least 1; the other table properties are kept as
+// set. A light refresh (RepaintReadout) shows a new text.
+constexpr int kTableRows = 2951;
+constexpr int kTableColumns = 2952;
+constexpr int kTableText = 2954;          // (row, column), row by row
+constexpr int kTableColumnWidths = 2959;  // per column, in characters
+constexpr int kTableLocation = 2961;
+constexpr int kTableBorder = 2962;
+constexpr int kTableShow = 2968;
+constexpr int kTableColors = 2969;   // (row, column)
+constexpr int kTableWorking = 2977;  // which table the others address; one is drawn
+
 // Appearance.
 constexpr int kDeskColor = 2320;  // around the plot
 constexpr int kTextColor = 2325;
@@ -200,6 +225,10 @@ constexpr int kFontSizeFactor = 2635;
 constexpr int kMainTitleFont = 2445;
 constexpr int kLabelFont = 2485;
 constexpr int kHelpFileName = 2923;
+// 1: room at the right edge for a colour bar that the parent lays over the
+// chart (two average character widths), and the right axis's tick labels
+// kept clear of a strip of 10 pixels beside the plot area.
+constexpr int kColorBarSpace = 2665;
 
 // Settings the chart keeps as they are set, with no effect on the picture.
 constexpr int kSetting2155 = 2155;
@@ -233,11 +262,25 @@ constexpr int kSetting3134 = 3134;  // 3134 to 3137
 constexpr int kSetting3149 = 3149;
 constexpr int kSetting3154 = 3154;
 constexpr int kSetting3200 = 3200;
-constexpr int kSetting3210 = 3210;
 constexpr int kSetting3269 = 3269;
 constexpr int kSetting3400 = 3400;
 constexpr int kSetting3408 = 3408;
 constexpr int kSetting3642 = 3642;
+// Kept settings of the contour chart.
+constexpr int kSetting2435 = 2435;
+constexpr int kSetting2574 = 2574;
+constexpr int kSetting2620 = 2620;
+constexpr int kSetting2666 = 2666;
+constexpr int kSetting3033 = 3033;  // the contour's downlooking flag
+constexpr int kSetting3072 = 3072;  // a text
+constexpr int kSetting3073 = 3073;  // the colour scale's minimum
+constexpr int kSetting3074 = 3074;  // and maximum
+constexpr int kSetting3081 = 3081;
+constexpr int kSetting3100 = 3100;
+constexpr int kSetting3152 = 3152;
+constexpr int kSetting3233 = 3233;
+constexpr int kSetting3234 = 3234;
+constexpr int kSetting3286 = 3286;
 // The chart's other popup-menu options, kept as set.
 constexpr int kMenuOption2641 = 2641;
 constexpr int kMenuOption2642 = 2642;

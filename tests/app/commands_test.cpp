@@ -157,3 +157,16 @@ TEST_F(CCommands, TipOfTheDay) {
     EXPECT_EQ(dlg.m_pTipText->text(), QString::fromUtf8(CTipOfTheDayDlg::kNoTipsText));
     EXPECT_FALSE(dlg.m_pNextButton->isEnabled());
 }
+
+// The export entries run the export dialogs of the workspace's data.
+TEST_F(CCommands, ExportEntriesRunTheirDialogs) {
+    ASSERT_TRUE(s->started);
+    std::vector<QString> titles;
+    for (unsigned id : {unsigned(ID_EXPORT_RAW_DATA), unsigned(ID_EXPORT_PROCESSED_DATA)}) {
+        apptest::OnNextModal([&](QDialog* d) { titles.push_back(d->windowTitle()); });
+        // Run as the menu item does, whatever the item's state.
+        app().OnCmdMsg(id, nullptr);
+    }
+    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("Export Raw Data"),
+                                            QStringLiteral("Export Processed Data")}));
+}

@@ -1,6 +1,7 @@
 // The demonstration data set that ./run.sh writes and opens.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,5 +73,6 @@ TEST(Demo, WrittenAndOpened) {
               s.app.m_pBurstTSProcTemplate->GetFirstDocument());
     EXPECT_EQ(s.Frame().GetWindowText(), "Marevisk - [Demo.qpw] - v1.01.28");
     s.Frame().resize(1100, 700);
+    QTest::qWait(50);  // the chart lays itself out and paints its cells
     guitest::SaveScreenshot(&s.Frame(), "main");
 }

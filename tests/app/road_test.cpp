@@ -260,6 +260,7 @@ TEST_F(CRoad, RawRecordingSplitIntoSegments) {
     EXPECT_EQ(App().Frame().GetWindowText(), "Marevisk - [Untitled2] - v1.01.28");
     EXPECT_EQ(App().Frame().GetProgressCtrl(), nullptr);
     App().Frame().resize(1000, 650);
+    QTest::qWait(50);  // the chart lays itself out and paints its cells
     guitest::SaveScreenshot(&App().Frame(), "main");
 }
 
@@ -679,5 +680,6 @@ TEST_F(CRoad, ProcessAndReadTheProcessedData) {
     EXPECT_EQ(DataDocumentCount(), 4u);
     app().m_pMainFrame = frame;
     App().Frame().resize(1000, 650);
+    QTest::qWait(50);  // the chart lays itself out and paints its cells
     guitest::SaveScreenshot(&App().Frame(), "main");
 }

@@ -178,7 +178,11 @@ TEST(ChartModel, StateBlockKeepsTheLookButNotTheData) {
     EXPECT_EQ(b.Numbers(kYData), (std::vector<double>{9, 9}));
     EXPECT_TRUE(b.Numbers(kLastMouseMove).empty());
     EXPECT_EQ(b.GetInt(kZoomed), 0);
-    // The same look gives the same block.
+    // The same look gives the same block, also after lists were emptied
+    // that the block never held.
+    EXPECT_EQ(b.SaveState(), block);
+    b.EmptyArray(kVertLineAnnotation);
+    b.SetTextArray(kVertLineAnnotationText, {});
     EXPECT_EQ(b.SaveState(), block);
 }
 

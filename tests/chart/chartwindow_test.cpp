@@ -512,3 +512,113 @@ TEST_F(ChartWindow, DestroyingTheWindowLeavesNoNotifications) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
 }
+
+// A click on a line annotation reports the line, while the chart allows it;
+// a click on nothing clears the record, so no later reader finds an old hit.
+TEST_F(ChartWindow, ClickOnALineAnnotationIsAHotSpotOfItsKind) {
+    FillThreeAxes(*model);
+    model->SetInt(kAllowAnnotationHotSpots, 1);
+    model->SetElement(kVertLineAnnotation, 1, kStart + 120 * kStep);
+    Draw();
+    struct Case {
+        QPointF at;
+        int type, first;
+    };
+    QRect status = chart->AxisRectAt(2)->rect();
+    const Case cases[] = {
+        {QPointF(PixelOf(0, kStart + 120 * kStep, 1.0).x() + 2, status.center().y()),
+         kHotSpotVertLineAnnotation, 1},
+        {QPointF(status.left() + 37, PixelOf(2, kStart, 11.0).y() - 1), kHotSpotHorzLineAnnotation,
+         0},
+        {QPointF(status.left() + 37, status.top() + 3), kHotSpotNone, 0},
+    };
+    for (const Case& c : cases) {
+        parent.codes.clear();
+        QPoint click(static_cast<int>(std::lround(c.at.x())), static_cast<int>(c.at.y()));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, click);
+        ChartHotSpot hit = model->GetHotSpot();
+        EXPECT_EQ(hit.type, c.type) << click.x() << "," << click.y();
+        EXPECT_EQ(hit.first, c.first);
+        EXPECT_EQ(parent.Heard(kNotifyHotSpot), c.type != kHotSpotNone);
+        EXPECT_EQ(parent.codes.back(), kNotifyClick);
+    }
+    // Without the switch a line is no hot spot.
+    model->SetInt(kAllowAnnotationHotSpots, 0);
+    QTest::mouseClick(
+        chart, Qt::LeftButton, {},
+        QPoint(static_cast<int>(PixelOf(0, kStart + 120 * kStep, 1.0).x()), status.center().y()));
+    EXPECT_EQ(model->GetHotSpot().type, kHotSpotNone);
+}
+
+// The button that ends a zoom box goes up as a click after the zoom.
+TEST_F(ChartWindow, ZoomBoxEndsWithAClick) {
+    FillThreeAxes(*model);
+    Draw();
+    QRect r = chart->AxisRectAt(0)->rect();
+    QTest::mousePress(chart, Qt::LeftButton, {}, r.center());
+    QTest::mouseMove(chart, r.center() + QPoint(60, 5));
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, r.center() + QPoint(60, 5));
+    ASSERT_GE(parent.codes.size(), 2u);
+    EXPECT_EQ(parent.codes[parent.codes.size() - 2], kNotifyZoomIn);
+    EXPECT_EQ(parent.codes.back(), kNotifyClick);
+}
+
+// The text table's line shows between the title and the plot, and a light
+// refresh shows a new text.
+TEST_F(ChartWindow, TextTableLineShowsTheReadout) {
+    FillThreeAxes(*model);
+    model->SetInt(kTableRows, 1);
+    model->SetInt(kTableColumns, 1);
+    model->SetInt(kTableShow, 1);
+    Draw();
+    QCPTextElement* line = nullptr;
+    for (int i = 0; i < chart->plotLayout()->elementCount(); ++i)
+        if (auto* t = qobject_cast<QCPTextElement*>(chart->plotLayout()->elementAt(i)))
+            if (t->textFlags() & Qt::AlignLeft) line = t;
+    ASSERT_NE(line, nullptr);
+    EXPECT_LT(line->outerRect().bottom(), chart->AxisRectAt(0)->outerRect().top() + 1);
+    int full = model->FullReinitCount();
+    model->SetTextElement(kTableText, 0,
+                          "Time: 15/03/2023 08:20:00, Dist:    1.50, Value:   0.250");
+    model->RepaintReadout();
+    EXPECT_EQ(model->FullReinitCount(), full);
+    EXPECT_EQ(line->text().toStdString(),
+              "Time: 15/03/2023 08:20:00, Dist:    1.50, Value:   0.250");
+    guitest::SaveScreenshot(chart, "readout");
+}
+
+// A change of the plot area reaches the parent once the event loop runs,
+// once, and only when the area really moved.
+TEST_F(ChartWindow, ThePlotAreaMovingIsReportedOnce) {
+    FillThreeAxes(*model);
+    Draw();
+    QCoreApplication::processEvents();
+    parent.codes.clear();
+    model->SetText(kMainTitle, "");
+    Draw();
+    Draw();
+    EXPECT_FALSE(parent.Heard(kNotifyLayoutChanged));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(parent.codes.begin(), parent.codes.end(), kNotifyLayoutChanged), 1);
+    parent.codes.clear();
+    Draw();
+    // An export lays the picture out at its own size and back.
+    chart->RenderPixmap(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(parent.Heard(kNotifyLayoutChanged));
+}
+
+// Room at the right edge for a colour bar: the right scale shows before any
+// right subset, and the plot ends two average character widths and more
+// before the edge.
+TEST_F(ChartWindow, ColourBarSpaceKeepsTheRightEdgeFree) {
+    FillThreeAxes(*model);
+    model->EmptyArray(kSubsetsPerAxis);
+    model->SetInt(kRightSubsets, 0);
+    model->SetInt(kColorBarSpace, 1);
+    Draw();
+    QCPAxis* right = chart->AxisRectAt(0)->axis(QCPAxis::atRight);
+    EXPECT_TRUE(right->visible());
+    int bar = 2 * QFontMetrics(CChartWindow::ColorBarFont()).averageCharWidth();
+    EXPECT_LT(chart->AxisRectAt(0)->rect().right() + 10 + bar, chart->width());
+}

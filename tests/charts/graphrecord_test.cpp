@@ -269,6 +269,12 @@ TEST(GraphRecord, CountsAndIndicesAreCheckedWhenRead) {
     cases.push_back({"more right subsets than subsets", oneAxis(0, 0, 2, 1, 0, 0)});
     cases.push_back({"17 annotations", oneAxis(0, 0, 0, 1, 17, 0)});
     cases.push_back({"state beyond the file", oneAxis(0, 0, 0, 1, 0, 1000)});
+    {
+        // A state block beyond the workspace file's limit, whatever follows.
+        std::vector<uint8_t> big = oneAxis(0, 0, 0, 1, 0, WorkspaceLimits::kChartStateBytes + 1);
+        big.resize(big.size() + WorkspaceLimits::kChartStateBytes + 1);
+        cases.push_back({"state above its limit", big});
+    }
     cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 50)});
     // A subset index beyond every axis.
     {

@@ -282,6 +282,34 @@ TEST(SystemTime, Format) {
     EXPECT_EQ(Make(2009, 6, 1, 0, 5).Format("%I:%M %p"), "12:05 AM");
 }
 
+TEST(SystemTime, DateTimeEditText) {
+    EXPECT_EQ(FormatDateTimeEdit(COleDateTime(2024, 3, 1, 6, 5, 9)), "2024-03-01 06:05:09");
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    EXPECT_EQ(FormatDateTimeEdit(invalid), "Invalid DateTime");
+
+    struct Case {
+        const char* text;
+        bool reads;
+        COleDateTime value;
+    } cases[] = {
+        {"2024-03-01 06:05:09", true, COleDateTime(2024, 3, 1, 6, 5, 9)},
+        {" 2024-03-01 06:05 ", true, COleDateTime(2024, 3, 1, 6, 5, 0)},
+        {"2024-03-01", true, COleDateTime(2024, 3, 1, 0, 0, 0)},
+        {"2024-02-30 00:00:00", false, {}},
+        {"2024-03-01 24:00:00", false, {}},
+        {"2024-03-01 06", false, {}},
+        {"2024-03-01 06:05:09 x", false, {}},
+        {"Invalid DateTime", false, {}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        COleDateTime out(123.0);
+        EXPECT_EQ(ParseDateTimeEdit(c.text, out), c.reads) << c.text;
+        EXPECT_EQ(out, c.reads ? c.value : COleDateTime(123.0)) << c.text;
+    }
+}
+
 TEST(SystemTime, SettersAndFallbacks) {
     CSystemTime t = Make(2009, 6, 1, 12);
     t.CopyFrom(nullptr);

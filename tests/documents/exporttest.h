@@ -153,75 +153,91 @@ inline void SetStreamTimes(CDataInfo& stream, const std::vector<uint8_t>& bytes,
     stream.SetRecordTimes(cursor.GetFirstRecordTime(id), cursor.GetLastRecordTime(id));
 }
 
+// PUV on the pressure spectrum, 0.02 to 0.05 Hz by 0.01 Hz: four
+// frequencies, in the file's settings and in the workspace's parameters.
+inline void UseExportWaveSettings(ProcessingSettingsValues& settings, CWaveProcParam& w) {
+    settings.waveMethod = 1;
+    settings.startFrequency = 0.02;
+    settings.endFrequency = 0.05;
+    settings.astStartFrequency = 0.02;
+    settings.astEndFrequency = 0.05;
+    settings.frequencyStep = 0.01;
+    settings.spectrumType = 0;
+    w.WaveMethod = 1;
+    w.StartFrequency = w.AstStartFrequency = 0.02;
+    w.EndFrequency = w.AstEndFrequency = 0.05;
+    w.FrequencyStep = 0.01;
+    w.SpectrumType = 0;
+}
+
+// The conf of the set's blocks with the processing settings, as the
+// processed file's head holds it.
+inline CKvConf ExportConf(const ExportSetup& setup, const ProcessingSettingsValues& settings) {
+    CKvConf conf = CFixtureProcessedFile::ConfFromBlocks(ExportBlocks(setup));
+    StoreProcessingSettings(conf, settings);
+    return conf;
+}
+
+// The plan file with the ensembles' source records (unless plan is off), and
+// the processed file with each followed by its profile and the bursts after
+// them.
+inline void WriteExportDataSet(const ExportSetup& setup, const ProcessingSettingsValues& settings,
+                               const std::string& klp, const std::string& klb,
+                               const std::vector<ExportEnsemble>& ensembles,
+                               const std::vector<FixtureWaveBurst>& bursts = {}, bool plan = true) {
+    const ClassicBlocks b = ExportBlocks(setup);
+    CClassicFileWriter w(kFamilyWave);
+    w.Hardware(b.hardware).Head(b.head).User(b.user);
+    CFixtureProcessedFile processed(ExportConf(setup, settings));
+    for (const ExportEnsemble& e : ensembles) {
+        w.Bytes(e.source);
+        processed.AddCurrentRecord(e.source, e.qc);
+    }
+    for (const FixtureWaveBurst& burst : bursts) processed.AddWaveBurst(burst);
+    if (plan) {
+        ASSERT_TRUE(w.WriteTo(klp));
+    }
+    ASSERT_TRUE(processed.WriteTo(klb));
+}
+
+// A header and the record span of its first stream, as the data documents'
+// loads read them.
+inline void LoadExportFileInfo(CFileInfo& info, const std::string& path, const ExportSetup& s) {
+    const std::string text = ReadText(path);
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    info.m_path = path;
+    ASSERT_TRUE(info.ReadHeader(bytes.data(), bytes.size())) << path;
+    SetStreamTimes(info.m_stream1, bytes, 0x20);
+    info.m_config.cellSize = s.cellSize;
+    info.m_config.blankingCm = s.blankingCm;
+}
+
+// The data set read into a workspace: its files located, both headers and
+// record spans read, the record objects set up.
+inline void LoadExportDataSet(COndrelGUIDoc& doc, const std::string& path,
+                              const ExportSetup& setup) {
+    ASSERT_TRUE(doc.LocateDataFiles(path));
+    if (doc.m_bRawFileFound) LoadExportFileInfo(doc.m_rawFileInfo, doc.GetRawFilePath(), setup);
+    if (doc.m_bProcessedFileFound)
+        LoadExportFileInfo(doc.m_processedFileInfo, doc.GetProcessedFilePath(), setup);
+    // The record objects and both libraries, as an export prepares them.
+    ASSERT_TRUE(doc.PrepareProcessing());
+}
+
 class CExportTest : public ::testing::Test {
   protected:
     CExportTest() {
         std::filesystem::create_directories(out);
         doc = app.NewWorkspace();
-        // PUV on the pressure spectrum, 0.02 to 0.05 Hz by 0.01 Hz: four
-        // frequencies, in the file and in the workspace.
-        settings.waveMethod = 1;
-        settings.startFrequency = 0.02;
-        settings.endFrequency = 0.05;
-        settings.astStartFrequency = 0.02;
-        settings.astEndFrequency = 0.05;
-        settings.frequencyStep = 0.01;
-        settings.spectrumType = 0;
-        CWaveProcParam& w = doc->m_waveProcParam;
-        w.WaveMethod = 1;
-        w.StartFrequency = w.AstStartFrequency = 0.02;
-        w.EndFrequency = w.AstEndFrequency = 0.05;
-        w.FrequencyStep = 0.01;
-        w.SpectrumType = 0;
+        UseExportWaveSettings(settings, doc->m_waveProcParam);
     }
 
-    // The conf of the set's blocks with the processing settings, as the
-    // processed file's head holds it.
-    CKvConf Conf() const {
-        CKvConf conf = CFixtureProcessedFile::ConfFromBlocks(ExportBlocks(setup));
-        StoreProcessingSettings(conf, settings);
-        return conf;
-    }
-
-    // The plan file with the ensembles' source records, and the processed
-    // file with each followed by its profile and the bursts after them.
+    CKvConf Conf() const { return ExportConf(setup, settings); }
     void WriteDataSet(const std::vector<ExportEnsemble>& ensembles,
                       const std::vector<FixtureWaveBurst>& bursts = {}, bool plan = true) {
-        const ClassicBlocks b = ExportBlocks(setup);
-        CClassicFileWriter w(kFamilyWave);
-        w.Hardware(b.hardware).Head(b.head).User(b.user);
-        CFixtureProcessedFile processed(Conf());
-        for (const ExportEnsemble& e : ensembles) {
-            w.Bytes(e.source);
-            processed.AddCurrentRecord(e.source, e.qc);
-        }
-        for (const FixtureWaveBurst& burst : bursts) processed.AddWaveBurst(burst);
-        if (plan) {
-            ASSERT_TRUE(w.WriteTo(klp));
-        }
-        ASSERT_TRUE(processed.WriteTo(klb));
+        WriteExportDataSet(setup, settings, klp, klb, ensembles, bursts, plan);
     }
-
-    // The data set read into the workspace: its files located, both headers
-    // and record spans read, the record objects set up.
-    void Load(const std::string& path) {
-        ASSERT_TRUE(doc->LocateDataFiles(path));
-        if (doc->m_bRawFileFound) LoadInfo(doc->m_rawFileInfo, doc->GetRawFilePath(), setup);
-        if (doc->m_bProcessedFileFound)
-            LoadInfo(doc->m_processedFileInfo, doc->GetProcessedFilePath(), setup);
-        // The record objects and both libraries, as an export prepares them.
-        ASSERT_TRUE(doc->PrepareProcessing());
-    }
-
-    static void LoadInfo(CFileInfo& info, const std::string& path, const ExportSetup& s) {
-        const std::string text = ReadText(path);
-        const std::vector<uint8_t> bytes(text.begin(), text.end());
-        info.m_path = path;
-        ASSERT_TRUE(info.ReadHeader(bytes.data(), bytes.size())) << path;
-        SetStreamTimes(info.m_stream1, bytes, 0x20);
-        info.m_config.cellSize = s.cellSize;
-        info.m_config.blankingCm = s.blankingCm;
-    }
+    void Load(const std::string& path) { LoadExportDataSet(*doc, path, setup); }
 
     // The whole span of the test's records.
     static COleDateTime From() { return COleDateTime(2024, 5, 2, 0, 0, 0); }

@@ -28,6 +28,9 @@ constexpr double kOleUnixEpoch = 25569.0;
 constexpr int kMaxExportSide = 20000;
 constexpr int kMaxSubsets = 4096;
 constexpr int kHotSpotPixels = 8;
+constexpr int kLineHotSpotPixels = 3;
+// The strip beside the plot area that a colour bar's parent may cover.
+constexpr int kColorBarMaskPixels = 10;
 constexpr int kDragPixels = 4;
 
 uint32_t ColorValue(double v) { return static_cast<uint32_t>(SaturateCast<int64_t>(v)); }
@@ -150,6 +153,9 @@ CChartWindow::CChartWindow(QWidget* parent, CChartParent* notify, int objectType
     setAutoAddPlottableToLegend(false);
     setNoAntialiasingOnDrag(true);
     setPlottingHint(QCP::phCacheLabels, true);
+    // A rebuilt image is shown at the next paint, never painted from within
+    // the call that rebuilt it.
+    setPlottingHint(QCP::phImmediateRefresh, false);
     // Cursor and annotations on a buffered layer of their own, so that a
     // light refresh redraws them alone.
     addLayer(QStringLiteral("annotations"), layer(QStringLiteral("legend")), QCustomPlot::limAbove);
@@ -196,7 +202,12 @@ void CChartWindow::Reinitialize(bool full) {
 }
 
 void CChartWindow::RebuildImage() {
+    // A window of no size has no picture; the next size rebuilds it whole.
     if (m_destroyed) return;
+    if (width() <= 0 || height() <= 0) {
+        m_fullReplot = true;
+        return;
+    }
     if (m_fullReplot || hasInvalidatedPaintBuffers()) {
         m_fullReplot = false;
         replot(rpRefreshHint);
@@ -237,6 +248,16 @@ void CChartWindow::BuildPlot() {
     };
     addTitle(kMainTitle, 12.0, true);
     addTitle(kSubTitle, 9.0, false);
+    // The text table's line; its text comes with the overlay.
+    m_table = nullptr;
+    if (m_model.GetInt(kTableShow) && m_model.GetInt(kTableRows) > 0) {
+        m_table = new QCPTextElement(this, QStringLiteral(" "), LabelFont(8.0));
+        m_table->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+        m_table->setTextColor(text);
+        m_table->setMargins(QMargins(6, 0, 6, 0));
+        m_table->setLayer(m_overlayLayer);
+        plotLayout()->addElement(row++, 0, m_table);
+    }
 
     int axes = m_model.AxisCount();
     int total = std::min(m_model.SubsetCount(), kMaxSubsets);
@@ -306,8 +327,15 @@ void CChartWindow::BuildAxis(int axis, AxisView& view, bool last) {
     setupValueAxis(left, leftLog, kYAxisLabel);
     setupValueAxis(right, rightLog, kRightYAxisLabel);
     left->setVisible(m_model.AxisDouble(kShowYAxis, axis) != 0);
-    right->setVisible(view.rightSubsets > 0 && m_model.AxisDouble(kShowRightYAxis, axis) != 0);
+    // A colour bar's scale shows also before its data.
+    bool colorBar = m_model.GetInt(kColorBarSpace) != 0;
+    right->setVisible((view.rightSubsets > 0 || colorBar) &&
+                      m_model.AxisDouble(kShowRightYAxis, axis) != 0);
     right->setTickLabels(true);
+    if (colorBar) {
+        right->setTickLabelPadding(kColorBarMaskPixels + 3);
+        right->setPadding(2 * QFontMetrics(ColorBarFont()).averageCharWidth() + 4);
+    }
 
     for (QCPAxis* a : {x, left, right}) {
         a->setLabelFont(LabelFont(9.0));
@@ -528,6 +556,11 @@ void CChartWindow::ApplyRanges() {
 }
 
 void CChartWindow::BuildOverlay() {
+    if (m_table) {
+        std::string t;
+        m_model.GetTextElement(kTableText, 0, &t);
+        m_table->setText(t.empty() ? QStringLiteral(" ") : QString::fromStdString(t));
+    }
     if (m_axes.empty()) return;
     if (m_model.GetInt(kShowAnnotations)) {
         bool texts = m_model.GetInt(kShowAnnotationText) != 0;
@@ -675,6 +708,26 @@ void CChartWindow::StoreLayout() {
     m_model.SetArray(kPlotAreaRect,
                      {double(all.left()), double(all.top()), double(all.left() + all.width()),
                       double(all.top() + all.height())});
+    if (all != m_notifiedArea) NotifyLayoutChanged();
+}
+
+void CChartWindow::NotifyLayoutChanged() {
+    // Reported after the layout that moved it, once the event loop runs: an
+    // export lays the picture out at its own size and back again, and the
+    // parent must not move its windows in between.
+    if (m_layoutNotifyPending || !m_notify) return;
+    m_layoutNotifyPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layoutNotifyPending = false;
+            ChartRect r = m_model.GetRect(kPlotAreaRect);
+            QRect area(r.left, r.top, r.Width(), r.Height());
+            if (area == m_notifiedArea) return;
+            m_notifiedArea = area;
+            Notify(kNotifyLayoutChanged);
+        },
+        Qt::QueuedConnection);
 }
 
 bool CChartWindow::ConvertCoordinates(int axis, double& px, double& py, double& gx, double& gy,
@@ -730,6 +783,42 @@ bool CChartWindow::FindNearestPoint(QPoint pos, int* subset, int* point) const {
         }
     }
     return found;
+}
+
+bool CChartWindow::FindLineAnnotation(QPoint pos, int* type, int* index) const {
+    int axis = AxisAt(pos);
+    if (axis < 0 || !m_model.GetInt(kShowAnnotations)) return false;
+    const AxisView& v = m_axes[axis];
+    auto shown = [this](int flagId, int i) {
+        double flag = 1;
+        m_model.GetElement(flagId, i, &flag);
+        return flag != 0;
+    };
+    QCPAxis* keyAxis = v.rect->axis(QCPAxis::atBottom);
+    const auto& vert = m_model.Numbers(kVertLineAnnotation);
+    for (size_t i = 0; i < vert.size() && i < 4096; ++i) {
+        int n = static_cast<int>(i);
+        double px = keyAxis->coordToPixel(ToKey(vert[i]));
+        if (shown(kVertLineAnnotationFlag, n) && std::fabs(px - pos.x()) <= kLineHotSpotPixels) {
+            *type = kHotSpotVertLineAnnotation;
+            *index = n;
+            return true;
+        }
+    }
+    QCPAxis* valueAxis = v.rect->axis(QCPAxis::atLeft);
+    const auto& horz = m_model.Numbers(kHorzLineAnnotation);
+    for (size_t i = 0; i < horz.size() && i < 4096; ++i) {
+        int n = static_cast<int>(i);
+        double on = 0;
+        m_model.GetElement(kHorzLineAnnotationAxis, n, &on);
+        if (on != axis || !shown(kHorzLineAnnotationFlag, n)) continue;
+        if (std::fabs(valueAxis->coordToPixel(horz[i]) - pos.y()) <= kLineHotSpotPixels) {
+            *type = kHotSpotHorzLineAnnotation;
+            *index = n;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CChartWindow::MoveCursorTo(QPoint pos) {
@@ -812,12 +901,23 @@ void CChartWindow::mouseReleaseEvent(QMouseEvent* event) {
         if (m_rubberBand) m_rubberBand->hide();
         if (dragged) {
             ZoomTo(QRect(m_pressPos, pos).normalized());
+            // The button that ended the box goes up as any other.
+            if (!m_destroyed) Notify(kNotifyClick);
             return;
         }
         m_model.SetArray(kLastMouseMove, {double(pos.x()), double(pos.y())});
-        int subset = 0, point = 0;
-        if (m_model.GetInt(kAllowDataHotSpots) && FindNearestPoint(pos, &subset, &point)) {
-            m_model.SetArray(kHotSpotData, {double(kHotSpotPoint), double(subset), double(point)});
+        // The record tells what this click hit, or nothing.
+        int type = kHotSpotNone, first = 0, second = 0;
+        bool found =
+            m_model.GetInt(kAllowAnnotationHotSpots) && FindLineAnnotation(pos, &type, &first);
+        if (!found && m_model.GetInt(kAllowDataHotSpots) &&
+            FindNearestPoint(pos, &first, &second)) {
+            type = kHotSpotPoint;
+            found = true;
+        }
+        if (!found) type = kHotSpotNone, first = second = 0;
+        m_model.SetArray(kHotSpotData, {double(type), double(first), double(second)});
+        if (type != kHotSpotNone) {
             Notify(kNotifyHotSpot);
             if (m_destroyed) return;
         }
@@ -832,8 +932,13 @@ void CChartWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CChartWindow::resizeEvent(QResizeEvent* event) {
-    QCustomPlot::resizeEvent(event);
     m_layoutDirty = true;
+    if (width() <= 0 || height() <= 0) {
+        setViewport(rect());
+        m_fullReplot = true;
+        return;
+    }
+    QCustomPlot::resizeEvent(event);
 }
 
 void CChartWindow::ShowPopupMenu(QPoint globalPos) {
@@ -979,6 +1084,13 @@ QByteArray CChartWindow::SvgBytes(int width, int height) {
     }
     updateLayout();
     return ok ? buffer.data() : QByteArray();
+}
+
+QFont CChartWindow::ColorBarFont() {
+    QFont f;
+    f.setPointSizeF(8.0);
+    f.setBold(true);
+    return f;
 }
 
 QString CChartWindow::FormatSuffix(ImageFormat format) {

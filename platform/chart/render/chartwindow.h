@@ -61,6 +61,10 @@ class CChartWindow : public QCustomPlot, public CChartHost {
     // width at the top of it.
     void PrintTo(QPrinter& printer, bool fullPage);
     static QString FormatSuffix(ImageFormat format);
+    // The font of a colour bar laid over the chart; the room that
+    // kColorBarSpace keeps at the right edge is two of its average character
+    // widths.
+    static QFont ColorBarFont();
 
     // The axis rectangles of the picture, top to bottom.
     int AxisRectCount() const { return static_cast<int>(m_axes.size()); }
@@ -105,6 +109,8 @@ class CChartWindow : public QCustomPlot, public CChartHost {
     void Notify(int code);
     int AxisAt(QPoint pos) const;
     bool FindNearestPoint(QPoint pos, int* subset, int* point) const;
+    bool FindLineAnnotation(QPoint pos, int* type, int* index) const;
+    void NotifyLayoutChanged();
     void MoveCursorTo(QPoint pos);
     void ZoomTo(const QRect& box);
     void ShowPopupMenu(QPoint pos);
@@ -117,6 +123,11 @@ class CChartWindow : public QCustomPlot, public CChartHost {
     std::vector<QCPAbstractItem*> m_overlay;
     QCPMarginGroup* m_marginGroup = nullptr;
     QCPLayer* m_overlayLayer = nullptr;
+    // The text table's line, drawn with the overlay; null when not shown.
+    QCPTextElement* m_table = nullptr;
+    // The plot area last reported to the parent.
+    QRect m_notifiedArea;
+    bool m_layoutNotifyPending = false;
     mutable bool m_layoutDirty = true;
     bool m_fullReplot = true;
     bool m_destroyed = false;

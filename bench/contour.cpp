@@ -1,0 +1,133 @@
+// The contour view's cell layer on Qt's offscreen platform: a year of
+// 10-minute profiles of 128 cells (52,560 x 128 values) in a cell window of
+// 1920 x 1080 pixels. Each paint timed builds the grid from the document's
+// graph data at the window's resolution and paints it into the layer's
+// image: after a change of the window's size, and after a zoom (a month,
+// then another, so that each paint reads anew).
+//
+// Goal: at most 30 ms a paint. With BENCH_CONTOUR_PICTURE=<file.png> the
+// view is saved at the end, to look at what was timed.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "bench/yearofensembles.h"
+#include "documents/charts/pecontourview.h"
+#include "documents/conttsdoc.h"
+#include "platform/base/userprompt.h"
+#include "tests/documents/recordingapp.h"
+
+using namespace chart;
+using namespace yearbench;
+
+namespace {
+
+constexpr int kCellWidth = 1920, kCellHeight = 1080;
+
+// The document of the year and its contour view, made once.
+struct Contour {
+    CRecordingApp app;
+    CScriptedPrompt prompt;
+    CContTSDoc doc;
+    CPEContourView view;
+    bool ok = false;
+
+    Contour() {
+        app.NewWorkspace();
+        CSystemTime from, to;
+        if (Plan().bytes == 0 ||
+            !doc.OpenDataFile(Plan().path, CSystemTime(), CSystemTime(), from, to, nullptr))
+            return;
+        doc.AddView(&view);
+        view.resize(kCellWidth + 200, kCellHeight + 120);
+        view.show();
+        view.OnInitialUpdate();
+        doc.UpdateAllViews(nullptr, 1);
+        // The view made so large that its cell window has the size wanted.
+        for (int k = 0; k < 3; ++k) {
+            QCoreApplication::processEvents();
+            const QSize cells = view.GetContourWnd()->size();
+            view.resize(view.width() + kCellWidth - cells.width(),
+                        view.height() + kCellHeight - cells.height());
+        }
+        view.grab();
+        QCoreApplication::processEvents();
+        ok = view.GetContourWnd()->size() == QSize(kCellWidth, kCellHeight) &&
+             doc.GetBinCount() == kEnsembles;
+    }
+    const QImage& Paint() { return view.GetContourWnd()->RenderCells(); }
+};
+
+std::unique_ptr<Contour> g_contour;
+
+Contour* Get(benchmark::State& state) {
+    if (!g_contour) g_contour = std::make_unique<Contour>();
+    if (!g_contour->ok) {
+        state.SkipWithError("the year's contour could not be set up");
+        return nullptr;
+    }
+    return g_contour.get();
+}
+
+void Report(benchmark::State& state, const Contour& c) {
+    const CContourData& d = c.view.GetContourData();
+    state.counters["grid_columns"] = d.GetGridColumns();
+    state.counters["grid_rows"] = d.GetGridRows();
+    state.counters["visible_columns"] = d.GetVisibleColumns();
+}
+
+// The whole year; the window one pixel narrower at every other paint.
+void BM_GridAndCellsOfTheYear(benchmark::State& state) {
+    Contour* c = Get(state);
+    if (!c) return;
+    c->view.GetContourGraph()->UndoZoom();
+    CContourWnd* cells = c->view.GetContourWnd();
+    int k = 0;
+    for (auto _ : state) {
+        cells->resize(kCellWidth - (k++ & 1), kCellHeight);
+        const QImage& image = c->Paint();
+        if (image.isNull()) state.SkipWithError("nothing was painted");
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    cells->resize(kCellWidth, kCellHeight);
+    Report(state, *c);
+}
+BENCHMARK(BM_GridAndCellsOfTheYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A month of the year shown, then another: each paint after a zoom.
+void BM_RepaintAfterZoom(benchmark::State& state) {
+    Contour* c = Get(state);
+    if (!c) return;
+    CPEContourGraph* graph = c->view.GetContourGraph();
+    const CContourData& d = c->view.GetContourData();
+    const double month = 30.0, x0 = d.GetX0();
+    int k = 0;
+    for (auto _ : state) {
+        const double from = x0 + month * (1 + (k++ & 1));
+        const double box[4] = {from, from + month, d.GetY0(), d.GetY1()};
+        graph->SetZoom(kZoomBoth, box);
+        const QImage& image = c->Paint();
+        if (image.isNull()) state.SkipWithError("nothing was painted");
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    Report(state, *c);
+    graph->UndoZoom();
+}
+BENCHMARK(BM_RepaintAfterZoom)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (const char* picture = std::getenv("BENCH_CONTOUR_PICTURE"); picture && g_contour)
+        g_contour->view.grab().save(picture);
+    g_contour.reset();  // before the application
+    return 0;
+}
