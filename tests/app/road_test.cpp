@@ -343,7 +343,7 @@ TEST_F(CRoad, ReadFlagsFollowTheFilesFound) {
             EXPECT_EQ(RawDoc()->GetBinCount(), 5);
         }
         EXPECT_EQ(app().m_viewSettingsSheet->GetPageFlags(), kPagesCurrentView);
-        EXPECT_EQ(app().m_procSettingsSheet->GetActivePage(), 0);
+        EXPECT_EQ(app().m_procSettingsSheet->GetActiveIndex(), 0);
     }
 
     // A read finds the documents there are, creates the others, and loads
@@ -651,7 +651,7 @@ TEST_F(CRoad, ProcessAndReadTheProcessedData) {
     CProcSettingsPsh* processing = app().m_procSettingsSheet.data();
     CProcSettingsPsh* view = app().m_viewSettingsSheet.data();
     EXPECT_EQ(processing->GetPageFlags(), kPagesProcessing);
-    EXPECT_EQ(processing->GetActivePage(), 1);
+    EXPECT_EQ(processing->GetActiveIndex(), 1);
     EXPECT_EQ(view->GetPageFlags(), kPagesWaveView);
 
     progress.events.clear();

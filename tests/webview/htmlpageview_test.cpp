@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -160,7 +161,8 @@ TEST_F(HtmlPageView, WorkspacePageShownInItsFrame) {
     EXPECT_EQ(pages[0]->GetTitle(), "Tide tables");
     auto* frame = dynamic_cast<CChildFrame*>(view->GetParentFrame());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->widget(), view);
+    // The page in the centre of the frame's own window.
+    EXPECT_EQ(frame->GetInnerWindow()->centralWidget(), view);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tide tables"));
     // The data set's window opened after the page: the page's is brought
     // to the front.
