@@ -224,18 +224,12 @@ void AddBurst(CRawRecordingWriter& w, double t, unsigned index) {
 // while the data set is processed here: a data set being read into the
 // demonstration's workspace, over the plan's whole span. It asks nothing and
 // shows nothing.
-class CDemoApp : public CAppServices {
+class CDemoApp : public CQuietAppServices {
   public:
     explicit CDemoApp(COndrelGUIDoc* workspace) : m_pPrevious(SetApp(this)) {
         m_pWorkspaceDoc = workspace;
     }
     ~CDemoApp() override { SetApp(m_pPrevious); }
-    bool ProcessData() override { return false; }
-    void UpdatePropertiesPane(const CFileInfo&) override {}
-    bool DoPromptFileName(std::string&, bool, const CMultiDocTemplate*) override { return false; }
-    void AddToRecentFileList(const std::string&) override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
 
   private:
     CAppServices* m_pPrevious;
