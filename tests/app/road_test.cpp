@@ -683,3 +683,21 @@ TEST_F(CRoad, ProcessAndReadTheProcessedData) {
     QTest::qWait(50);  // the chart lays itself out and paints its cells
     guitest::SaveScreenshot(&App().Frame(), "main");
 }
+
+// A processed file opened leads to the plans of its recording, its own plan
+// offered first; that plan reads with its processed file.
+TEST_F(CRoad, ProcessedFileOpensItsPlan) {
+    WritePlanFile(dir, "Site_A0", 4, true);
+    WritePlanFile(dir, "Site_A1", 2, false);
+    ASSERT_TRUE(App().started);
+    SDialogRun run;
+    ChoosePlan(run, 0);
+    app().OpenDataFile(dir.File("Site_A0.klb"));
+    ASSERT_TRUE(run.shown);
+    EXPECT_EQ(Names(run.plans), (std::vector<std::string>{"Site_A0.klp", "Site_A1.klp"}));
+    EXPECT_EQ(run.currentGroup, "Site_A0");
+    EXPECT_EQ(app().m_pWorkspaceDoc->GetDataFilePath(), dir.File("Site_A0.klp"));
+    EXPECT_TRUE(app().m_pWorkspaceDoc->m_bProcessedFileFound);
+    EXPECT_EQ(DataDocumentCount(), 2u);
+    EXPECT_TRUE(prompt().Texts().empty());
+}
