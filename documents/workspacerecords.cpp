@@ -255,8 +255,14 @@ void StoreFramedDocument(CArchive& ar, CMyDocument& doc, const SFrameLayout& lay
     ar.WriteI32(count);
     ar.WriteI32(count * layout.viewsPerFrame);
     for (const std::vector<CView*>& frame : frames)
-        for (CView* view : frame)
-            if (view) view->Serialize(ar);
+        for (size_t i = 0; i < frame.size(); ++i) {
+            if (frame[i]) {
+                frame[i]->Serialize(ar);
+            } else if (const SViewRecordKind* kind =
+                           CWorkspaceRecordRegistry::Instance().FindViewKind(layout.views[i])) {
+                if (kind->writeAbsent) kind->writeAbsent(ar);
+            }
+        }
 }
 
 bool ApplyFramedDocument(CMyDocument& doc, const SFramedDocumentRecord& record,
