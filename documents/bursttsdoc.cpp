@@ -164,7 +164,7 @@ bool CBurstTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planF
                            : model.waveSamplingRateCode == 2 ? 1.3333333333333333
                                                              : 1.0;
 
-    if (GetApp().m_bReadingDataSet) {
+    if (GetApp().AppliesReadingDefaults()) {
         // A new data set: the wave parameters from the file, or the
         // sampling rate's end frequencies and the family's method.
         CWaveProcParam& p = WorkspaceWaveParam();

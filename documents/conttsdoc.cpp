@@ -171,7 +171,7 @@ bool CContTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planFi
     m_shownStart = from;
     m_shownStop = to;
     COndrelGUIDoc* ws = Workspace();
-    if (GetApp().m_bReadingDataSet && ws) ws->m_profProcParam.SetDefaults();
+    if (GetApp().AppliesReadingDefaults() && ws) ws->m_profProcParam.SetDefaults();
     if (m_viewSettings.MountingDepth < 0)
         m_viewSettings.MountingDepth = std::ceil(GetNumberOfCells() * info.m_config.cellSize +
                                                  info.m_config.blankingCm * 0.01);

@@ -86,6 +86,9 @@ class COndrelGUIDoc : public CDocument {
     // cannot start the mail client shows string 61840, a mail that fails
     // string 61842.
     void SendSupportMail(CMailSender& sender);
+    // The support message with that file attached, the workspace left
+    // alone (the support request hands its log file this way).
+    void SendSupportMail(CMailSender& sender, const std::string& attachment);
 
     // ---- The data set's files (ondrelguidoc_datafiles.cpp) ----
     // Sets the data-file path and finds the raw (.klp) and processed (.klb)
@@ -327,6 +330,10 @@ class COndrelGUIDoc : public CDocument {
     int32_t m_nSkippedBurstCount = 0;
 
   private:
+    // The support message with the attachment; a temporary attachment is
+    // removed once the mail client is done with it.
+    void SendMail(CMailSender& sender, const std::string& attachment,
+                  const std::string& temporary);
     // Progress of an export loop: the cursor position over the bytes that
     // the window should take, reported when the whole percentage grows.
     struct SExportProgress {
