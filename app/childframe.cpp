@@ -182,6 +182,10 @@ CChildFrame::CChildFrame(QMdiArea* area) {
     AddFrameCommands();
     if (area) {
         area->addSubWindow(this);
+        // As large as the document area: a frame shown normal (in the
+        // tabbed area every frame but the active one) keeps the room its
+        // panes were sized for, rather than squeezing them to their least.
+        setGeometry(QRect(QPoint(0, 0), area->viewport()->size()));
         connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
             if (w == this) OnMDIActivate();
         });
@@ -244,8 +248,12 @@ bool CChildFrame::OnCreate() {
         m_pInner->addDockWidget(panes[i].area, pane);
         m_panes[i] = pane;
     }
-    // The spectrum contour below the profile pane.
+    // The spectrum contour below the profile pane. The panes at the right
+    // were docked after the time series, so they take the whole height
+    // beside it.
     m_pInner->splitDockWidget(m_panes[1], m_panes[2], Qt::Vertical);
+    m_pInner->setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    m_pInner->setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     return true;
 }
 
@@ -507,6 +515,9 @@ void CChildFrame::SizePanes() {
     // Sizes take effect on a laid-out window only: set once it is shown.
     if (m_bPanesSized || !m_pInner->isVisible()) return;
     m_bPanesSized = true;
+    // The pane views just set in are laid out first: sizes asked of panes
+    // the layout does not hold yet are dropped.
+    m_pInner->layout()->activate();
     int height = m_pInner->height() / 2;
     if (COndrelGUIApp* app = GetGUIApp(); app && app->m_pMainWnd)
         height = std::min(height, app->m_pMainWnd->height() / 2);
@@ -518,7 +529,6 @@ void CChildFrame::SizePanes() {
 }
 
 void CChildFrame::OnMDIActivate() {
-    SizePanes();
     HideButtons();
     CView* active = GetActiveView();
     if (!active) return;
@@ -531,6 +541,7 @@ void CChildFrame::OnMDIActivate() {
     // does not always tell it is shown).
     for (size_t i = 0; i < m_panes.size(); ++i)
         if (m_panes[i]->isVisible()) OnDockingPaneNotify(kPanes[i]);
+    SizePanes();
     BindSettingsSheets(kind);
     UpdateCommandUI();
 }

@@ -8,14 +8,15 @@
 #include <clocale>
 
 #include "app/childframe.h"
+#include "app/dataviewclasses.h"
 #include "app/fennickstartupdlg.h"
 #include "app/filefilter.h"
 #include "app/mainframe.h"
-#include "app/placeholderview.h"
 #include "app/procsettingspsh.h"
 #include "app/profile.h"
 #include "app/propertiesgrid.h"
 #include "documents/bursttsprocdoc.h"
+#include "documents/charts/bursttsview.h"
 #include "documents/charts/pecontourview.h"
 #include "documents/conttsdoc.h"
 #include "documents/htmlpagedoc.h"
@@ -84,6 +85,8 @@ bool COndrelGUIApp::InitInstance(const QStringList& arguments) {
                              .filePath(QString::fromUtf8(CLogFile::kFileName))
                              .toStdString());
     LoadRecentFiles();
+    // The data windows' panes are made of these classes.
+    RegisterDataViewClasses();
     CreateDocTemplates();
     BindTemplatePointers();
     AddCommands();
@@ -147,19 +150,18 @@ void COndrelGUIApp::CreateDocTemplates() {
     // One row per template in the order of their creation; all share the
     // document string 129. The data documents' and web pages' classes join
     // their rows as they are built; a template without a document class
-    // makes no document, so a workspace file that names one is refused. The
-    // raw wave document's window shows a placeholder until its chart view
-    // is built.
+    // makes no document, so a workspace file that names one is refused.
     struct SRow {
         EDocTemplate kind;
         DocumentFactory document;
         ViewFactory view;
     };
     const ViewFactory contour = [] { return std::make_unique<CPEContourView>(); };
+    const ViewFactory waveHeader = [] { return std::make_unique<CBurstTSView>(); };
     const SRow rows[] = {
         {EDocTemplate::Workspace, &COndrelGUIDoc::CreateObject, nullptr},
         {EDocTemplate::ContTS, &CContTSDoc::CreateObject, contour},
-        {EDocTemplate::BurstTS, &CBurstTSDoc::CreateObject, &CPlaceholderView::CreateObject},
+        {EDocTemplate::BurstTS, &CBurstTSDoc::CreateObject, waveHeader},
         {EDocTemplate::ContTSProc, &CContTSProcDoc::CreateObject, contour},
         {EDocTemplate::BurstTSProc, &CBurstTSProcDoc::CreateObject, contour},
         {EDocTemplate::HtmlPage, &CHtmlPageDoc::CreateObject, m_htmlPageViewFactory},

@@ -52,14 +52,18 @@ std::span<const CPEDataView::SPlotCommand> CBurstView::PlotCommands() const {
     return kSampleCommands;
 }
 
+void CBurstView::SetInstrument(CBurstGraph& graph) const {
+    if (CBurstTSDoc* doc = Doc()) {
+        graph.m_bNewerPlatform = doc->IsQv3rtInstrument();
+        graph.m_nBeams = doc->GetNumberOfBeams();
+    }
+}
+
 void CBurstView::CreateDefaultGraph() {
     auto* graph = static_cast<CBurstGraph*>(AddViewGraph());
     if (!graph) return;
     graph->SetupChart();
-    if (CBurstTSDoc* doc = Doc()) {
-        graph->m_bNewerPlatform = doc->IsQv3rtInstrument();
-        graph->m_nBeams = doc->GetNumberOfBeams();
-    }
+    SetInstrument(*graph);
     graph->AddDefaultPlots();
     graph->ApplyAxes();
     graph->Reinitialize();
@@ -70,6 +74,9 @@ void CBurstView::AddPlot(CPEGraph* graph, int plotType) {
 }
 
 void CBurstView::ReloadGraph(CPEGraph* graph) {
+    // A graph read back from a workspace file learns the instrument here,
+    // as its record does not hold it: the names of all its beams follow.
+    if (auto* g = dynamic_cast<CBurstGraph*>(graph)) SetInstrument(*g);
     LoadGraphFrom<CBurstGraph, CBurstTSDoc>(graph, GetDocument());
 }
 
@@ -180,6 +187,10 @@ bool CBurstContourView::ApplyRecord(const SBurstContourRecord& record) {
     if (!record.graph.hasChartState) return true;
     auto* graph = static_cast<CBurstContourGraph*>(RestoreGraph(record.graph));
     if (!graph) return true;
+    // The frequency scale read back reaches the chart as well (its state
+    // block does not hold it): a load caps an automatic scale at the
+    // chart's maximum, as it did for the graph that was saved.
+    graph->SetXRange(graph->m_x.type, graph->m_x.mode, graph->m_x.min, graph->m_x.max);
     graph->SetSpectrumType(record.spectrumType);
     graph->ApplyAxes();
     graph->Reinitialize();

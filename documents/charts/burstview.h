@@ -39,6 +39,10 @@ class CBurstView : public CPEDataView, public CBurstGraphView {
     GraphClass GetGraphClass() const override { return &CPEView::NewGraph<CBurstGraph>; }
     bool IsKnownSeries(int key) const override { return CBurstGraph::IsKnownKey(key); }
     CBurstTSDoc* Doc() const { return dynamic_cast<CBurstTSDoc*>(GetDocument()); }
+
+  private:
+    // The document's instrument: newer platform and beams.
+    void SetInstrument(CBurstGraph& graph) const;
 };
 
 class CBurstProcView : public CPEDataView, public CBurstGraphView {

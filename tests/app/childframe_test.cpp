@@ -88,6 +88,8 @@ class ChildFrame : public ::testing::Test {
         QApplication::setQuitOnLastWindowClosed(false);
         ASSERT_TRUE(app.InitInstance({QStringLiteral("marevisk")}));
         app.m_pMainWnd->resize(1100, 760);
+        // Only the stand-ins: a class left out leaves its pane empty.
+        CChildFrame::UnregisterViewClasses();
         auto paneClass = [this](const char* name, std::vector<unsigned> commands) {
             CChildFrame::SViewClass ops;
             ops.create = [name, commands] { return std::make_unique<CFakeView>(name, commands); };

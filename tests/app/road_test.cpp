@@ -638,8 +638,11 @@ TEST_F(CRoad, ProcessAndReadTheProcessedData) {
     app().m_pMainFrame = &progress;
 
     ASSERT_TRUE(app().ReadDataSet(set.dataPath));
+    // The raw wave window's header view reads the bursts' header values
+    // for its first graph, within the read of the wave data.
     EXPECT_EQ(progress.events,
               (std::vector<std::string>{"begin Reading raw profile data...  ",
+                                        "begin Reading raw wave data...  ",
                                         "begin Reading raw wave data...  ", "end"}));
     EXPECT_EQ(app().m_pContTSTemplate->GetDocumentCount(), 1u);
     EXPECT_EQ(app().m_pBurstTSTemplate->GetDocumentCount(), 1u);
@@ -658,10 +661,15 @@ TEST_F(CRoad, ProcessAndReadTheProcessedData) {
     ASSERT_TRUE(app().ProcessData());
     EXPECT_TRUE(fs::is_regular_file(set.processedPath));
     EXPECT_TRUE(ws->m_bProcessedFileFound);
-    EXPECT_EQ(progress.events,
-              (std::vector<std::string>{"begin Processing data...  ", "end",
-                                        "begin Reading processed profile data...  ",
-                                        "begin Reading processed wave data...  ", "end"}));
+    // The raw wave window shows the processed data beside its own, its
+    // header view reading its bursts again; the processed wave window's
+    // contour reads the processed bursts.
+    EXPECT_EQ(
+        progress.events,
+        (std::vector<std::string>{
+            "begin Processing data...  ", "end", "begin Reading processed profile data...  ",
+            "begin Reading raw wave data...  ", "end", "begin Reading processed wave data...  ",
+            "begin Reading processed wave data...  ", "end"}));
     ASSERT_EQ(app().m_pContTSProcTemplate->GetDocumentCount(), 1u);
     ASSERT_EQ(app().m_pBurstTSProcTemplate->GetDocumentCount(), 1u);
     CDocument* processed = ProcessedDoc();
@@ -676,7 +684,7 @@ TEST_F(CRoad, ProcessAndReadTheProcessedData) {
     // The data set read again: raw and processed, currents and waves.
     progress.events.clear();
     ASSERT_TRUE(app().ReadDataSet(set.dataPath));
-    EXPECT_EQ(progress.events.size(), 5u);
+    EXPECT_EQ(progress.events.size(), 10u);
     EXPECT_EQ(DataDocumentCount(), 4u);
     app().m_pMainFrame = frame;
     App().Frame().resize(1000, 650);
