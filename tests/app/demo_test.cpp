@@ -9,8 +9,15 @@
 
 #include "app/childframe.h"
 #include "core/fileinfo.h"
+#include "documents/bursttsdoc.h"
+#include "documents/burstvalues.h"
+#include "documents/conttsdoc.h"
+#include "documents/graphdata.h"
 #include "documents/ondrelguidoc.h"
+#include "platform/base/userprompt.h"
 #include "tests/app/apptest.h"
+#include "tests/documents/recordingapp.h"
+#include "tests/fixtures/fixtures.h"
 #include "tests/gui/guitest.h"
 #include "tools/demo/demodataset.h"
 
@@ -24,7 +31,65 @@ std::vector<uint8_t> ReadHead(const std::string& path, size_t bytes) {
     return data;
 }
 
+// The mean of a series over its bins.
+double MeanOf(const CGraphData& data, int type) {
+    const float* values = nullptr;
+    const int n = data.GetSeries(nullptr, &values, type, 0);
+    double sum = 0;
+    for (int i = 0; i < n && values; ++i) sum += values[i];
+    return n > 0 ? sum / n : 0.0;
+}
+
 }  // namespace
+
+// Three days of profiles, each plan at its own interval, and the attitude
+// the deployment was written with, as the program reads it back.
+TEST(Demo, PlansHoldTheDeployment) {
+    CScratchDir dir;
+    SDemoDataSet set;
+    std::string error;
+    ASSERT_TRUE(WriteDemoDataSet(dir.File("demo"), set, error)) << error;
+    ASSERT_EQ(set.planFiles.size(), 2u);
+    struct Case {
+        const std::string& plan;
+        int profiles;
+        int interval;  // s
+        double pitch, roll;
+    };
+    // The bursts' attitude is the synthetic instrument's, level.
+    const Case cases[] = {{set.planFiles[0], 3 * 144, 600, 1.2, -0.8},
+                          {set.planFiles[1], 3 * 24, 3600, 0.0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plan);
+        CScriptedPrompt prompt;
+        CRecordingApp app;
+        ASSERT_TRUE(app.NewWorkspace()->LocateDataFiles(c.plan));
+        CContTSDoc doc;
+        CSystemTime from, to;
+        ASSERT_TRUE(doc.OpenDataFile(c.plan, CSystemTime(), CSystemTime(), from, to, nullptr));
+        EXPECT_EQ(doc.GetProfileCount(), c.profiles);
+        EXPECT_EQ(doc.GetBinCount(), c.profiles);
+        EXPECT_EQ(doc.GetBinInterval(), c.interval);
+        const CGraphData& data = doc.GetGraphData();
+        EXPECT_NEAR(MeanOf(data, CGraphData::kHeading), 123.4, 0.1);
+        EXPECT_NEAR(MeanOf(data, CGraphData::kPitch), c.pitch, 0.1);
+        EXPECT_NEAR(MeanOf(data, CGraphData::kRoll), c.roll, 0.1);
+        EXPECT_NEAR(MeanOf(data, CGraphData::kTemperature), 11.5, 0.1);
+    }
+    // The waves' header: the same compass.
+    CScriptedPrompt prompt;
+    CRecordingApp app;
+    ASSERT_TRUE(app.NewWorkspace()->LocateDataFiles(set.dataPath));
+    CBurstTSDoc waves;
+    CSystemTime from, to;
+    ASSERT_TRUE(waves.OpenDataFile(set.dataPath, CSystemTime(), CSystemTime(), from, to, nullptr));
+    const int ids[] = {kWaveHeading};
+    const float* headings = nullptr;
+    const int bursts = waves.GetTimeSeries(CBurstTSDoc::kRawIndexType, 1, ids, nullptr, &headings);
+    ASSERT_EQ(bursts, 3 * 24);
+    ASSERT_NE(headings, nullptr);
+    for (int i = 0; i < bursts; ++i) EXPECT_NEAR(headings[i], 123.4, 0.5) << i;
+}
 
 TEST(Demo, LivesInTheUsersDataFolder) {
     // The test's own user folders stand in for the user's.

@@ -38,12 +38,19 @@ constexpr double kBurstBlankingM = 0.4;
 constexpr int kBeams = 4;
 constexpr double kMountingM = 0.5;  // instrument above the bed
 constexpr double kHeadingDeg = 123.4;
+// The recording's heading, pitch and roll are in 0.01 degree.
+constexpr double kCountsPerDeg = 100.0;
 // The site: 12 m of water with a semi-diurnal tide.
 constexpr double kMeanDepthM = 12.0;
 constexpr double kTideM = 0.8;
 constexpr double kTidePeriodS = 12.42 * 3600;
 // The first record: 2024-03-11 00:00:00.
 constexpr sys_days kStart = sys_days{year{2024} / March / 11};
+
+// The water temperature, 0.01 degrees C: a little warmer in the afternoon.
+int16_t TemperatureAt(double t) {
+    return static_cast<int16_t>(std::lround(100 * (11.5 + 0.4 * std::sin(2 * kPi * t / 86400))));
+}
 
 double Tide(double t) { return std::cos(2 * kPi * t / kTidePeriodS); }
 double DepthAt(double t) { return kMeanDepthM + kTideM * Tide(t); }
@@ -126,11 +133,10 @@ RawPingFields AverageRecord(double t, std::mt19937& noise) {
     f.blanking = static_cast<uint16_t>(kAverageBlankingM * 1000);
     const double depth = DepthAt(t);
     f.pressure = static_cast<uint32_t>(std::lround((depth - kMountingM) * 1000.0));
-    f.temperature =
-        static_cast<int16_t>(std::lround(100 * (11.5 + 0.4 * std::sin(2 * kPi * t / 86400))));
-    f.heading = static_cast<uint16_t>(std::lround(10 * (kHeadingDeg + 0.3 * n(noise))));
-    f.pitch = static_cast<int16_t>(std::lround(10 * (1.2 + 0.1 * n(noise))));
-    f.roll = static_cast<int16_t>(std::lround(10 * (-0.8 + 0.1 * n(noise))));
+    f.temperature = TemperatureAt(t);
+    f.heading = static_cast<uint16_t>(std::lround(kCountsPerDeg * (kHeadingDeg + 0.3 * n(noise))));
+    f.pitch = static_cast<int16_t>(std::lround(kCountsPerDeg * (1.2 + 0.1 * n(noise))));
+    f.roll = static_cast<int16_t>(std::lround(kCountsPerDeg * (-0.8 + 0.1 * n(noise))));
     f.soundSpeed = 14930;
     const size_t count = size_t(kBeams) * kAverageCells;
     f.velocities.assign(count, 0);
@@ -191,6 +197,7 @@ void AddBurst(CRawRecordingWriter& w, double t, unsigned index) {
     f.cellSize = static_cast<uint16_t>(kBurstCellM * 1000);
     f.blanking = static_cast<uint16_t>(kBurstBlankingM * 1000);
     f.soundSpeed = 14930;
+    f.temperature = TemperatureAt(t);
     const size_t count = size_t(kBeams) * kBurstCells;
     f.velocities.assign(count, 0);
     f.amplitudes.assign(count, 0);
@@ -203,9 +210,9 @@ void AddBurst(CRawRecordingWriter& w, double t, unsigned index) {
         // The library's records are packed: their fields are read by value.
         const float pressureDbar = p.pressureDbar;
         f.pressure = static_cast<uint32_t>(std::lround(std::max(0.0f, pressureDbar) * 1000.0));
-        f.heading = static_cast<uint16_t>(std::lround(10 * p.headingDeg));
-        f.pitch = static_cast<int16_t>(std::lround(10 * p.pitchDeg));
-        f.roll = static_cast<int16_t>(std::lround(10 * p.rollDeg));
+        f.heading = static_cast<uint16_t>(std::lround(kCountsPerDeg * p.headingDeg));
+        f.pitch = static_cast<int16_t>(std::lround(kCountsPerDeg * p.pitchDeg));
+        f.roll = static_cast<int16_t>(std::lround(kCountsPerDeg * p.rollDeg));
         f.altDistance = p.astDistanceM;
         f.astDistance = p.astDistanceM;
         f.astPressure = pressureDbar;
