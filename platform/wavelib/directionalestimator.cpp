@@ -9,6 +9,7 @@
 
 #include "platform/wavelib/linearwavetheory.h"
 #include "platform/wavelib/vector2.h"
+#include "platform/wavelib/vector4.h"
 
 namespace tessalinax {
 
@@ -166,15 +167,6 @@ FourierCoefficients Moments(const double* d) {
     c.a2 = Clamp1(c.a2);
     c.b2 = Clamp1(c.b2);
     return c;
-}
-
-bool Normalise(double* d) {
-    double sum = 0.0;
-    for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) sum += d[t];
-    sum *= kTwoPi / CDirectionalEstimator::kGrid;
-    if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-    for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) d[t] /= sum;
-    return true;
 }
 
 // The exponents l[0] f0 + l[1] f1 + l[2] f2 + l[3] f3 of n pairs of directions, and the
@@ -360,8 +352,7 @@ bool CDirectionalEstimator::FromTriplet(const cd* S, FourierCoefficients& c) {
 }
 
 void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& sensors, double f,
-                                     double k, double h) {
-    m_m = static_cast<int>(sensors.size());
+                                     double k, double h, std::size_t lane, std::size_t lanes) {
     const std::size_t m = sensors.size();
     const GridTables& grid = Tables();
     m_steer.resize(static_cast<std::size_t>(kGrid) * m);
@@ -399,145 +390,237 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
     // parts of (r, c) and (c, r) are the same products, the imaginary parts the same difference
     // with its sign turned, and zero on the diagonal), so only the M x M values on and above
     // the diagonal are kept (for each row r: the real part of (r, r), then the real and
-    // imaginary parts of (r, c) for c > r), value by value over the directions.
+    // imaginary parts of (r, c) for c > r), value by value over the directions, each direction
+    // holding the lanes' values side by side.
     const std::size_t mm = m * m;
-    m_upperByValue.resize(static_cast<std::size_t>(kGrid) * mm);
+    m_upperByValue.resize(static_cast<std::size_t>(kGrid) * mm * lanes);
+    const std::size_t row = static_cast<std::size_t>(kGrid) * lanes;
     std::size_t u = 0;
     for (std::size_t r = 0; r < m; ++r)
         for (std::size_t c = r; c < m; ++c) {
-            double* re = &m_upperByValue[u++ * kGrid];
-            double* im = c > r ? &m_upperByValue[u++ * kGrid] : nullptr;
-            for (int t = 0; t < kGrid; ++t) {
-                const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
-                re[t] = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
-                if (im) im[t] = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
+            double* re = &m_upperByValue[u++ * row + lane];
+            double* im = c > r ? &m_upperByValue[u++ * row + lane] : nullptr;
+            for (std::size_t t = 0; t < static_cast<std::size_t>(kGrid); ++t) {
+                const cd* g = &m_steer[t * m];
+                re[t * lanes] = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
+                if (im) im[t * lanes] = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
             }
         }
 }
 
 namespace {
 
-// out[v] = sum of w[t] rows[v x kGrid + t] over the kGrid directions, for n rows: two
-// directions at a time, six rows at once (so that each pair of weights is read once for them).
-void DotRows(const double* w, const double* rows, std::size_t n, double* out) {
-    constexpr std::size_t kGrid = CDirectionalEstimator::kGrid;
-    static_assert(kGrid % 2 == 0);
-    std::size_t v = 0;
-    for (; v + 6 <= n; v += 6) {
-        const double* r = rows + v * kGrid;
-        V2 a0 = Splat(0.0), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
-        for (std::size_t t = 0; t < kGrid; t += 2) {
-            const V2 x = Load2(w + t);
-            a0 += x * Load2(r + t);
-            a1 += x * Load2(r + kGrid + t);
-            a2 += x * Load2(r + 2 * kGrid + t);
-            a3 += x * Load2(r + 3 * kGrid + t);
-            a4 += x * Load2(r + 4 * kGrid + t);
-            a5 += x * Load2(r + 5 * kGrid + t);
-        }
-        const V2 sums[6] = {a0, a1, a2, a3, a4, a5};
-        for (std::size_t j = 0; j < 6; ++j) out[v + j] = sums[j][0] + sums[j][1];
-    }
-    for (; v < n; ++v) {
-        const double* r = rows + v * kGrid;
-        V2 a = Splat(0.0);
-        for (std::size_t t = 0; t < kGrid; t += 2) a += Load2(w + t) * Load2(r + t);
-        out[v] = a[0] + a[1];
-    }
-}
+constexpr std::size_t kGridSize = CDirectionalEstimator::kGrid;
+constexpr double kGridStep = kTwoPi / CDirectionalEstimator::kGrid;
 
-}  // namespace
+// The kernels of the maximum-likelihood estimate, over as many frequencies side by side as the
+// vector type V has lanes: every array below holds for each direction (or value) the lanes'
+// values next to one another, and each lane goes through exactly the operations the estimate
+// of one frequency alone does, in the same order.
 
-bool CDirectionalEstimator::Capon(const cd* inverse, double* d) const {
-    // g^H A g = sum over r, c of Re(A_rc conj(P_rc)) with P = g g^H Hermitian: the diagonal's
-    // A_rr P_rr, and for each pair (r, c), (c, r) above and below it
-    // (A_rc + A_cr).re P_rc.re + (A_rc - A_cr).im P_rc.im.
-    const int m = m_m;
-    const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
-    double weight[kMaxMatrixOrder * kMaxMatrixOrder];
+// The weights of the quadratic forms g^H A g of each direction: sum over r, c of
+// Re(A_rc conj(P_rc)) with P = g g^H Hermitian, so the diagonal's A_rr P_rr, and for each pair
+// (r, c), (c, r) above and below it (A_rc + A_cr).re P_rc.re + (A_rc - A_cr).im P_rc.im; into
+// lane `lane` of `lanes`.
+void FormWeights(const cd* inverse, int m, std::size_t lane, std::size_t lanes, double* weight) {
     std::size_t u = 0;
     for (int r = 0; r < m; ++r)
         for (int c = r; c < m; ++c) {
             if (c == r) {
-                weight[u++] = inverse[r * m + r].real();
+                weight[u++ * lanes + lane] = inverse[r * m + r].real();
             } else {
-                weight[u++] = inverse[r * m + c].real() + inverse[c * m + r].real();
-                weight[u++] = inverse[r * m + c].imag() - inverse[c * m + r].imag();
+                weight[u++ * lanes + lane] =
+                    inverse[r * m + c].real() + inverse[c * m + r].real();
+                weight[u++ * lanes + lane] =
+                    inverse[r * m + c].imag() - inverse[c * m + r].imag();
             }
         }
-    // Directions in blocks whose sums stay in registers, two at a time.
-    constexpr int kBlock = 12;
-    static_assert(kGrid % kBlock == 0);
-    double q[kGrid];
-    for (int t0 = 0; t0 < kGrid; t0 += kBlock) {
-        V2 acc0 = Splat(0.0), acc1 = acc0, acc2 = acc0, acc3 = acc0, acc4 = acc0, acc5 = acc0;
-        for (std::size_t v = 0; v < mm; ++v) {
-            const V2 a = Splat(weight[v]);
-            const double* p = &m_upperByValue[v * kGrid + static_cast<std::size_t>(t0)];
-            acc0 += a * Load2(p);
-            acc1 += a * Load2(p + 2);
-            acc2 += a * Load2(p + 4);
-            acc3 += a * Load2(p + 6);
-            acc4 += a * Load2(p + 8);
-            acc5 += a * Load2(p + 10);
-        }
-        const V2 sums[kBlock / 2] = {acc0, acc1, acc2, acc3, acc4, acc5};
-        for (int j = 0; j < kBlock / 2; ++j) {
-            q[t0 + 2 * j] = sums[j][0];
-            q[t0 + 2 * j + 1] = sums[j][1];
-        }
-    }
-    for (int t = 0; t < kGrid; ++t) {
-        if (!(q[t] > 0.0) || !std::isfinite(q[t])) return false;
-        d[t] = 1.0 / q[t];
-    }
-    return Normalise(d);
 }
 
-bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
-                                const std::vector<DirectionalSensor>& sensors, double f, double k,
-                                double h, FourierCoefficients& c) {
-    const int m = static_cast<int>(sensors.size());
+// Lanes of mask whose value is finite and above zero.
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> PositiveFinite(V x) {
+    return (x > SplatOf<V>(0.0)) & (x <= SplatOf<V>(std::numeric_limits<double>::max()));
+}
+
+// D on the grid (out) from the weights of S^-1 (mm values) and the outer products P: the
+// inverse of each quadratic form, normalised to integral 1 over 2 pi. The lanes of the mask:
+// where every form is positive and the sum of the inverses too.
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> CaponLanes(const double* P, const double* weight,
+                                                   std::size_t mm, double* out) {
+    constexpr std::size_t L = kLanesOf<V>;
+    // Directions in blocks whose sums stay in registers.
+    constexpr std::size_t kBlock = 12;
+    static_assert(kGridSize % kBlock == 0);
+    alignas(32) double q[kGridSize * L];
+    for (std::size_t t0 = 0; t0 < kGridSize; t0 += kBlock) {
+        V acc[kBlock];
+#pragma GCC unroll 12
+        for (std::size_t j = 0; j < kBlock; ++j) acc[j] = SplatOf<V>(0.0);
+        for (std::size_t v = 0; v < mm; ++v) {
+            const V a = LoadOf<V>(weight + v * L);
+            const double* p = P + (v * kGridSize + t0) * L;
+#pragma GCC unroll 12
+            for (std::size_t j = 0; j < kBlock; ++j) acc[j] += a * LoadOf<V>(p + j * L);
+        }
+#pragma GCC unroll 12
+        for (std::size_t j = 0; j < kBlock; ++j) StoreOf(q + (t0 + j) * L, acc[j]);
+    }
+    MaskOf<V> good = SplatOf<V>(0.0) == SplatOf<V>(0.0);
+    V sum = SplatOf<V>(0.0);
+    for (std::size_t t = 0; t < kGridSize; ++t) {
+        const V x = LoadOf<V>(q + t * L);
+        good &= PositiveFinite(x);
+        const V d = SplatOf<V>(1.0) / x;
+        StoreOf(out + t * L, d);
+        sum += d;
+    }
+    sum *= kGridStep;
+    good &= PositiveFinite(sum);
+    for (std::size_t t = 0; t < kGridSize; ++t)
+        StoreOf(out + t * L, LoadOf<V>(out + t * L) / sum);
+    return good;
+}
+
+// upper[v] = sum of w[t] P[v][t] over the directions for R values from v0 on: even and odd
+// directions summed apart, then added.
+template <class V, std::size_t R>
+[[gnu::always_inline]] inline void DotRowsLanes(const double* w, const double* P, std::size_t v0,
+                                                double* upper) {
+    constexpr std::size_t L = kLanesOf<V>;
+    static_assert(kGridSize % 2 == 0);
+    V even[R], odd[R];
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < R; ++j) even[j] = odd[j] = SplatOf<V>(0.0);
+    const double* p = P + v0 * kGridSize * L;
+    for (std::size_t t = 0; t < kGridSize; t += 2) {
+        const V we = LoadOf<V>(w + t * L), wo = LoadOf<V>(w + (t + 1) * L);
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < R; ++j) {
+            even[j] += we * LoadOf<V>(p + (j * kGridSize + t) * L);
+            odd[j] += wo * LoadOf<V>(p + (j * kGridSize + t + 1) * L);
+        }
+    }
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < R; ++j) StoreOf(upper + (v0 + j) * L, even[j] + odd[j]);
+}
+
+// The estimate of the lanes' frequencies for m sensors: the outer products P, each lane's
+// loaded cross-spectral matrix (m x m, one after the other); out, D of each lane (d) and
+// whether it has one (ok).
+template <class V>
+[[gnu::always_inline]] inline void MlmLanes(int m, const double* P, const cd* loaded, double* d,
+                                            bool* ok) {
+    constexpr std::size_t L = kLanesOf<V>;
+    using M = MaskOf<V>;
     const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
-    if (m < 2 || m > kMaxMatrixOrder || S.size() < mm || !(f > 0.0) || !(k > 0.0) || !(h > 0.0))
-        return false;
-    Steering(sensors, f, k, h);
-    cd loaded[kMaxMatrixOrder * kMaxMatrixOrder], inverse[kMaxMatrixOrder * kMaxMatrixOrder];
-    std::copy(S.begin(), S.begin() + static_cast<long>(mm), loaded);
-    Load(loaded, m);
-    double first[kGrid], d[kGrid], t[kGrid], next[kGrid];
-    if (!InvertHermitian(loaded, m, inverse) || !Capon(inverse, first)) return false;
+    alignas(32) double weight[kMaxMatrixOrder * kMaxMatrixOrder * L];
+    alignas(32) double upper[kMaxMatrixOrder * kMaxMatrixOrder * L];
+    alignas(32) double first[kGridSize * L], t[kGridSize * L], w[kGridSize * L];
+    cd inverse[kMaxMatrixOrder * kMaxMatrixOrder], model[kMaxMatrixOrder * kMaxMatrixOrder];
+    std::fill(weight, weight + mm * L, 0.0);
+    M active = SplatOf<V>(0.0) != SplatOf<V>(0.0);
+    for (std::size_t j = 0; j < L; ++j)
+        if (InvertHermitian(loaded + j * mm, m, inverse)) {
+            FormWeights(inverse, m, j, L, weight);
+            active[j] = -1;
+        }
+    active &= CaponLanes<V>(P, weight, mm, first);
+    for (std::size_t j = 0; j < L; ++j) ok[j] = active[j] != 0;
     // The estimate of Capon is broader than the sea; refine it until the sea it describes
-    // gives back the first estimate.
-    std::copy(first, first + kGrid, d);
-    const double dt = kTwoPi / kGrid;
-    cd model[kMaxMatrixOrder * kMaxMatrixOrder];
+    // gives back the first estimate. A lane whose step fails keeps the estimate it had.
+    std::copy(first, first + kGridSize * L, d);
     for (int it = 0; it < kRefinements; ++it) {
+        bool any = false;
+        for (std::size_t j = 0; j < L; ++j) any = any || active[j] != 0;
+        if (!any) break;
         // The matrix of the sea that the estimate describes: sum of D g g^H over directions,
         // its upper half value by value.
-        double w[kGrid];
-        for (int th = 0; th < kGrid; ++th) w[th] = d[th] * dt;
-        double upper[kMaxMatrixOrder * kMaxMatrixOrder];
-        DotRows(w, m_upperByValue.data(), mm, upper);
-        // Unpacked: each imaginary part below the diagonal is the one above with its sign turned,
-        // exactly the sum of the turned terms.
-        std::size_t u = 0;
-        for (int r = 0; r < m; ++r)
-            for (int col = r; col < m; ++col) {
-                const double re = upper[u++];
-                const double im = col > r ? upper[u++] : 0.0;
-                model[r * m + col] = cd(re, im);
-                if (col > r) model[col * m + r] = cd(re, -im);
-            }
-        Load(model, m);
-        if (!InvertHermitian(model, m, inverse) || !Capon(inverse, t)) break;
-        for (int i = 0; i < kGrid; ++i)
-            next[i] = std::max(0.0, d[i] + kRefinementGain * (first[i] - t[i]));
-        if (!Normalise(next)) break;
-        std::copy(next, next + kGrid, d);
+        for (std::size_t i = 0; i < kGridSize; ++i)
+            StoreOf(w + i * L, LoadOf<V>(d + i * L) * kGridStep);
+        std::size_t v = 0;
+        for (; v + 4 <= mm; v += 4) DotRowsLanes<V, 4>(w, P, v, upper);
+        for (; v < mm; ++v) DotRowsLanes<V, 1>(w, P, v, upper);
+        for (std::size_t j = 0; j < L; ++j) {
+            if (!active[j]) continue;
+            // Unpacked: each imaginary part below the diagonal is the one above with its sign
+            // turned, exactly the sum of the turned terms.
+            std::size_t u = 0;
+            for (int r = 0; r < m; ++r)
+                for (int col = r; col < m; ++col) {
+                    const double re = upper[u++ * L + j];
+                    const double im = col > r ? upper[u++ * L + j] : 0.0;
+                    model[r * m + col] = cd(re, im);
+                    if (col > r) model[col * m + r] = cd(re, -im);
+                }
+            Load(model, m);
+            if (InvertHermitian(model, m, inverse))
+                FormWeights(inverse, m, j, L, weight);
+            else
+                active[j] = 0;
+        }
+        active &= CaponLanes<V>(P, weight, mm, t);
+        // The next estimate, where it is one: not negative, normalised.
+        V sum = SplatOf<V>(0.0);
+        for (std::size_t i = 0; i < kGridSize; ++i) {
+            const V x = LoadOf<V>(d + i * L) +
+                        kRefinementGain * (LoadOf<V>(first + i * L) - LoadOf<V>(t + i * L));
+            const V next = Select<V>(SplatOf<V>(0.0) < x, x, SplatOf<V>(0.0));
+            StoreOf(t + i * L, next);
+            sum += next;
+        }
+        sum *= kGridStep;
+        active &= PositiveFinite(sum);
+        for (std::size_t i = 0; i < kGridSize; ++i)
+            StoreOf(d + i * L,
+                    Select<V>(active, LoadOf<V>(t + i * L) / sum, LoadOf<V>(d + i * L)));
     }
-    c = Moments(d);
-    return true;
+}
+
+void MlmLanesSse2(int m, const double* P, const cd* loaded, double* d, bool* ok) {
+    MlmLanes<V2>(m, P, loaded, d, ok);
+}
+
+TESSALINAX_AVX2 void MlmLanesAvx2(int m, const double* P, const cd* loaded, double* d, bool* ok) {
+    MlmLanes<V4>(m, P, loaded, d, ok);
+}
+
+}  // namespace
+
+void CDirectionalEstimator::Mlm(std::vector<MlmFrequency>& frequencies,
+                                const std::vector<DirectionalSensor>& sensors, double h) {
+    for (MlmFrequency& q : frequencies) q.ok = false;
+    const int m = static_cast<int>(sensors.size());
+    const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+    if (m < 2 || m > kMaxMatrixOrder || !(h > 0.0)) return;
+    std::vector<MlmFrequency*> todo;
+    for (MlmFrequency& q : frequencies)
+        if (q.S.size() >= mm && q.f > 0.0 && q.k > 0.0) todo.push_back(&q);
+    // As many frequencies side by side as the kernel's vectors hold; a last batch that is not
+    // full repeats its last frequency.
+    const bool avx2 = UseAvx2();
+    constexpr std::size_t kMaxLanes = kLanesOf<V4>;
+    const std::size_t lanes = avx2 ? kMaxLanes : kLanesOf<V2>;
+    cd loaded[kMaxLanes * kMaxMatrixOrder * kMaxMatrixOrder];
+    alignas(32) double d[kGrid * kMaxLanes];
+    double one[kGrid];
+    bool ok[kMaxLanes];
+    for (std::size_t b = 0; b < todo.size(); b += lanes) {
+        for (std::size_t j = 0; j < lanes; ++j) {
+            const MlmFrequency& q = *todo[std::min(b + j, todo.size() - 1)];
+            Steering(sensors, q.f, q.k, h, j, lanes);
+            std::copy(q.S.begin(), q.S.begin() + static_cast<long>(mm), loaded + j * mm);
+            Load(loaded + j * mm, m);
+        }
+        (avx2 ? MlmLanesAvx2 : MlmLanesSse2)(m, m_upperByValue.data(), loaded, d, ok);
+        for (std::size_t j = 0; j < lanes && b + j < todo.size(); ++j) {
+            if (!ok[j]) continue;
+            for (int i = 0; i < kGrid; ++i) one[i] = d[static_cast<std::size_t>(i) * lanes + j];
+            todo[b + j]->c = Moments(one);
+            todo[b + j]->ok = true;
+        }
+    }
 }
 
 namespace {
