@@ -65,29 +65,31 @@ void Load(cd* s, int m) {
 // 13th power (the rest below 1e-17 relative; summed in Estrin's order, so that its steps need
 // not wait for one another), 2^n put into the exponent. Zero below -708 (where e^x is less than
 // 3.3e-308: nothing the fit or its float columns can hold).
-[[gnu::always_inline]] inline V2 ExpNonPositive(V2 x) {
+template <class V>
+[[gnu::always_inline]] inline V ExpNonPositive(V x) {
+    using M = MaskOf<V>;
     constexpr double kLog2e = 1.4426950408889634074;
     constexpr double kLn2Hi = 6.93147180369123816490e-01;  // 32 significant bits
     constexpr double kLn2Lo = 1.90821492927058770002e-10;
     constexpr double kShifter = 6755399441055744.0;  // 1.5 x 2^52: rounds to an integer
-    const I2 below = x < Splat(-708.0);
-    x = (V2)(((I2)x & ~below) | ((I2)Splat(-708.0) & below));
-    const V2 t = x * kLog2e + kShifter;
-    const V2 n = t - kShifter;
-    const V2 r = (x - n * kLn2Hi) - n * kLn2Lo;
-    const V2 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const M below = x < SplatOf<V>(-708.0);
+    x = Select<V>(below, SplatOf<V>(-708.0), x);
+    const V t = x * kLog2e + kShifter;
+    const V n = t - kShifter;
+    const V r = (x - n * kLn2Hi) - n * kLn2Lo;
+    const V r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
     // 1/k! for k = 0 to 13, two at a time.
-    const V2 q0 = 1.0 + r;
-    const V2 q1 = 1.0 / 2.0 + r * (1.0 / 6.0);
-    const V2 q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
-    const V2 q3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-    const V2 q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-    const V2 q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-    const V2 q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-    const V2 p = (q0 + r2 * q1 + r4 * (q2 + r2 * q3)) + r8 * (q4 + r2 * q5 + r4 * q6);
+    const V q0 = 1.0 + r;
+    const V q1 = 1.0 / 2.0 + r * (1.0 / 6.0);
+    const V q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+    const V q3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+    const V q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+    const V q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+    const V q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const V p = (q0 + r2 * q1 + r4 * (q2 + r2 * q3)) + r8 * (q4 + r2 * q5 + r4 * q6);
     // n sits in the low bits of t; 2^n has the biased exponent n + 1023.
-    const I2 scale = ((I2)t - (I2)Splat(kShifter) + 1023) << 52;
-    return (V2)((I2)(p * (V2)scale) & ~below);
+    const M scale = ((M)t - (M)SplatOf<V>(kShifter) + 1023) << 52;
+    return (V)((M)(p * (V)scale) & ~below);
 }
 
 // Tables of the directions of the estimates, made once on first use by any thread and never
@@ -96,17 +98,21 @@ void Load(cd* s, int m) {
 // computed in place.
 struct GridTables {
     static constexpr int kEntropyPairs = kEntropyGrid / 2;
-    static constexpr int kSubPairs = CDirectionalEstimator::kColumns * kColumnSamples / 2;
+    static constexpr int kSubDirections = CDirectionalEstimator::kColumns * kColumnSamples;
     // Steering grid t x 2 pi / kGrid: cos, sin (the second half the first turned in sign).
     double steerCos[CDirectionalEstimator::kGrid], steerSin[CDirectionalEstimator::kGrid];
     // Moment grid t x (2 pi / kGrid): cos, sin, cos 2, sin 2.
     double moment[CDirectionalEstimator::kGrid][4];
-    // Grid of the maximum-entropy fit, t x 2 pi / kEntropyGrid, two directions per pair:
-    // cos k t and sin k t for k = 1 to 4.
-    V2 harmonic[8][kEntropyPairs];
+    // Grid of the maximum-entropy fit, t x 2 pi / kEntropyGrid: cos k t and sin k t for k = 1
+    // to 4.
+    double harmonic[8][kEntropyGrid];
+    // The same for four lanes, each pair of directions (t, t + 1) in five groups of four:
+    // 1, 1, cos t (both), then sin t, cos 2t, ..., sin 4t and two zeros, so that each weight
+    // pair goes into two of the nine sums at once.
+    double harmonicPairs[kEntropyPairs][20];
     // Sub-directions of the output columns in each convention (0 "To", 1 "From"): cos, sin,
     // cos 2, sin 2 of their mathematical angle.
-    V2 sub[2][4][kSubPairs];
+    double sub[2][4][kSubDirections];
 };
 
 const GridTables& Tables() {
@@ -128,10 +134,17 @@ const GridTables& Tables() {
         for (int t = 0; t < kEntropyGrid; ++t) {
             const double th = t * kTwoPi / kEntropyGrid;
             for (int k = 1; k <= 4; ++k) {
-                g->harmonic[2 * k - 2][t / 2][t % 2] = std::cos(k * th);
-                g->harmonic[2 * k - 1][t / 2][t % 2] = std::sin(k * th);
+                g->harmonic[2 * k - 2][t] = std::cos(k * th);
+                g->harmonic[2 * k - 1][t] = std::sin(k * th);
             }
         }
+        for (int i = 0; i < GridTables::kEntropyPairs; ++i)
+            for (int lane = 0; lane < 2; ++lane) {
+                double* q = g->harmonicPairs[i];
+                q[lane] = 1.0;
+                for (int k = 0; k < 8; ++k) q[2 * (k + 1) + lane] = g->harmonic[k][2 * i + lane];
+                q[18 + lane] = 0.0;
+            }
         const double width = 360.0 / CDirectionalEstimator::kColumns;
         for (int from = 0; from < 2; ++from)
             for (int col = 0; col < CDirectionalEstimator::kColumns; ++col)
@@ -140,10 +153,10 @@ const GridTables& Tables() {
                     const double towards = from ? compass - 180.0 : compass;
                     const double th = (90.0 - towards) / kDegPerRad;
                     const int i = col * kColumnSamples + s;
-                    g->sub[from][0][i / 2][i % 2] = std::cos(th);
-                    g->sub[from][1][i / 2][i % 2] = std::sin(th);
-                    g->sub[from][2][i / 2][i % 2] = std::cos(2.0 * th);
-                    g->sub[from][3][i / 2][i % 2] = std::sin(2.0 * th);
+                    g->sub[from][0][i] = std::cos(th);
+                    g->sub[from][1][i] = std::sin(th);
+                    g->sub[from][2][i] = std::cos(2.0 * th);
+                    g->sub[from][3][i] = std::sin(2.0 * th);
                 }
         return std::unique_ptr<const GridTables>(std::move(g));
     }();
@@ -169,50 +182,92 @@ FourierCoefficients Moments(const double* d) {
     return c;
 }
 
-// The exponents l[0] f0 + l[1] f1 + l[2] f2 + l[3] f3 of n pairs of directions, and the
-// largest of them.
-double Exponents(const double l[4], const V2* f0, const V2* f1, const V2* f2, const V2* f3, int n,
-                 V2* e) {
-    const V2 a = Splat(l[0]), b = Splat(l[1]), c = Splat(l[2]), d = Splat(l[3]);
-    V2 top = Splat(-1e300);
-    for (int i = 0; i < n; ++i) {
-        e[i] = a * f0[i] + b * f1[i] + c * f2[i] + d * f3[i];
-        const I2 above = e[i] > top;
-        top = (V2)(((I2)e[i] & above) | ((I2)top & ~above));
+// The exponents l[0] f0 + l[1] f1 + l[2] f2 + l[3] f3 of n directions (a multiple of the
+// lanes), and the largest of them.
+template <class V>
+[[gnu::always_inline]] inline double Exponents(const double l[4], const double* f0,
+                                               const double* f1, const double* f2,
+                                               const double* f3, int n, double* e) {
+    constexpr int L = kLanesOf<V>;
+    const V a = SplatOf<V>(l[0]), b = SplatOf<V>(l[1]), c = SplatOf<V>(l[2]),
+            d = SplatOf<V>(l[3]);
+    V top = SplatOf<V>(-1e300);
+    for (int i = 0; i < n; i += L) {
+        const V x = a * LoadOf<V>(f0 + i) + b * LoadOf<V>(f1 + i) + c * LoadOf<V>(f2 + i) +
+                    d * LoadOf<V>(f3 + i);
+        StoreOf(e + i, x);
+        top = Select<V>(x > top, x, top);
     }
-    return std::max(top[0], top[1]);
+    double largest = top[0];
+    for (int j = 1; j < L; ++j) largest = std::max(largest, top[j]);
+    return largest;
 }
 
 // ln Z(l) (Z the mean of e^(l.f) over the grid of the maximum-entropy fit) at the multipliers
 // l, with the moments of the distribution it describes (mean) and their covariance (cov,
 // 4 x 4): the convex dual of the fit is ln Z(l) - l.c. The products of two harmonics are
 // harmonics up to the fourth (cos^2 t = (1 + cos 2t) / 2, cos t sin 2t = (sin t + sin 3t) / 2,
-// ...), so eight sums give them all.
-double LogPartition(const double l[4], double mean[4], double cov[16]) {
+// ...), so eight sums give them all. Each of the nine sums adds the even and the odd
+// directions apart, in order, and then the two.
+template <class V>
+[[gnu::always_inline]] inline double LogPartitionOf(const double l[4], double mean[4],
+                                                    double cov[16]) {
     constexpr int kPairs = GridTables::kEntropyPairs;
     const GridTables& g = Tables();
-    V2 e[kPairs];
-    const double top =
-        Exponents(l, g.harmonic[0], g.harmonic[1], g.harmonic[2], g.harmonic[3], kPairs, e);
-    // Each weight once, into all nine sums (kept in registers).
-    const V2 shift = Splat(top);
-    V2 z = Splat(0.0), a0 = z, a1 = z, a2 = z, a3 = z, a4 = z, a5 = z, a6 = z, a7 = z;
-    for (int i = 0; i < kPairs; ++i) {
-        const V2 w = ExpNonPositive(e[i] - shift);
-        z += w;
-        a0 += w * g.harmonic[0][i];
-        a1 += w * g.harmonic[1][i];
-        a2 += w * g.harmonic[2][i];
-        a3 += w * g.harmonic[3][i];
-        a4 += w * g.harmonic[4][i];
-        a5 += w * g.harmonic[5][i];
-        a6 += w * g.harmonic[6][i];
-        a7 += w * g.harmonic[7][i];
+    alignas(32) double e[kEntropyGrid];
+    const V shift = SplatOf<V>(Exponents<V>(l, g.harmonic[0], g.harmonic[1], g.harmonic[2],
+                                            g.harmonic[3], kEntropyGrid, e));
+    double sum[9][2];  // the even and odd directions' sums of Z and of the eight harmonics
+    if constexpr (kLanesOf<V> == 2) {
+        // Each weight once, into all nine sums (kept in registers).
+        V z = SplatOf<V>(0.0), a0 = z, a1 = z, a2 = z, a3 = z, a4 = z, a5 = z, a6 = z, a7 = z;
+        for (int i = 0; i < kPairs; ++i) {
+            const V w = ExpNonPositive(LoadOf<V>(e + 2 * i) - shift);
+            z += w;
+            a0 += w * LoadOf<V>(g.harmonic[0] + 2 * i);
+            a1 += w * LoadOf<V>(g.harmonic[1] + 2 * i);
+            a2 += w * LoadOf<V>(g.harmonic[2] + 2 * i);
+            a3 += w * LoadOf<V>(g.harmonic[3] + 2 * i);
+            a4 += w * LoadOf<V>(g.harmonic[4] + 2 * i);
+            a5 += w * LoadOf<V>(g.harmonic[5] + 2 * i);
+            a6 += w * LoadOf<V>(g.harmonic[6] + 2 * i);
+            a7 += w * LoadOf<V>(g.harmonic[7] + 2 * i);
+        }
+        const V sums[9] = {z, a0, a1, a2, a3, a4, a5, a6, a7};
+        for (int k = 0; k < 9; ++k) {
+            sum[k][0] = sums[k][0];
+            sum[k][1] = sums[k][1];
+        }
+    } else {
+        // Four weights at a time; each pair of them twice side by side, into two sums at once
+        // (Z's with the factor 1, exact).
+        V s0 = SplatOf<V>(0.0), s1 = s0, s2 = s0, s3 = s0, s4 = s0;
+        for (int i = 0; i < kPairs; i += 2) {
+            const V w = ExpNonPositive(LoadOf<V>(e + 2 * i) - shift);
+            const V lo = __builtin_shufflevector(w, w, 0, 1, 0, 1);
+            const V hi = __builtin_shufflevector(w, w, 2, 3, 2, 3);
+            const double* p = g.harmonicPairs[i];
+            s0 += lo * LoadOf<V>(p);
+            s1 += lo * LoadOf<V>(p + 4);
+            s2 += lo * LoadOf<V>(p + 8);
+            s3 += lo * LoadOf<V>(p + 12);
+            s4 += lo * LoadOf<V>(p + 16);
+            p = g.harmonicPairs[i + 1];
+            s0 += hi * LoadOf<V>(p);
+            s1 += hi * LoadOf<V>(p + 4);
+            s2 += hi * LoadOf<V>(p + 8);
+            s3 += hi * LoadOf<V>(p + 12);
+            s4 += hi * LoadOf<V>(p + 16);
+        }
+        const V sums[5] = {s0, s1, s2, s3, s4};
+        for (int k = 0; k < 9; ++k) {
+            sum[k][0] = sums[k / 2][2 * (k % 2)];
+            sum[k][1] = sums[k / 2][2 * (k % 2) + 1];
+        }
     }
-    const double zs = z[0] + z[1];
-    const V2 sum[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+    const double zs = sum[0][0] + sum[0][1];
     double h[8];  // E cos t, E sin t, E cos 2t, ..., E sin 4t
-    for (int k = 0; k < 8; ++k) h[k] = (sum[k][0] + sum[k][1]) / zs;
+    for (int k = 0; k < 8; ++k) h[k] = (sum[k + 1][0] + sum[k + 1][1]) / zs;
     const double c1 = h[0], s1 = h[1], c2 = h[2], s2 = h[3], c3 = h[4], s3 = h[5], c4 = h[6],
                  s4 = h[7];
     const double products[16] = {
@@ -223,7 +278,50 @@ double LogPartition(const double l[4], double mean[4], double cov[16]) {
     for (int a = 0; a < 4; ++a) mean[a] = h[a];
     for (int a = 0; a < 4; ++a)
         for (int b = 0; b < 4; ++b) cov[4 * a + b] = products[4 * a + b] - mean[a] * mean[b];
-    return std::log(zs / kEntropyGrid) + top;
+    return std::log(zs / kEntropyGrid) + shift[0];
+}
+
+double LogPartitionSse2(const double l[4], double mean[4], double cov[16]) {
+    return LogPartitionOf<V2>(l, mean, cov);
+}
+
+TESSALINAX_AVX2 double LogPartitionAvx2(const double l[4], double mean[4], double cov[16]) {
+    return LogPartitionOf<V4>(l, mean, cov);
+}
+
+double LogPartition(const double l[4], double mean[4], double cov[16]) {
+    return (UseAvx2() ? LogPartitionAvx2 : LogPartitionSse2)(l, mean, cov);
+}
+
+// Each column (out) the mean of D = e^(l.f) over its sub-directions, unnormalised, from the
+// sub-directions' table of the convention `from`: the even and odd ones summed apart, in
+// order, and then the two.
+template <class V>
+[[gnu::always_inline]] inline void ColumnsOf(const double l[4], bool from, double* out) {
+    constexpr int kSub = GridTables::kSubDirections;
+    const auto& sub = Tables().sub[from ? 1 : 0];
+    alignas(32) double e[kSub];
+    const V shift = SplatOf<V>(Exponents<V>(l, sub[0], sub[1], sub[2], sub[3], kSub, e));
+    for (int col = 0; col < CDirectionalEstimator::kColumns; ++col) {
+        const double* x = e + col * kColumnSamples;
+        V2 acc = Splat(0.0);
+        for (int i = 0; i < kColumnSamples; i += kLanesOf<V>) {
+            const V w = ExpNonPositive(LoadOf<V>(x + i) - shift);
+            if constexpr (kLanesOf<V> == 2) {
+                acc += w;
+            } else {
+                acc += __builtin_shufflevector(w, w, 0, 1);
+                acc += __builtin_shufflevector(w, w, 2, 3);
+            }
+        }
+        out[col] = (acc[0] + acc[1]) / kColumnSamples;
+    }
+}
+
+void ColumnsSse2(const double l[4], bool from, double* out) { ColumnsOf<V2>(l, from, out); }
+
+TESSALINAX_AVX2 void ColumnsAvx2(const double l[4], bool from, double* out) {
+    ColumnsOf<V4>(l, from, out);
 }
 
 // Solves (H + ridge) s = -g for the 4 x 4 covariance H by Gaussian elimination with partial
@@ -355,7 +453,8 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
                                      double k, double h, std::size_t lane, std::size_t lanes) {
     const std::size_t m = sensors.size();
     const GridTables& grid = Tables();
-    m_steer.resize(static_cast<std::size_t>(kGrid) * m);
+    m_steerRe.resize(static_cast<std::size_t>(kGrid) * m * lanes);
+    m_steerIm.resize(static_cast<std::size_t>(kGrid) * m * lanes);
     const double omega = kTwoPi * f;
     for (std::size_t s = 0; s < m; ++s) {
         const DirectionalSensor& q = sensors[s];
@@ -383,29 +482,12 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
                 turn = phase == 0.0 ? cd(1.0, phase) : std::polar(1.0, phase);
                 turns[t] = turn;
             }
-            m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * turn);
+            const cd g = std::conj(H * turn);
+            const std::size_t at = (static_cast<std::size_t>(t) * m + s) * lanes + lane;
+            m_steerRe[at] = g.real();
+            m_steerIm[at] = g.imag();
         }
     }
-    // Outer products g g^H of each direction. They are Hermitian to the last bit (the real
-    // parts of (r, c) and (c, r) are the same products, the imaginary parts the same difference
-    // with its sign turned, and zero on the diagonal), so only the M x M values on and above
-    // the diagonal are kept (for each row r: the real part of (r, r), then the real and
-    // imaginary parts of (r, c) for c > r), value by value over the directions, each direction
-    // holding the lanes' values side by side.
-    const std::size_t mm = m * m;
-    m_upperByValue.resize(static_cast<std::size_t>(kGrid) * mm * lanes);
-    const std::size_t row = static_cast<std::size_t>(kGrid) * lanes;
-    std::size_t u = 0;
-    for (std::size_t r = 0; r < m; ++r)
-        for (std::size_t c = r; c < m; ++c) {
-            double* re = &m_upperByValue[u++ * row + lane];
-            double* im = c > r ? &m_upperByValue[u++ * row + lane] : nullptr;
-            for (std::size_t t = 0; t < static_cast<std::size_t>(kGrid); ++t) {
-                const cd* g = &m_steer[t * m];
-                re[t * lanes] = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
-                if (im) im[t * lanes] = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
-            }
-        }
 }
 
 namespace {
@@ -506,15 +588,40 @@ template <class V, std::size_t R>
     for (std::size_t j = 0; j < R; ++j) StoreOf(upper + (v0 + j) * L, even[j] + odd[j]);
 }
 
-// The estimate of the lanes' frequencies for m sensors: the outer products P, each lane's
-// loaded cross-spectral matrix (m x m, one after the other); out, D of each lane (d) and
-// whether it has one (ok).
+// Outer products g g^H of each direction from the steering vectors g (kGrid x m, split into
+// real and imaginary parts). They are Hermitian to the last bit (the real parts of (r, c) and
+// (c, r) are the same products, the imaginary parts the same difference with its sign turned,
+// and zero on the diagonal), so only the m x m values on and above the diagonal are kept (for
+// each row r: the real part of (r, r), then the real and imaginary parts of (r, c) for c > r),
+// value by value over the directions (P).
 template <class V>
-[[gnu::always_inline]] inline void MlmLanes(int m, const double* P, const cd* loaded, double* d,
-                                            bool* ok) {
+[[gnu::always_inline]] inline void OuterProductsLanes(std::size_t m, const double* gRe,
+                                                      const double* gIm, double* P) {
+    constexpr std::size_t L = kLanesOf<V>;
+    std::size_t u = 0;
+    for (std::size_t r = 0; r < m; ++r)
+        for (std::size_t c = r; c < m; ++c) {
+            double* re = P + u++ * kGridSize * L;
+            double* im = c > r ? P + u++ * kGridSize * L : nullptr;
+            for (std::size_t t = 0; t < kGridSize; ++t) {
+                const V rRe = LoadOf<V>(gRe + (t * m + r) * L), rIm = LoadOf<V>(gIm + (t * m + r) * L);
+                const V cRe = LoadOf<V>(gRe + (t * m + c) * L), cIm = LoadOf<V>(gIm + (t * m + c) * L);
+                StoreOf(re + t * L, rRe * cRe + rIm * cIm);
+                if (im) StoreOf(im + t * L, rIm * cRe - rRe * cIm);
+            }
+        }
+}
+
+// The estimate of the lanes' frequencies for m sensors: their steering vectors (see
+// OuterProductsLanes; P receives the outer products) and loaded cross-spectral matrices (m x m,
+// one after the other); out, D of each lane (d) and whether it has one (ok).
+template <class V>
+[[gnu::always_inline]] inline void MlmLanes(int m, const double* gRe, const double* gIm, double* P,
+                                            const cd* loaded, double* d, bool* ok) {
     constexpr std::size_t L = kLanesOf<V>;
     using M = MaskOf<V>;
     const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+    OuterProductsLanes<V>(static_cast<std::size_t>(m), gRe, gIm, P);
     alignas(32) double weight[kMaxMatrixOrder * kMaxMatrixOrder * L];
     alignas(32) double upper[kMaxMatrixOrder * kMaxMatrixOrder * L];
     alignas(32) double first[kGridSize * L], t[kGridSize * L], w[kGridSize * L];
@@ -578,12 +685,14 @@ template <class V>
     }
 }
 
-void MlmLanesSse2(int m, const double* P, const cd* loaded, double* d, bool* ok) {
-    MlmLanes<V2>(m, P, loaded, d, ok);
+void MlmLanesSse2(int m, const double* gRe, const double* gIm, double* P, const cd* loaded,
+                  double* d, bool* ok) {
+    MlmLanes<V2>(m, gRe, gIm, P, loaded, d, ok);
 }
 
-TESSALINAX_AVX2 void MlmLanesAvx2(int m, const double* P, const cd* loaded, double* d, bool* ok) {
-    MlmLanes<V4>(m, P, loaded, d, ok);
+TESSALINAX_AVX2 void MlmLanesAvx2(int m, const double* gRe, const double* gIm, double* P,
+                                  const cd* loaded, double* d, bool* ok) {
+    MlmLanes<V4>(m, gRe, gIm, P, loaded, d, ok);
 }
 
 }  // namespace
@@ -613,7 +722,9 @@ void CDirectionalEstimator::Mlm(std::vector<MlmFrequency>& frequencies,
             std::copy(q.S.begin(), q.S.begin() + static_cast<long>(mm), loaded + j * mm);
             Load(loaded + j * mm, m);
         }
-        (avx2 ? MlmLanesAvx2 : MlmLanesSse2)(m, m_upperByValue.data(), loaded, d, ok);
+        m_upperByValue.resize(static_cast<std::size_t>(kGrid) * mm * lanes);
+        (avx2 ? MlmLanesAvx2 : MlmLanesSse2)(m, m_steerRe.data(), m_steerIm.data(),
+                                             m_upperByValue.data(), loaded, d, ok);
         for (std::size_t j = 0; j < lanes && b + j < todo.size(); ++j) {
             if (!ok[j]) continue;
             for (int i = 0; i < kGrid; ++i) one[i] = d[static_cast<std::size_t>(i) * lanes + j];
@@ -775,17 +886,8 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
     if (!ok) return false;
     if (state) *state = fit;
     // Each column the mean of D over its sub-directions.
-    constexpr int kPairs = GridTables::kSubPairs;
-    const auto& sub = Tables().sub[from ? 1 : 0];
-    V2 e[kPairs];
-    const V2 shift = Splat(Exponents(l, sub[0], sub[1], sub[2], sub[3], kPairs, e));
     double v[kColumns];
-    for (int col = 0; col < kColumns; ++col) {
-        V2 acc = Splat(0.0);
-        for (int i = 0; i < kColumnSamples / 2; ++i)
-            acc += ExpNonPositive(e[col * (kColumnSamples / 2) + i] - shift);
-        v[col] = (acc[0] + acc[1]) / kColumnSamples;
-    }
+    (UseAvx2() ? ColumnsAvx2 : ColumnsSse2)(l, from, v);
     const double width = 360.0 / kColumns;
     double sum = 0.0;
     for (double x : v) sum += x * width;

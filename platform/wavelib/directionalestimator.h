@@ -91,13 +91,15 @@ class CDirectionalEstimator {
     static double SpreadDegrees(double a1, double b1);
 
   private:
-    // The steering vectors of the sensors for frequency f (wave number k, depth h), and their
-    // outer products into lane `lane` of `lanes` frequencies side by side (see m_upperByValue).
+    // The steering vectors g of the sensors for frequency f (wave number k, depth h), into
+    // lane `lane` of `lanes` frequencies side by side.
     void Steering(const std::vector<DirectionalSensor>& sensors, double f, double k, double h,
                   std::size_t lane, std::size_t lanes);
 
-    std::vector<std::complex<double>> m_steer;  // kGrid x M
-    // The upper half of g g^H (M x M values, see Steering) x kGrid directions x the lanes.
+    // g of each direction and sensor (kGrid x M), real and imaginary parts, each holding the
+    // lanes' values side by side.
+    std::vector<double> m_steerRe, m_steerIm;
+    // The upper half of g g^H (M x M values) x kGrid directions x the lanes.
     std::vector<double> m_upperByValue;
 };
 
