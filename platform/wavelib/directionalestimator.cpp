@@ -612,6 +612,92 @@ template <class V>
         }
 }
 
+// The weights of the quadratic forms (as FormWeights) of the inverse of each lane's model
+// matrix, loaded, from the upper half of the sea's matrix (mm values as the outer products P
+// hold them): the same operations as InvertHermitian and FormWeights on each lane, with the
+// complex products written out as std::complex forms them from finite values. The lanes of the
+// mask: where the matrix is positive definite (see InvertHermitian).
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> InvertModelLanes(const double* upper, int m,
+                                                         double* weight) {
+    constexpr std::size_t L = kLanesOf<V>;
+    constexpr int kMax = kMaxMatrixOrder;
+    // The loaded matrix: the diagonal raised, the lower half the conjugate of the upper.
+    V aRe[kMax][kMax], aIm[kMax][kMax];
+    int at[kMax][kMax];  // the upper values' places
+    {
+        int u = 0;
+        for (int r = 0; r < m; ++r)
+            for (int c = r; c < m; ++c) {
+                at[r][c] = u;
+                u += c > r ? 2 : 1;
+            }
+    }
+    for (int j = 0; j < m; ++j) {
+        aRe[j][j] = LoadOf<V>(upper + static_cast<std::size_t>(at[j][j]) * L) *
+                    (1.0 + kDiagonalLoading);
+        for (int i = j + 1; i < m; ++i) {
+            const double* v = upper + static_cast<std::size_t>(at[j][i]) * L;
+            aRe[i][j] = LoadOf<V>(v);
+            aIm[i][j] = -LoadOf<V>(v + L);
+        }
+    }
+    const V zero = SplatOf<V>(0.0);
+    V top = zero;
+    for (int i = 0; i < m; ++i) top = Select<V>(top < aRe[i][i], aRe[i][i], top);
+    MaskOf<V> good = PositiveFinite(top);
+    V lRe[kMax][kMax], lIm[kMax][kMax], wRe[kMax][kMax], wIm[kMax][kMax], diag[kMax];
+    for (int j = 0; j < m; ++j) {
+        V d = aRe[j][j];
+        for (int k = 0; k < j; ++k) d -= lRe[j][k] * lRe[j][k] + lIm[j][k] * lIm[j][k];
+        good &= d > 1e-13 * top;
+        for (std::size_t lane = 0; lane < L; ++lane) diag[j][lane] = std::sqrt(d[lane]);
+        for (int i = j + 1; i < m; ++i) {
+            V vRe = aRe[i][j], vIm = aIm[i][j];
+            for (int k = 0; k < j; ++k) {
+                // L[i][k] conj(L[j][k])
+                const V cIm = -lIm[j][k];
+                vRe -= lRe[i][k] * lRe[j][k] - lIm[i][k] * cIm;
+                vIm -= lRe[i][k] * cIm + lIm[i][k] * lRe[j][k];
+            }
+            lRe[i][j] = vRe / diag[j];
+            lIm[i][j] = vIm / diag[j];
+        }
+    }
+    for (int j = 0; j < m; ++j) {
+        wRe[j][j] = 1.0 / diag[j];
+        wIm[j][j] = zero;
+        for (int i = j + 1; i < m; ++i) {
+            V vRe = zero, vIm = zero;
+            for (int k = j; k < i; ++k) {
+                vRe += lRe[i][k] * wRe[k][j] - lIm[i][k] * wIm[k][j];
+                vIm += lRe[i][k] * wIm[k][j] + lIm[i][k] * wRe[k][j];
+            }
+            wRe[i][j] = -vRe / diag[i];
+            wIm[i][j] = -vIm / diag[i];
+        }
+    }
+    for (int r = 0; r < m; ++r)
+        for (int c = r; c < m; ++c) {
+            V vRe = zero, vIm = zero;
+            for (int k = c; k < m; ++k) {
+                // conj(W[k][r]) W[k][c]
+                const V aI = -wIm[k][r];
+                vRe += wRe[k][r] * wRe[k][c] - aI * wIm[k][c];
+                vIm += wRe[k][r] * wIm[k][c] + aI * wRe[k][c];
+            }
+            double* out = weight + static_cast<std::size_t>(at[r][c]) * L;
+            if (c == r) {
+                StoreOf(out, vRe);
+            } else {
+                // The element below the diagonal is the conjugate of the one above.
+                StoreOf(out, vRe + vRe);
+                StoreOf(out + L, vIm - -vIm);
+            }
+        }
+    return good;
+}
+
 // The estimate of the lanes' frequencies for m sensors: their steering vectors (see
 // OuterProductsLanes; P receives the outer products) and loaded cross-spectral matrices (m x m,
 // one after the other); out, D of each lane (d) and whether it has one (ok).
@@ -625,7 +711,7 @@ template <class V>
     alignas(32) double weight[kMaxMatrixOrder * kMaxMatrixOrder * L];
     alignas(32) double upper[kMaxMatrixOrder * kMaxMatrixOrder * L];
     alignas(32) double first[kGridSize * L], t[kGridSize * L], w[kGridSize * L];
-    cd inverse[kMaxMatrixOrder * kMaxMatrixOrder], model[kMaxMatrixOrder * kMaxMatrixOrder];
+    cd inverse[kMaxMatrixOrder * kMaxMatrixOrder];
     std::fill(weight, weight + mm * L, 0.0);
     M active = SplatOf<V>(0.0) != SplatOf<V>(0.0);
     for (std::size_t j = 0; j < L; ++j)
@@ -649,24 +735,9 @@ template <class V>
         std::size_t v = 0;
         for (; v + 4 <= mm; v += 4) DotRowsLanes<V, 4>(w, P, v, upper);
         for (; v < mm; ++v) DotRowsLanes<V, 1>(w, P, v, upper);
-        for (std::size_t j = 0; j < L; ++j) {
-            if (!active[j]) continue;
-            // Unpacked: each imaginary part below the diagonal is the one above with its sign
-            // turned, exactly the sum of the turned terms.
-            std::size_t u = 0;
-            for (int r = 0; r < m; ++r)
-                for (int col = r; col < m; ++col) {
-                    const double re = upper[u++ * L + j];
-                    const double im = col > r ? upper[u++ * L + j] : 0.0;
-                    model[r * m + col] = cd(re, im);
-                    if (col > r) model[col * m + r] = cd(re, -im);
-                }
-            Load(model, m);
-            if (InvertHermitian(model, m, inverse))
-                FormWeights(inverse, m, j, L, weight);
-            else
-                active[j] = 0;
-        }
+        // Each imaginary part below the diagonal is the one above with its sign turned,
+        // exactly the sum of the turned terms.
+        active &= InvertModelLanes<V>(upper, m, weight);
         active &= CaponLanes<V>(P, weight, mm, t);
         // The next estimate, where it is one: not negative, normalised.
         V sum = SplatOf<V>(0.0);
