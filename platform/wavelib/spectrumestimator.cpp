@@ -7,6 +7,7 @@
 
 #include "platform/wavelib/linearwavetheory.h"
 #include "platform/wavelib/vector2.h"
+#include "platform/wavelib/vector4.h"
 
 namespace tessalinax {
 
@@ -14,10 +15,60 @@ namespace {
 
 bool PowerOfTwo(std::size_t n) { return n >= 4 && (n & (n - 1)) == 0; }
 
+// The stages of the radix-2 transform of n values in bit-reversed order (x real, y imaginary
+// parts), in place; the stage that joins halves of h values takes its twiddles from
+// tw[h - 1 ..]. As many butterflies at a time as V has lanes (two in the stage of h = 2).
+template <class V>
+[[gnu::always_inline]] inline void Butterflies(double* x, double* y, std::size_t n,
+                                               const double* twRe, const double* twIm) {
+    for (std::size_t k = 0; k < n; k += 2) {
+        const double ar = x[k], ai = y[k], br = x[k + 1], bi = y[k + 1];
+        x[k] = ar + br;
+        y[k] = ai + bi;
+        x[k + 1] = ar - br;
+        y[k + 1] = ai - bi;
+    }
+    auto stage = [&](auto lanes, std::size_t h) {
+        using W = decltype(lanes);
+        const double* wr = &twRe[h - 1];
+        const double* wi = &twIm[h - 1];
+        for (std::size_t k = 0; k < n; k += 2 * h)
+            for (std::size_t j = 0; j < h; j += kLanesOf<W>) {
+                double* x0 = x + k + j;
+                double* y0 = y + k + j;
+                const W ar = LoadOf<W>(x0), ai = LoadOf<W>(y0);
+                const W br = LoadOf<W>(x0 + h), bi = LoadOf<W>(y0 + h);
+                const W cr = LoadOf<W>(wr + j), ci = LoadOf<W>(wi + j);
+                const W tr = br * cr - bi * ci, ti = br * ci + bi * cr;
+                StoreOf(x0, ar + tr);
+                StoreOf(y0, ai + ti);
+                StoreOf(x0 + h, ar - tr);
+                StoreOf(y0 + h, ai - ti);
+            }
+    };
+    for (std::size_t h = 2; h < n; h *= 2) {
+        if (h < static_cast<std::size_t>(kLanesOf<V>))
+            stage(V2{}, h);
+        else
+            stage(V{}, h);
+    }
+}
+
+void ButterfliesSse2(double* x, double* y, std::size_t n, const double* twRe,
+                     const double* twIm) {
+    Butterflies<V2>(x, y, n, twRe, twIm);
+}
+
+TESSALINAX_AVX2 void ButterfliesAvx2(double* x, double* y, std::size_t n, const double* twRe,
+                                     const double* twIm) {
+    Butterflies<V4>(x, y, n, twRe, twIm);
+}
+
 }  // namespace
 
 // A transform of one length and direction: for powers of two our own radix-2 transform on
-// split real and imaginary parts, two butterflies at a time; kissfft for the other lengths.
+// split real and imaginary parts, two or four butterflies at a time; kissfft for the other
+// lengths.
 struct CFftPlans::Plan {
     Plan(std::size_t n, bool inv) : size(n), inverse(inv) {
         const double sign = inv ? 1.0 : -1.0;
@@ -64,30 +115,7 @@ struct CFftPlans::Plan {
         }
         double* x = re.data();
         double* y = im.data();
-        for (std::size_t k = 0; k < n; k += 2) {
-            const double ar = x[k], ai = y[k], br = x[k + 1], bi = y[k + 1];
-            x[k] = ar + br;
-            y[k] = ai + bi;
-            x[k + 1] = ar - br;
-            y[k + 1] = ai - bi;
-        }
-        for (std::size_t h = 2; h < n; h *= 2) {
-            const double* wr = &twRe[h - 1];
-            const double* wi = &twIm[h - 1];
-            for (std::size_t k = 0; k < n; k += 2 * h)
-                for (std::size_t j = 0; j < h; j += 2) {
-                    double* x0 = x + k + j;
-                    double* y0 = y + k + j;
-                    const V2 ar = Load2(x0), ai = Load2(y0);
-                    const V2 br = Load2(x0 + h), bi = Load2(y0 + h);
-                    const V2 cr = Load2(wr + j), ci = Load2(wi + j);
-                    const V2 tr = br * cr - bi * ci, ti = br * ci + bi * cr;
-                    Store2(x0, ar + tr);
-                    Store2(y0, ai + ti);
-                    Store2(x0 + h, ar - tr);
-                    Store2(y0 + h, ai - ti);
-                }
-        }
+        (UseAvx2() ? ButterfliesAvx2 : ButterfliesSse2)(x, y, n, twRe.data(), twIm.data());
         for (std::size_t i = 0; i < n; ++i) out[i] = {x[i], y[i]};
     }
 
