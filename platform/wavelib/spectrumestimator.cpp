@@ -357,13 +357,46 @@ void CSpectrumEstimator::WindowedSegment(const double* x) {
     for (std::size_t i = 0; i < L; ++i) m_seg[i] *= m_window[i];
 }
 
+namespace {
+
+// Values j0 to j1 (exclusive) of the smoothing of in by the whole kernel (width values, its
+// sum `weight`), as many values at a time as V has lanes, each summed over the kernel in order.
+template <class V>
+[[gnu::always_inline]] inline std::size_t SmoothInside(const double* in, const double* kernel,
+                                                       std::size_t width, double weight,
+                                                       std::size_t j0, std::size_t j1,
+                                                       double* out) {
+    constexpr std::size_t L = kLanesOf<V>;
+    const std::size_t r = width / 2;
+    std::size_t j = j0;
+    for (; j + L <= j1; j += L) {
+        V sum = SplatOf<V>(0.0);
+        for (std::size_t q = 0; q < width; ++q) sum += kernel[q] * LoadOf<V>(in + j + q - r);
+        StoreOf(out + j, weight > 0.0 ? sum / weight : SplatOf<V>(0.0));
+    }
+    return j;
+}
+
+std::size_t SmoothInsideSse2(const double* in, const double* kernel, std::size_t width,
+                             double weight, std::size_t j0, std::size_t j1, double* out) {
+    return SmoothInside<V2>(in, kernel, width, weight, j0, j1, out);
+}
+
+TESSALINAX_AVX2 std::size_t SmoothInsideAvx2(const double* in, const double* kernel,
+                                             std::size_t width, double weight, std::size_t j0,
+                                             std::size_t j1, double* out) {
+    return SmoothInside<V4>(in, kernel, width, weight, j0, j1, out);
+}
+
+}  // namespace
+
 void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<double>& out) const {
     const std::size_t n = in.size();
     out.assign(n, 0.0);
     const std::size_t width = m_kernel.size(), r = width / 2;
-    for (std::size_t j = 0; j < n; ++j) {
-        // The kernel is cut at the ends of the spectrum and renormalised: it takes the
-        // values j - r + q for q from first to last.
+    // The kernel is cut at the ends of the spectrum and renormalised: value j takes the
+    // values j - r + q for q from first to last.
+    auto one = [&](std::size_t j) {
         const std::size_t first = j < r ? r - j : 0;
         const std::size_t last = std::min(width, n + r - j);
         double sum = 0.0, weight = 0.0;
@@ -372,7 +405,18 @@ void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<doubl
             weight += m_kernel[q];
         }
         out[j] = weight > 0.0 ? sum / weight : 0.0;
+    };
+    // Between the ends the whole kernel, with one sum of its weights.
+    const std::size_t inside0 = std::min(r, n), inside1 = n + r >= width ? n + r - width + 1 : 0;
+    std::size_t j = 0;
+    for (; j < inside0; ++j) one(j);
+    if (inside1 > j) {
+        double weight = 0.0;
+        for (std::size_t q = 0; q < width; ++q) weight += m_kernel[q];
+        j = (UseAvx2() ? SmoothInsideAvx2 : SmoothInsideSse2)(in.data(), m_kernel.data(), width,
+                                                             weight, j, inside1, out.data());
     }
+    for (; j < n; ++j) one(j);
 }
 
 double BinAverage(const std::vector<double>& fine, double df, double centre, double step) {
