@@ -15,9 +15,30 @@ namespace {
 
 bool PowerOfTwo(std::size_t n) { return n >= 4 && (n & (n - 1)) == 0; }
 
-// The stages of the radix-2 transform of n values in bit-reversed order (x real, y imaginary
-// parts), in place; the stage that joins halves of h values takes its twiddles from
-// tw[h - 1 ..]. As many butterflies at a time as V has lanes (two in the stage of h = 2).
+// The stage of the radix-2 transform that joins halves of h values (x real, y imaginary parts,
+// n values), its twiddles from tw[h - 1 ..], as many butterflies at a time as W has lanes.
+template <class W>
+[[gnu::always_inline]] inline void Stage(double* x, double* y, std::size_t n, std::size_t h,
+                                         const double* twRe, const double* twIm) {
+    const double* wr = &twRe[h - 1];
+    const double* wi = &twIm[h - 1];
+    for (std::size_t k = 0; k < n; k += 2 * h)
+        for (std::size_t j = 0; j < h; j += kLanesOf<W>) {
+            double* x0 = x + k + j;
+            double* y0 = y + k + j;
+            const W ar = LoadOf<W>(x0), ai = LoadOf<W>(y0);
+            const W br = LoadOf<W>(x0 + h), bi = LoadOf<W>(y0 + h);
+            const W cr = LoadOf<W>(wr + j), ci = LoadOf<W>(wi + j);
+            const W tr = br * cr - bi * ci, ti = br * ci + bi * cr;
+            StoreOf(x0, ar + tr);
+            StoreOf(y0, ai + ti);
+            StoreOf(x0 + h, ar - tr);
+            StoreOf(y0 + h, ai - ti);
+        }
+}
+
+// The stages of the radix-2 transform of n values in bit-reversed order, in place: as many
+// butterflies at a time as V has lanes (two in the stage of h = 2).
 template <class V>
 [[gnu::always_inline]] inline void Butterflies(double* x, double* y, std::size_t n,
                                                const double* twRe, const double* twIm) {
@@ -28,29 +49,11 @@ template <class V>
         x[k + 1] = ar - br;
         y[k + 1] = ai - bi;
     }
-    auto stage = [&](auto lanes, std::size_t h) {
-        using W = decltype(lanes);
-        const double* wr = &twRe[h - 1];
-        const double* wi = &twIm[h - 1];
-        for (std::size_t k = 0; k < n; k += 2 * h)
-            for (std::size_t j = 0; j < h; j += kLanesOf<W>) {
-                double* x0 = x + k + j;
-                double* y0 = y + k + j;
-                const W ar = LoadOf<W>(x0), ai = LoadOf<W>(y0);
-                const W br = LoadOf<W>(x0 + h), bi = LoadOf<W>(y0 + h);
-                const W cr = LoadOf<W>(wr + j), ci = LoadOf<W>(wi + j);
-                const W tr = br * cr - bi * ci, ti = br * ci + bi * cr;
-                StoreOf(x0, ar + tr);
-                StoreOf(y0, ai + ti);
-                StoreOf(x0 + h, ar - tr);
-                StoreOf(y0 + h, ai - ti);
-            }
-    };
     for (std::size_t h = 2; h < n; h *= 2) {
         if (h < static_cast<std::size_t>(kLanesOf<V>))
-            stage(V2{}, h);
+            Stage<V2>(x, y, n, h, twRe, twIm);
         else
-            stage(V{}, h);
+            Stage<V>(x, y, n, h, twRe, twIm);
     }
 }
 
