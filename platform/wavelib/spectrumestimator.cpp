@@ -67,6 +67,80 @@ TESSALINAX_AVX2 void ButterfliesAvx2(double* x, double* y, std::size_t n, const 
     Butterflies<V4>(x, y, n, twRe, twIm);
 }
 
+// X_k of a real series of 2h values for k = 1 .. h - 1 from the transform Z (re, im) of its
+// h values packed as complex ones (see RealForward).
+void JoinHalf(const double* re, const double* im, const std::complex<double>* half, std::size_t k,
+              std::size_t h, std::complex<double>* X) {
+    const std::complex<double> a(re[k], im[k]), b(re[h - k], -im[h - k]);
+    const std::complex<double> even = 0.5 * (a + b);
+    const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (a - b);
+    X[k] = even + half[k] * odd;
+}
+
+// The same for as many k at a time as V has lanes, with the complex products written out as
+// std::complex forms them; where one of them is not a number in both its parts (std::complex
+// then looks again at infinite factors), the k of those lanes go one at a time.
+template <class V>
+[[gnu::always_inline]] inline void JoinHalves(const double* re, const double* im,
+                                              const std::complex<double>* half,
+                                              const double* halfRe, const double* halfIm,
+                                              std::size_t h, std::complex<double>* X) {
+    constexpr std::size_t L = kLanesOf<V>;
+    auto reversed = [](V v) {
+        if constexpr (L == 2)
+            return __builtin_shufflevector(v, v, 1, 0);
+        else
+            return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+    };
+    auto bothNan = [](V x, V y) {
+        const MaskOf<V> m = (x != x) & (y != y);
+        bool any = false;
+        for (std::size_t j = 0; j < L; ++j) any = any || m[j] != 0;
+        return any;
+    };
+    std::size_t k = 1;
+    for (; k + L <= h; k += L) {
+        const V aRe = LoadOf<V>(re + k), aIm = LoadOf<V>(im + k);
+        const V bRe = reversed(LoadOf<V>(re + h - k - (L - 1)));
+        const V bIm = -reversed(LoadOf<V>(im + h - k - (L - 1)));
+        const V evenRe = (aRe + bRe) * 0.5, evenIm = (aIm + bIm) * 0.5;
+        const V dRe = aRe - bRe, dIm = aIm - bIm;
+        // (0 - 0.5 i) (a - b)
+        const V oddRe = 0.0 * dRe - -0.5 * dIm, oddIm = 0.0 * dIm + -0.5 * dRe;
+        const V hRe = LoadOf<V>(halfRe + k), hIm = LoadOf<V>(halfIm + k);
+        const V pRe = hRe * oddRe - hIm * oddIm, pIm = hRe * oddIm + hIm * oddRe;
+        if (bothNan(oddRe, oddIm) || bothNan(pRe, pIm)) {
+            for (std::size_t j = 0; j < L; ++j) JoinHalf(re, im, half, k + j, h, X);
+            continue;
+        }
+        const V xRe = evenRe + pRe, xIm = evenIm + pIm;
+        double* out = reinterpret_cast<double*>(X + k);
+        if constexpr (L == 2) {
+            StoreOf(out, __builtin_shufflevector(xRe, xIm, 0, 2));
+            StoreOf(out + 2, __builtin_shufflevector(xRe, xIm, 1, 3));
+        } else {
+            const V lo = __builtin_shufflevector(xRe, xIm, 0, 4, 1, 5);
+            const V hi = __builtin_shufflevector(xRe, xIm, 2, 6, 3, 7);
+            StoreOf(out, lo);
+            StoreOf(out + 4, hi);
+        }
+    }
+    for (; k < h; ++k) JoinHalf(re, im, half, k, h, X);
+}
+
+void JoinHalvesSse2(const double* re, const double* im, const std::complex<double>* half,
+                    const double* halfRe, const double* halfIm, std::size_t h,
+                    std::complex<double>* X) {
+    JoinHalves<V2>(re, im, half, halfRe, halfIm, h, X);
+}
+
+TESSALINAX_AVX2 void JoinHalvesAvx2(const double* re, const double* im,
+                                    const std::complex<double>* half, const double* halfRe,
+                                    const double* halfIm, std::size_t h,
+                                    std::complex<double>* X) {
+    JoinHalves<V4>(re, im, half, halfRe, halfIm, h, X);
+}
+
 }  // namespace
 
 // A transform of one length and direction: for powers of two our own radix-2 transform on
@@ -78,8 +152,13 @@ struct CFftPlans::Plan {
         // e^{+-2 pi i k / 2n} for k < n: the twiddles that join the halves of a real series
         // of 2n values packed into n complex ones.
         half.resize(n);
-        for (std::size_t k = 0; k < n; ++k)
+        halfRe.resize(n);
+        halfIm.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
             half[k] = std::polar(1.0, sign * kPi * static_cast<double>(k) / static_cast<double>(n));
+            halfRe[k] = half[k].real();
+            halfIm[k] = half[k].imag();
+        }
         if (!PowerOfTwo(n)) {
             fft = std::make_unique<kissfft<double>>(n, inv);
             return;
@@ -111,21 +190,26 @@ struct CFftPlans::Plan {
             fft->transform(in, out);
             return;
         }
+        RunSplit(in);
+        for (std::size_t i = 0; i < size; ++i) out[i] = {re[i], im[i]};
+    }
+
+    // The radix-2 transform (powers of two only), its result left in re and im.
+    void RunSplit(const std::complex<double>* in) {
         const std::size_t n = size;
         for (std::size_t i = 0; i < n; ++i) {
             re[i] = in[reversed[i]].real();
             im[i] = in[reversed[i]].imag();
         }
-        double* x = re.data();
-        double* y = im.data();
-        (UseAvx2() ? ButterfliesAvx2 : ButterfliesSse2)(x, y, n, twRe.data(), twIm.data());
-        for (std::size_t i = 0; i < n; ++i) out[i] = {x[i], y[i]};
+        (UseAvx2() ? ButterfliesAvx2 : ButterfliesSse2)(re.data(), im.data(), n, twRe.data(),
+                                                       twIm.data());
     }
 
     std::size_t size;
     bool inverse;
     std::unique_ptr<kissfft<double>> fft;
     std::vector<std::complex<double>> half;
+    std::vector<double> halfRe, halfIm;  // half, split
     std::vector<uint32_t> reversed;
     std::vector<double> twRe, twIm, re, im;
 };
@@ -165,16 +249,24 @@ void CFftPlans::RealForward(std::size_t n, const double* x, std::complex<double>
     m_work.resize(h);
     m_work2.resize(h);
     for (std::size_t j = 0; j < h; ++j) m_work[j] = {x[2 * j], x[2 * j + 1]};
-    plan.Run(m_work.data(), m_work2.data());
-    const std::complex<double>* Z = m_work2.data();
-    X[0] = {Z[0].real() + Z[0].imag(), 0.0};
-    X[h] = {Z[0].real() - Z[0].imag(), 0.0};
-    for (std::size_t k = 1; k < h; ++k) {
-        const std::complex<double> a = Z[k], b = std::conj(Z[h - k]);
-        const std::complex<double> even = 0.5 * (a + b);
-        const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (a - b);
-        X[k] = even + plan.half[k] * odd;
+    const double *re = plan.re.data(), *im = plan.im.data();
+    if (plan.fft) {
+        plan.Run(m_work.data(), m_work2.data());
+        m_re.resize(h);
+        m_im.resize(h);
+        for (std::size_t k = 0; k < h; ++k) {
+            m_re[k] = m_work2[k].real();
+            m_im[k] = m_work2[k].imag();
+        }
+        re = m_re.data();
+        im = m_im.data();
+    } else {
+        plan.RunSplit(m_work.data());
     }
+    X[0] = {re[0] + im[0], 0.0};
+    X[h] = {re[0] - im[0], 0.0};
+    (UseAvx2() ? JoinHalvesAvx2 : JoinHalvesSse2)(re, im, plan.half.data(), plan.halfRe.data(),
+                                                 plan.halfIm.data(), h, X);
 }
 
 void CFftPlans::RealInverse(std::size_t n, const std::complex<double>* X, double* x) {
@@ -210,6 +302,35 @@ void CFftPlans::RealInverse(std::size_t n, const std::complex<double>* X, double
     }
 }
 
+namespace {
+
+// x[i] less mean + slope (i - tMid), as many i at a time as V has lanes; the first i not done.
+template <class V>
+[[gnu::always_inline]] inline std::size_t RemoveLine(double* x, std::size_t n, double mean,
+                                                     double slope, double tMid) {
+    constexpr std::size_t L = kLanesOf<V>;
+    V lane;
+    for (std::size_t j = 0; j < L; ++j) lane[j] = static_cast<double>(j);
+    std::size_t i = 0;
+    for (; i + L <= n; i += L) {
+        // i + j exactly, as one double (below 2^53)
+        const V t = (lane + static_cast<double>(i)) - tMid;
+        StoreOf(x + i, LoadOf<V>(x + i) - (mean + slope * t));
+    }
+    return i;
+}
+
+std::size_t RemoveLineSse2(double* x, std::size_t n, double mean, double slope, double tMid) {
+    return RemoveLine<V2>(x, n, mean, slope, tMid);
+}
+
+TESSALINAX_AVX2 std::size_t RemoveLineAvx2(double* x, std::size_t n, double mean, double slope,
+                                           double tMid) {
+    return RemoveLine<V4>(x, n, mean, slope, tMid);
+}
+
+}  // namespace
+
 void Detrend(double* x, std::size_t n) {
     if (n == 0) return;
     if (n == 1) {
@@ -227,7 +348,8 @@ void Detrend(double* x, std::size_t n) {
     }
     const double mean = sx / static_cast<double>(n);
     const double slope = stt > 0.0 ? stx / stt : 0.0;
-    for (std::size_t i = 0; i < n; ++i) x[i] -= mean + slope * (static_cast<double>(i) - tMid);
+    std::size_t i = (UseAvx2() ? RemoveLineAvx2 : RemoveLineSse2)(x, n, mean, slope, tMid);
+    for (; i < n; ++i) x[i] -= mean + slope * (static_cast<double>(i) - tMid);
 }
 
 void CSpectrumEstimator::Configure(double samplingHz, std::size_t samples, double stepHz,
