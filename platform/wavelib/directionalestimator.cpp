@@ -525,17 +525,20 @@ template <class V>
     return (x > SplatOf<V>(0.0)) & (x <= SplatOf<V>(std::numeric_limits<double>::max()));
 }
 
-// D on the grid (out) from the weights of S^-1 (mm values) and the outer products P: the
-// inverse of each quadratic form, normalised to integral 1 over 2 pi. The lanes of the mask:
-// where every form is positive and the sum of the inverses too.
+// D on the grid from the weights of S^-1 (mm values) and the outer products P: the inverse of
+// each quadratic form (out), still to be divided by the sum of them times the grid step (sum).
+// Each block's inverses are taken as soon as its forms are summed, so that the divisions go on
+// beside the next block's products. The lanes of the mask: where every form is positive and
+// the sum too.
 template <class V>
 [[gnu::always_inline]] inline MaskOf<V> CaponLanes(const double* P, const double* weight,
-                                                   std::size_t mm, double* out) {
+                                                   std::size_t mm, double* out, V& sum) {
     constexpr std::size_t L = kLanesOf<V>;
     // Directions in blocks whose sums stay in registers.
     constexpr std::size_t kBlock = 12;
     static_assert(kGridSize % kBlock == 0);
-    alignas(32) double q[kGridSize * L];
+    MaskOf<V> good = SplatOf<V>(0.0) == SplatOf<V>(0.0);
+    sum = SplatOf<V>(0.0);
     for (std::size_t t0 = 0; t0 < kGridSize; t0 += kBlock) {
         V acc[kBlock];
 #pragma GCC unroll 12
@@ -547,29 +550,25 @@ template <class V>
             for (std::size_t j = 0; j < kBlock; ++j) acc[j] += a * LoadOf<V>(p + j * L);
         }
 #pragma GCC unroll 12
-        for (std::size_t j = 0; j < kBlock; ++j) StoreOf(q + (t0 + j) * L, acc[j]);
-    }
-    MaskOf<V> good = SplatOf<V>(0.0) == SplatOf<V>(0.0);
-    V sum = SplatOf<V>(0.0);
-    for (std::size_t t = 0; t < kGridSize; ++t) {
-        const V x = LoadOf<V>(q + t * L);
-        good &= PositiveFinite(x);
-        const V d = SplatOf<V>(1.0) / x;
-        StoreOf(out + t * L, d);
-        sum += d;
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            good &= PositiveFinite(acc[j]);
+            const V d = SplatOf<V>(1.0) / acc[j];
+            StoreOf(out + (t0 + j) * L, d);
+            sum += d;
+        }
     }
     sum *= kGridStep;
-    good &= PositiveFinite(sum);
-    for (std::size_t t = 0; t < kGridSize; ++t)
-        StoreOf(out + t * L, LoadOf<V>(out + t * L) / sum);
-    return good;
+    return good & PositiveFinite(sum);
 }
 
 // upper[v] = sum of w[t] P[v][t] over the directions for R values from v0 on: even and odd
-// directions summed apart, then added.
-template <class V, std::size_t R>
-[[gnu::always_inline]] inline void DotRowsLanes(const double* w, const double* P, std::size_t v0,
-                                                double* upper) {
+// directions summed apart, then added. With `commit`, the weights are made on the way: D
+// becomes next / sum in the lanes of `take` (see MlmLanes), and w = D x the grid step.
+template <class V, std::size_t R, bool commit>
+[[gnu::always_inline]] inline void DotRowsLanes(double* w, const double* P, std::size_t v0,
+                                                double* upper, double* d = nullptr,
+                                                const double* next = nullptr, V sum = V{},
+                                                MaskOf<V> take = MaskOf<V>{}) {
     constexpr std::size_t L = kLanesOf<V>;
     static_assert(kGridSize % 2 == 0);
     V even[R], odd[R];
@@ -577,6 +576,14 @@ template <class V, std::size_t R>
     for (std::size_t j = 0; j < R; ++j) even[j] = odd[j] = SplatOf<V>(0.0);
     const double* p = P + v0 * kGridSize * L;
     for (std::size_t t = 0; t < kGridSize; t += 2) {
+        if constexpr (commit) {
+            for (std::size_t i = t; i < t + 2; ++i) {
+                const V x =
+                    Select<V>(take, LoadOf<V>(next + i * L) / sum, LoadOf<V>(d + i * L));
+                StoreOf(d + i * L, x);
+                StoreOf(w + i * L, x * kGridStep);
+            }
+        }
         const V we = LoadOf<V>(w + t * L), wo = LoadOf<V>(w + (t + 1) * L);
 #pragma GCC unroll 4
         for (std::size_t j = 0; j < R; ++j) {
@@ -719,41 +726,56 @@ template <class V>
             FormWeights(inverse, m, j, L, weight);
             active[j] = -1;
         }
-    active &= CaponLanes<V>(P, weight, mm, first);
+    V sum;
+    active &= CaponLanes<V>(P, weight, mm, first, sum);
+    for (std::size_t i = 0; i < kGridSize; ++i)
+        StoreOf(first + i * L, LoadOf<V>(first + i * L) / sum);
     for (std::size_t j = 0; j < L; ++j) ok[j] = active[j] != 0;
     // The estimate of Capon is broader than the sea; refine it until the sea it describes
-    // gives back the first estimate. A lane whose step fails keeps the estimate it had.
+    // gives back the first estimate. A lane whose step fails keeps the estimate it had. Each
+    // step's estimate (next, to be divided by its sum) becomes D in the lanes where it is one
+    // while the following step makes its weights, or after the last step.
     std::copy(first, first + kGridSize * L, d);
+    alignas(32) double next[kGridSize * L];
+    std::copy(first, first + kGridSize * L, next);
+    V nextSum = SplatOf<V>(1.0);
+    M take = SplatOf<V>(0.0) != SplatOf<V>(0.0);
     for (int it = 0; it < kRefinements; ++it) {
         bool any = false;
         for (std::size_t j = 0; j < L; ++j) any = any || active[j] != 0;
         if (!any) break;
         // The matrix of the sea that the estimate describes: sum of D g g^H over directions,
         // its upper half value by value.
-        for (std::size_t i = 0; i < kGridSize; ++i)
-            StoreOf(w + i * L, LoadOf<V>(d + i * L) * kGridStep);
         std::size_t v = 0;
-        for (; v + 4 <= mm; v += 4) DotRowsLanes<V, 4>(w, P, v, upper);
-        for (; v < mm; ++v) DotRowsLanes<V, 1>(w, P, v, upper);
+        if (v + 4 <= mm) {
+            DotRowsLanes<V, 4, true>(w, P, v, upper, d, next, nextSum, take);
+            v += 4;
+        } else {
+            DotRowsLanes<V, 1, true>(w, P, v++, upper, d, next, nextSum, take);
+        }
+        for (; v + 4 <= mm; v += 4) DotRowsLanes<V, 4, false>(w, P, v, upper);
+        for (; v < mm; ++v) DotRowsLanes<V, 1, false>(w, P, v, upper);
         // Each imaginary part below the diagonal is the one above with its sign turned,
         // exactly the sum of the turned terms.
         active &= InvertModelLanes<V>(upper, m, weight);
-        active &= CaponLanes<V>(P, weight, mm, t);
+        V tSum;
+        active &= CaponLanes<V>(P, weight, mm, t, tSum);
         // The next estimate, where it is one: not negative, normalised.
-        V sum = SplatOf<V>(0.0);
+        nextSum = SplatOf<V>(0.0);
         for (std::size_t i = 0; i < kGridSize; ++i) {
-            const V x = LoadOf<V>(d + i * L) +
-                        kRefinementGain * (LoadOf<V>(first + i * L) - LoadOf<V>(t + i * L));
-            const V next = Select<V>(SplatOf<V>(0.0) < x, x, SplatOf<V>(0.0));
-            StoreOf(t + i * L, next);
-            sum += next;
+            const V ti = LoadOf<V>(t + i * L) / tSum;
+            const V x = LoadOf<V>(d + i * L) + kRefinementGain * (LoadOf<V>(first + i * L) - ti);
+            const V xi = Select<V>(SplatOf<V>(0.0) < x, x, SplatOf<V>(0.0));
+            StoreOf(next + i * L, xi);
+            nextSum += xi;
         }
-        sum *= kGridStep;
-        active &= PositiveFinite(sum);
-        for (std::size_t i = 0; i < kGridSize; ++i)
-            StoreOf(d + i * L,
-                    Select<V>(active, LoadOf<V>(t + i * L) / sum, LoadOf<V>(d + i * L)));
+        nextSum *= kGridStep;
+        active &= PositiveFinite(nextSum);
+        take = active;
     }
+    for (std::size_t i = 0; i < kGridSize; ++i)
+        StoreOf(d + i * L,
+                Select<V>(take, LoadOf<V>(next + i * L) / nextSum, LoadOf<V>(d + i * L)));
 }
 
 void MlmLanesSse2(int m, const double* gRe, const double* gIm, double* P, const cd* loaded,
