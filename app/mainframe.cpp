@@ -459,6 +459,8 @@ void CMainFrame::UpdateCommandUI() {
     all.reserve(m_actions.size());
     for (auto& [id, action] : m_actions) all.push_back(action);
     UpdateActions(all);
+    // The active data window's own toolbars.
+    if (CChildFrame* child = GetActiveChildFrame()) child->UpdateCommandUI();
 }
 
 void CMainFrame::UpdateActions(const std::vector<QAction*>& actions) {

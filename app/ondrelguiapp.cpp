@@ -7,16 +7,17 @@
 #include <QStandardPaths>
 #include <clocale>
 
-#include "app/aboutdlg.h"
 #include "app/childframe.h"
 #include "app/fennickstartupdlg.h"
 #include "app/filefilter.h"
-#include "app/importsettingsdlg.h"
 #include "app/mainframe.h"
+#include "app/placeholderview.h"
 #include "app/procsettingspsh.h"
 #include "app/profile.h"
 #include "app/propertiesgrid.h"
-#include "app/supportmail.h"
+#include "documents/bursttsprocdoc.h"
+#include "documents/charts/pecontourview.h"
+#include "documents/conttsdoc.h"
 #include "documents/htmlpagedoc.h"
 #include "documents/ondrelguidoc.h"
 #include "platform/base/format.h"
@@ -99,6 +100,10 @@ bool COndrelGUIApp::InitInstance(const QStringList& arguments) {
     // reads can bind them.
     CreateSettingsSheets();
 
+    // The window is shown before the command line's workspace opens: the
+    // document area activates no data window while it is hidden.
+    m_pMainWnd->ShowWithSavedPlacement();
+
     std::string file;
     for (qsizetype i = 1; i < arguments.size(); ++i)
         if (!arguments[i].startsWith('-')) {
@@ -111,8 +116,6 @@ bool COndrelGUIApp::InitInstance(const QStringList& arguments) {
         OpenWorkspaceOrEmpty(file);
         if (!m_pWorkspaceDoc) return false;
     }
-
-    m_pMainWnd->ShowWithSavedPlacement();
     m_pMainWnd->UpdateCommandUI();
     ShowStartupDialog();
     return true;
@@ -144,18 +147,21 @@ void COndrelGUIApp::CreateDocTemplates() {
     // One row per template in the order of their creation; all share the
     // document string 129. The data documents' and web pages' classes join
     // their rows as they are built; a template without a document class
-    // makes no document, so a workspace file that names one is refused.
+    // makes no document, so a workspace file that names one is refused. The
+    // raw wave document's window shows a placeholder until its chart view
+    // is built.
     struct SRow {
         EDocTemplate kind;
         DocumentFactory document;
         ViewFactory view;
     };
+    const ViewFactory contour = [] { return std::make_unique<CPEContourView>(); };
     const SRow rows[] = {
         {EDocTemplate::Workspace, &COndrelGUIDoc::CreateObject, nullptr},
-        {EDocTemplate::ContTS, nullptr, nullptr},
-        {EDocTemplate::BurstTS, nullptr, nullptr},
-        {EDocTemplate::ContTSProc, nullptr, nullptr},
-        {EDocTemplate::BurstTSProc, nullptr, nullptr},
+        {EDocTemplate::ContTS, &CContTSDoc::CreateObject, contour},
+        {EDocTemplate::BurstTS, &CBurstTSDoc::CreateObject, &CPlaceholderView::CreateObject},
+        {EDocTemplate::ContTSProc, &CContTSProcDoc::CreateObject, contour},
+        {EDocTemplate::BurstTSProc, &CBurstTSProcDoc::CreateObject, contour},
         {EDocTemplate::HtmlPage, &CHtmlPageDoc::CreateObject, m_htmlPageViewFactory},
     };
     for (const SRow& row : rows) {
@@ -194,8 +200,10 @@ void COndrelGUIApp::ShowStartupDialog() {
 bool COndrelGUIApp::SaveAllModified() { return m_templates.SaveAllModified(); }
 
 void COndrelGUIApp::CloseAllDocuments() {
-    m_templates.CloseAllDocuments(false);
+    // The workspace goes first: what runs while the data windows close (the
+    // commands' states among it) must not reach it any more.
     m_pWorkspaceDoc = nullptr;
+    m_templates.CloseAllDocuments(false);
 }
 
 bool COndrelGUIApp::SaveAndCloseAllDocuments() {
@@ -208,6 +216,9 @@ bool COndrelGUIApp::SaveAndCloseAllDocuments() {
 
 COndrelGUIApp::EOpenResult COndrelGUIApp::OpenWorkspace(const char* path) {
     if (!SaveAndCloseAllDocuments()) return EOpenResult::Cancelled;
+    // Nothing of the last data set's plan, span or traits carries over: a
+    // processing run of the new one must never take the old span.
+    ApplyPlanChoice(SPlanChoice());
     auto* doc = static_cast<COndrelGUIDoc*>(
         m_pWorkspaceTemplate ? m_pWorkspaceTemplate->CreateNewDocument() : nullptr);
     if (!doc) {
@@ -226,6 +237,7 @@ COndrelGUIApp::EOpenResult COndrelGUIApp::OpenWorkspace(const char* path) {
     if (!doc->OnOpenDocument(path)) return EOpenResult::FileNotRead;
     doc->SetPathName(path);
     if (!ReadDataSet(doc->GetDataFilePath())) return EOpenResult::DataSetNotFound;
+    DerivePlanChoice();
     doc->SetModifiedFlag(true);
     if (m_pMainWnd) m_pMainWnd->UpdateWorkspaceTitle();
     return EOpenResult::Opened;
@@ -256,15 +268,24 @@ bool COndrelGUIApp::OpenWorkspaceOrEmpty(const std::string& path) {
     return false;
 }
 
-bool COndrelGUIApp::ReadDataSet(const std::string& path) {
-    CWaitCursor wait;
-    if (path.empty() || !m_pWorkspaceDoc) return false;
-    return m_pWorkspaceDoc->LocateDataFiles(path);
-}
-
 // ---- Services ----
 
-bool COndrelGUIApp::ProcessData() { return false; }
+bool COndrelGUIApp::ProcessData() {
+    COndrelGUIDoc* ws = m_pWorkspaceDoc;
+    if (!ws) return false;
+    {
+        CWaitCursor wait;
+        CProgressScope progress("Processing data...  ");
+        if (!ws->ProcessRawFile(ReportReadProgress)) return false;
+    }
+    // The processed data read again; the waves too when the instrument
+    // measures bursts.
+    const CConfig& config = ws->m_rawFileInfo.m_config;
+    const bool waves = (config.family == kFamilyProfiler || config.family == kFamilyWave) &&
+                       config.waveEnabled != 0;
+    OpenDataDocuments(waves ? kReadProcessedCurrent | kReadProcessedWave : kReadProcessedCurrent);
+    return true;
+}
 
 void COndrelGUIApp::UpdatePropertiesPane(const CFileInfo& info) {
     // Without the main frame there is no pane to fill (a grid made now
@@ -341,103 +362,4 @@ void COndrelGUIApp::BeginWaitCursor() {
 void COndrelGUIApp::EndWaitCursor() {
     if (m_nWaitCursor == 0) return;
     if (--m_nWaitCursor == 0) QApplication::restoreOverrideCursor();
-}
-
-// ---- Commands ----
-
-void COndrelGUIApp::AddCommands() {
-    m_commands = CCommandMap();
-    m_commands.Add(ID_FILE_NEW, [this] { OnFileNewWorkspace(); });
-    m_commands.AddRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + kRecentFileCount - 1,
-                        [this](unsigned id) { OnOpenRecentFile(int(id - ID_FILE_MRU_FILE1)); });
-    m_commands.Add(ID_DATA_VALIDATION, [this] { OnDataValidation(); });
-    m_commands.Add(
-        ID_STARTUP_DIALOG, [this] { OnStartupDialog(); },
-        [](CCmdUI& ui) {
-            CProfile profile;
-            ui.SetCheck(profile.value(kProfileStartUp, 0).toInt() == 0);
-        });
-    m_commands.Add(
-        ID_APP_ABOUT, [this] { OnAppAbout(); },
-        [this](CCmdUI& ui) { ui.SetText("&About " + m_strAppName + "..."); });
-    m_commands.Add(ID_APP_EXIT, [this] { OnAppExit(); });
-    m_commands.Add(
-        ID_PROCESSING_SETTINGS, [this] { OnSettings(); },
-        [this](CCmdUI& ui) {
-            CChildFrame* child = m_pMainWnd ? m_pMainWnd->GetActiveChildFrame() : nullptr;
-            ui.Enable(child && !dynamic_cast<CHtmlPageDoc*>(child->GetActiveDocument()) &&
-                      !(m_pWorkspaceDoc && m_pWorkspaceDoc->m_bAveragedData));
-        });
-    m_commands.Add(
-        ID_TECHNICAL_SUPPORT, [this] { OnTechnicalSupport(); },
-        [this](CCmdUI& ui) {
-            if (!m_bMailAvailable) m_bMailAvailable = !FindMailProgram().isEmpty();
-            UpdateSupportMailCommandUI(ui, *m_bMailAvailable);
-        });
-}
-
-void COndrelGUIApp::OnFileNewWorkspace() { OpenDocumentFile(nullptr); }
-
-void COndrelGUIApp::OnOpenRecentFile(int index) {
-    if (index < 0 || size_t(index) >= m_recentFiles.size()) return;
-    OpenWorkspaceOrEmpty(m_recentFiles[size_t(index)]);
-}
-
-void COndrelGUIApp::OnAppAbout() {
-    CAboutDlg dlg(m_pMainWnd, m_strAppName, m_strVersion);
-    dlg.exec();
-}
-
-void COndrelGUIApp::OnStartupDialog() {
-    CFennickStartupDlg dlg(m_pMainWnd, m_strAppName, GetRecentWorkspacePath());
-    if (dlg.exec() != QDialog::Accepted) return;
-    if (dlg.m_nSelection == CFennickStartupDlg::kOpenDataFile) {
-        if (m_pMainWnd) m_pMainWnd->RouteCommand(ID_FILE_OPEN_DATA_FILE);
-    } else if (dlg.m_nSelection == CFennickStartupDlg::kOpenWorkspace) {
-        OpenWorkspaceOrEmpty(dlg.m_strWorkspacePath);
-    }
-}
-
-void COndrelGUIApp::OnDataValidation() {
-    CImportSettingsDlg dlg(m_pMainWnd);
-    dlg.m_nChecksumErrors = m_nChecksumErrorLevel;
-    dlg.m_nOutOfSyncErrors = m_nOutOfSyncErrorLevel;
-    dlg.m_nSnrErrors = m_nSnrErrorLevel;
-    dlg.m_nTimeGapErrors = m_nTimeGapErrorLevel;
-    if (dlg.exec() != QDialog::Accepted) return;
-    m_nChecksumErrorLevel = dlg.m_nChecksumErrors;
-    m_nOutOfSyncErrorLevel = dlg.m_nOutOfSyncErrors;
-    m_nSnrErrorLevel = dlg.m_nSnrErrors;
-    m_nTimeGapErrorLevel = dlg.m_nTimeGapErrors;
-}
-
-void COndrelGUIApp::OnSettings() {}
-
-void COndrelGUIApp::OnTechnicalSupport() {
-    COndrelGUIDoc* ws = m_pWorkspaceDoc;
-    if (!ws) return;
-    // Whatever happens to the mail, the workspace stays as it was.
-    struct SRestore {
-        COndrelGUIDoc* ws;
-        bool modified;
-        std::string dataPath;
-        ~SRestore() {
-            ws->SetModifiedFlag(modified);
-            ws->m_strDataFilePath = dataPath;
-        }
-    } restore{ws, ws->IsModified(), ws->m_strDataFilePath};
-
-    QDir().mkpath(QFileInfo(QString::fromStdString(m_logFile.GetLogPath())).absolutePath());
-    m_logFile.WriteSystemInfo(CollectSystemInfo(m_strAppName + " " + m_strVersion));
-    const std::string logPath = m_logFile.GetFilePath();
-    if (logPath.empty()) return;
-    m_logFile.Close();
-    ws->m_strDataFilePath = logPath;
-    ws->SetModifiedFlag(false);
-    CXdgEmailSender sender(m_pMainWnd);
-    ws->SendSupportMail(sender);
-}
-
-void COndrelGUIApp::OnAppExit() {
-    if (m_pMainWnd) m_pMainWnd->close();
 }

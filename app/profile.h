@@ -16,6 +16,8 @@ inline constexpr char kProfileNormalLayout[] = "NormalLayout";
 // Start-up dialog.
 inline constexpr char kProfileStartUp[] = "StartupDlg/StartUp";
 inline constexpr char kProfileSelection[] = "StartupDlg/Selection";
+// Tip of the day: show tips at start-up (1, the default) or not (0).
+inline constexpr char kProfileTipStartUp[] = "TipOfTheDay/StartUp";
 // The recent workspaces: "File1" (the most recent) to "File4".
 inline constexpr char kProfileRecentFiles[] = "Recent File List";
 // Web pages: the maker's home page (kDefaultHomePageUrl when not set).

@@ -9,60 +9,32 @@
 // folder of its own under the temporary folder (MAREVISK_BENCH_DIR moves
 // it), removed at the end; MAREVISK_BENCH_DAYS sets a shorter year.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/syntheticyear.h"
 #include "documents/ondrelguidoc.h"
 #include "documents/processedfile.h"
-#include "platform/base/userprompt.h"
 #include "tests/fixtures/blockwriter.h"
-#include "tests/fixtures/profilerecords.h"
 
 namespace fs = std::filesystem;
+using namespace synthyear;
 
 namespace {
 
-const int kDays =
-    std::getenv("MAREVISK_BENCH_DAYS") ? std::atoi(std::getenv("MAREVISK_BENCH_DAYS")) : 365;
-constexpr int kBeams = 4;
-constexpr int kCells = 128;
+const int kDays = Days();
 constexpr int kInterval = 600;  // s
 // Velocity, amplitude, sensor, profile, CSV and sentence files.
 constexpr uint32_t kFlags = 0x2 | 0x4 | 0x8 | 0x1000 | 0x2000 | 0x10000;
 
 fs::path g_dir;
 std::string g_klb;
-
-class CSilentPrompt : public UserPrompt {
-  public:
-    PromptAnswer Ask(const std::string&, PromptButtons b, PromptIcon) override {
-        return DefaultAnswer(b);
-    }
-};
-
-// The calendar of 2010 (not a leap year) by minutes from its start.
-FixtureClock ClockOfMinute(int64_t minute) {
-    static const int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    FixtureClock c;
-    c.year = 2010;
-    int day = static_cast<int>(minute / 1440);
-    c.hour = static_cast<int>(minute / 60 % 24);
-    c.minute = static_cast<int>(minute % 60);
-    c.second = 0;
-    c.month = 1;
-    while (c.month < 12 && day >= kMonthLength[c.month - 1]) day -= kMonthLength[c.month++ - 1];
-    c.day = day + 1;
-    return c;
-}
 
 CKvConf Configuration() {
     HeadBlockFields head = FixtureHeadFields(kFamilyWave);
@@ -89,18 +61,14 @@ bool WriteProcessedFile(const std::string& path, int days) {
     auto flags = std::make_unique<CurrentQcFlags>();
     auto result = std::make_unique<CurrentQcResult>();
     FixtureProfile p(kBeams, kCells);
+    ShapeProfile(p);
     const int64_t ensembles = int64_t{days} * 86400 / kInterval;
     for (int64_t k = 0; k < ensembles; ++k) {
         const int64_t minute = k * kInterval / 60;
-        p.clock = ClockOfMinute(minute);
-        p.pressure = static_cast<uint32_t>(10000 + 300 * std::sin(minute * 0.0084));
+        SetProfileAt(p, minute);
         for (int b = 0; b < kBeams; ++b) {
             for (int c = 0; c < kCells; ++c) {
-                const int v = (b % 2 ? 1 : -1) * (200 + 3 * c) +
-                              static_cast<int>((minute * 7 + c * 13) % 41) - 20;
-                p.Vel(b, c) = static_cast<int16_t>(v);
-                p.Amp(b, c) = static_cast<uint8_t>(180 - c);
-                result->vel[b][c] = static_cast<float>(v);
+                result->vel[b][c] = static_cast<float>(p.Vel(b, c));
                 result->snr[b][c] = static_cast<float>(40 - c / 4);
                 flags->beam[b][c] = 0;
             }
@@ -122,12 +90,11 @@ bool WriteProcessedFile(const std::string& path, int days) {
                                        *result))
             return false;
         if (out.size() > (8u << 20)) {
-            f.write(reinterpret_cast<const char*>(out.data()),
-                    static_cast<std::streamsize>(out.size()));
+            Write(f, out);
             out.clear();
         }
     }
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    Write(f, out);
     return static_cast<bool>(f.flush());
 }
 
@@ -216,10 +183,8 @@ int main(int argc, char** argv) {
     CSilentPrompt prompt;
     SetUserPrompt(&prompt);
     benchmark::Initialize(&argc, argv);
-    const char* dir = std::getenv("MAREVISK_BENCH_DIR");
-    g_dir = (dir ? fs::path(dir) : fs::temp_directory_path()) /
-            ("marevisk-export-bench-" + std::to_string(::getpid()));
-    fs::create_directories(g_dir);
+    const CBenchFolder folder("export");
+    g_dir = folder.Path();
     g_klb = (g_dir / "year.klb").string();
     int rc = 0;
     if (WriteProcessedFile(g_klb, kDays)) {
@@ -235,8 +200,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not write the processed file\n");
         rc = 1;
     }
-    std::error_code ec;
-    fs::remove_all(g_dir, ec);
     benchmark::Shutdown();
     return rc;
 }

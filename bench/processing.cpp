@@ -19,12 +19,10 @@
 // (MAREVISK_BENCH_DIR moves it), removed at the end. MAREVISK_BENCH_DAYS
 // sets a shorter year for profiling runs.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,33 +32,23 @@
 #include <thread>
 #include <vector>
 
+#include "bench/syntheticyear.h"
 #include "documents/ondrelguidoc.h"
-#include "platform/base/userprompt.h"
 #include "tests/fixtures/documents/planfilewriter.h"
-#include "tests/fixtures/profilerecords.h"
 #include "tests/fixtures/waverecords.h"
 
 namespace fs = std::filesystem;
+using namespace synthyear;
 
 namespace {
 
-const int kDays =
-    std::getenv("MAREVISK_BENCH_DAYS") ? std::atoi(std::getenv("MAREVISK_BENCH_DAYS")) : 365;
+const int kDays = Days();
 constexpr int kMonthDays = 30;
-constexpr int kBeams = 4;
-constexpr int kCells = 128;
 constexpr int kBurstSamples = 2048;
 constexpr int kSeas = 12;  // distinct bursts, used in turn
 
 fs::path g_dir;
 std::string g_year, g_month;  // plan files
-
-class CSilentPrompt : public UserPrompt {
-  public:
-    PromptAnswer Ask(const std::string&, PromptButtons b, PromptIcon) override {
-        return DefaultAnswer(b);
-    }
-};
 
 SynthInstrument Instrument() {
     SynthInstrument in;
@@ -70,56 +58,25 @@ SynthInstrument Instrument() {
     return in;
 }
 
-// The calendar of 2010 (not a leap year) by minutes from its start.
-FixtureClock ClockOfMinute(int64_t minute) {
-    static const int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    FixtureClock c;
-    c.year = 2010;
-    int day = static_cast<int>(minute / 1440);
-    c.hour = static_cast<int>(minute / 60 % 24);
-    c.minute = static_cast<int>(minute % 60);
-    c.second = 0;
-    c.month = 1;
-    while (c.month < 12 && day >= kMonthLength[c.month - 1]) day -= kMonthLength[c.month++ - 1];
-    c.day = day + 1;
-    return c;
-}
-
 // Writes a plan file of `days` days: every hour a current profile, then a
 // burst, then five more profiles ten minutes apart.
 bool WritePlan(const std::string& path, int days, const FixtureBytes& head,
                const std::vector<FixtureBytes>& samples, const std::vector<SynthBurst>& bursts) {
     std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    Write(f, head);
     FixtureProfile p(kBeams, kCells);
-    for (int b = 0; b < kBeams; ++b) {
-        for (int c = 0; c < kCells; ++c) {
-            p.Amp(b, c) = static_cast<uint8_t>(180 - c);  // fading with range
-            p.Corr(b, c) = static_cast<uint8_t>(95 - c / 4);
-        }
-    }
+    ShapeProfile(p);
     for (int64_t hour = 0; hour < int64_t{days} * 24; ++hour) {
         for (int k = 0; k < 6; ++k) {
             const int64_t minute = hour * 60 + 10 * k;
-            p.clock = ClockOfMinute(minute);
-            p.pressure = static_cast<uint32_t>(10000 + 300 * std::sin(minute * 0.0084));
-            for (int b = 0; b < kBeams; ++b)
-                for (int c = 0; c < kCells; ++c)
-                    p.Vel(b, c) =
-                        static_cast<int16_t>((b % 2 ? 1 : -1) * (200 + 3 * c) +
-                                             static_cast<int>((minute * 7 + c * 13) % 41) - 20);
-            const FixtureBytes r = FixtureAveragedProfileRecord(p).Finish();
-            f.write(reinterpret_cast<const char*>(r.data()),
-                    static_cast<std::streamsize>(r.size()));
+            SetProfileAt(p, minute);
+            Write(f, FixtureAveragedProfileRecord(p).Finish());
             if (k == 0) {
                 const size_t sea = static_cast<size_t>(hour % kSeas);
                 FixtureClock at = p.clock;
                 at.second = 30;
-                const FixtureBytes h = SynthBurstHeaderRecord(bursts[sea], at);
-                f.write(reinterpret_cast<const char*>(h.data()),
-                        static_cast<std::streamsize>(h.size()));
-                f.write(reinterpret_cast<const char*>(samples[sea].data()),
-                        static_cast<std::streamsize>(samples[sea].size()));
+                Write(f, SynthBurstHeaderRecord(bursts[sea], at));
+                Write(f, samples[sea]);
             }
         }
     }
@@ -259,10 +216,8 @@ int main(int argc, char** argv) {
     CSilentPrompt prompt;
     SetUserPrompt(&prompt);
     benchmark::Initialize(&argc, argv);
-    const char* dir = std::getenv("MAREVISK_BENCH_DIR");
-    g_dir = (dir ? fs::path(dir) : fs::temp_directory_path()) /
-            ("marevisk-processing-bench-" + std::to_string(::getpid()));
-    fs::create_directories(g_dir);
+    const CBenchFolder folder("processing");
+    g_dir = folder.Path();
     int rc = 0;
     if (MakePlanFiles()) {
         const int all = AllCores();
@@ -286,8 +241,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not write the plan files\n");
         rc = 1;
     }
-    std::error_code ec;
-    fs::remove_all(g_dir, ec);
     benchmark::Shutdown();
     return rc;
 }

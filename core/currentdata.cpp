@@ -653,6 +653,12 @@ void CCurrentData::GetSpeedDirection(int cell, double& speed, double& direction)
     }
     const double x = m_cells[cell].velocity[0];
     const double y = m_cells[cell].velocity[1];
+    // A component the quality control masked (-9) in a cell it left unflagged
+    // gives no horizontal current either: missing, not a 9 m/s speed.
+    if (x == kMaskedValue || y == kMaskedValue) {
+        speed = direction = kMaskedValue;
+        return;
+    }
     speed = SpeedOf(x, y);
     direction = DirectionOf(x, y);
 }

@@ -158,16 +158,33 @@ int GetRecordSizeFromHeader(const uint8_t* record, size_t available) {
 
 bool IsKnownRecordType(unsigned id) { return FindRecordType(id) != nullptr; }
 
-bool IsValidRecord(const uint8_t* record, size_t available) {
+namespace {
+
+// The words the checksum covers and the word that holds it, when the frame
+// is whole; false otherwise.
+bool ChecksumWords(const uint8_t* record, size_t available, size_t& words, size_t& checkWord) {
     const RecordTypeInfo* row = RowOfRecord(record, available);
     if (!row) return false;
     const int size = GetRecordSizeFromHeader(record, available);
     if (size < kMinValidRecordSize || size > kMaxValidRecordSize) return false;
     const size_t n = static_cast<size_t>(size) / 2;
-    const size_t checkWord = row->checksumAfterSize ? n : n - 1;
+    words = n - 1;
+    checkWord = row->checksumAfterSize ? n : n - 1;
     // The record, and for 0x35 the checksum word beyond it, must be present.
-    if (2 * (checkWord + 1) > available) return false;
-    return CalcRecordChecksum(record, static_cast<int>(n - 1)) == LoadU16LE(record + 2 * checkWord);
+    return 2 * (checkWord + 1) <= available;
+}
+
+}  // namespace
+
+bool IsValidRecord(const uint8_t* record, size_t available) {
+    size_t words = 0, checkWord = 0;
+    if (!ChecksumWords(record, available, words, checkWord)) return false;
+    return CalcRecordChecksum(record, static_cast<int>(words)) == LoadU16LE(record + 2 * checkWord);
+}
+
+bool IsWellFramedRecord(const uint8_t* record, size_t available) {
+    size_t words = 0, checkWord = 0;
+    return ChecksumWords(record, available, words, checkWord);
 }
 
 int CalcRecordSize(unsigned id, int beams, int cells) {

@@ -84,6 +84,9 @@ bool IsKnownRecordType(unsigned id);
 // Known id, size 7-131070 from the header, the whole record (and the
 // checksum word) inside `available`, and the checksum matches.
 bool IsValidRecord(const uint8_t* record, size_t available);
+// The same without the checksum: for a record that the record cursor
+// (CKvDataBuffer) returned, which has summed it already.
+bool IsWellFramedRecord(const uint8_t* record, size_t available);
 
 // Size in bytes from the table's formula, rounded up to even; 0 for an id
 // without size.

@@ -64,25 +64,54 @@ void CWaveData::Reset() {
     ClearSamples();
 }
 
-void CWaveData::ZeroUsedSamples() {
-    if (m_used > 0 && m_usedCells >= kWaveMaxCells) {
-        std::memset(m_samples.get(), 0, static_cast<size_t>(m_used) * sizeof(WaveSample));
-    } else if (m_used > 0) {
-        // The cells the samples were given, and every value after the rows.
-        const size_t cells = static_cast<size_t>(std::max<int32_t>(m_usedCells, 0));
-        constexpr size_t kTail = offsetof(WaveSample, pressure);
-        for (int32_t i = 0; i < m_used; ++i) {
-            WaveSample& s = SampleAt(i);
-            for (int b = 0; b < kWaveMaxBeams; ++b) {
-                std::fill_n(s.velocity[b], cells, 0.0f);
-                std::memset(s.amplitude[b], 0, cells);
-                std::memset(s.correlation[b], 0, cells);
-            }
-            std::memset(reinterpret_cast<uint8_t*>(&s) + kTail, 0, sizeof(WaveSample) - kTail);
-        }
+void CWaveData::ZeroSamples(int32_t from, int32_t to, int32_t cellCount) const {
+    if (from >= to) return;
+    WaveSample* samples = m_samples.get();
+    if (cellCount >= kWaveMaxCells) {
+        std::memset(samples + from, 0, static_cast<size_t>(to - from) * sizeof(WaveSample));
+        return;
     }
-    m_used = 0;
-    m_usedCells = 0;
+    // The cells the samples were given, and every value after the rows.
+    const size_t cells = static_cast<size_t>(std::max<int32_t>(cellCount, 0));
+    constexpr size_t kTail = offsetof(WaveSample, pressure);
+    for (int32_t i = from; i < to; ++i) {
+        WaveSample& s = samples[i];
+        for (int b = 0; b < kWaveMaxBeams; ++b) {
+            std::fill_n(s.velocity[b], cells, 0.0f);
+            std::memset(s.amplitude[b], 0, cells);
+            std::memset(s.correlation[b], 0, cells);
+        }
+        std::memset(reinterpret_cast<uint8_t*>(&s) + kTail, 0, sizeof(WaveSample) - kTail);
+    }
+}
+
+void CWaveData::ZeroStaleSamples() const {
+    ZeroSamples(m_staleFrom, m_staleTo, m_staleCells);
+    m_staleFrom = m_staleTo = m_staleCells = 0;
+}
+
+WaveSample& CWaveData::TakeSample(int32_t i, int beams, int cells) {
+    WaveSample& s = SampleAt(i);
+    if (i < m_staleFrom || i >= m_staleTo) return s;
+    // Samples are taken in order from 0, so the stale range shrinks from its
+    // front; any other order zeroes the range at once.
+    if (i != m_staleFrom) {
+        ZeroStaleSamples();
+        return s;
+    }
+    const int stale = std::min<int32_t>(m_staleCells, kWaveMaxCells);
+    const int kept = std::clamp(cells, 0, stale);
+    for (int b = 0; b < kWaveMaxBeams; ++b) {
+        const int from = b < beams ? kept : 0;
+        if (from >= stale) continue;
+        std::fill(s.velocity[b] + from, s.velocity[b] + stale, 0.0f);
+        std::memset(s.amplitude[b] + from, 0, static_cast<size_t>(stale - from));
+        std::memset(s.correlation[b] + from, 0, static_cast<size_t>(stale - from));
+    }
+    constexpr size_t kTail = offsetof(WaveSample, pressure);
+    std::memset(reinterpret_cast<uint8_t*>(&s) + kTail, 0, sizeof(WaveSample) - kTail);
+    if (++m_staleFrom >= m_staleTo) m_staleFrom = m_staleTo = m_staleCells = 0;
+    return s;
 }
 
 void CWaveData::ClearSamples() {
@@ -90,7 +119,15 @@ void CWaveData::ClearSamples() {
     m_valid = false;
     m_received = 0;
     m_missing = 0;
-    ZeroUsedSamples();
+    // What the burst used joins what earlier clears left: all of it is
+    // zeroed as it is taken again or read.
+    if (m_used > 0) {
+        m_staleCells = m_staleTo > m_staleFrom ? std::max(m_staleCells, m_usedCells) : m_usedCells;
+        m_staleTo = std::max(m_staleTo, m_used);
+        m_staleFrom = 0;
+    }
+    m_used = 0;
+    m_usedCells = 0;
 }
 
 void CWaveData::Setup(const WaveDataSetup& setup) {
@@ -109,6 +146,17 @@ int32_t CWaveData::AdjustSampleCount(int32_t n) {
 bool CWaveData::AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_t available,
                           bool present) {
     if (!record || !IsValidRecord(record, available)) return false;
+    return DecodeRecord(time, record, available, present);
+}
+
+bool CWaveData::AddCursorRecord(const SYSTEMTIME* time, const uint8_t* record, size_t available,
+                                bool present) {
+    if (!record || !IsWellFramedRecord(record, available)) return false;
+    return DecodeRecord(time, record, available, present);
+}
+
+bool CWaveData::DecodeRecord(const SYSTEMTIME* time, const uint8_t* record, size_t available,
+                             bool present) {
     const int size = GetRecordSizeFromHeader(record, available);
     if (size <= 0 || static_cast<size_t>(size) > available) return false;
     switch (record[1]) {
@@ -199,19 +247,30 @@ bool CWaveData::DecodeSample(const uint8_t* record, size_t size, bool present) {
     const size_t bc = static_cast<size_t>(beams) * static_cast<size_t>(cells);
     if (present && kSampleFixedBytes + 4 * bc + 2 > size) return false;
 
-    WaveSample& s = SampleAt(m_received);
+    WaveSample& s = present ? TakeSample(m_received, beams, cells) : TakeSample(m_received, 0, 0);
     if (present) {
         m_usedCells = std::max(m_usedCells, cells);
         const uint8_t* vel = record + kSampleFixedBytes;
         const uint8_t* amp = vel + 2 * bc;
         const uint8_t* cor = vel + 3 * bc;
+        // Row by row: the record holds each beam's cells in a row, as the
+        // store does.
+        const size_t row = static_cast<size_t>(cells);
         for (int b = 0; b < beams; ++b) {
+            const size_t k = static_cast<size_t>(b) * row;
+            // The record and the store never overlap: said so, the loop
+            // need not reload after every byte it stores.
+            const uint8_t* __restrict v = vel + 2 * k;
+            const uint8_t* __restrict a = amp + k;
+            const uint8_t* __restrict r = cor + k;
+            float* __restrict velocity = s.velocity[b];
+            uint8_t* __restrict amplitude = s.amplitude[b];
+            uint8_t* __restrict correlation = s.correlation[b];
             for (int c = 0; c < cells; ++c) {
-                const size_t k = static_cast<size_t>(b) * cells + c;
-                const int16_t v = static_cast<int16_t>(LoadU16LE(vel + 2 * k));
-                s.velocity[b][c] = static_cast<float>(v) * 0.001f;
-                s.amplitude[b][c] = amp[k];
-                s.correlation[b][c] = cor[k];
+                velocity[c] =
+                    static_cast<float>(static_cast<int16_t>(LoadU16LE(v + 2 * c))) * 0.001f;
+                amplitude[c] = a[c];
+                correlation[c] = r[c];
             }
         }
         const CByteReader r(record, size - 2);
@@ -232,7 +291,7 @@ bool CWaveData::DecodeSample(const uint8_t* record, size_t size, bool present) {
 bool CWaveData::DecodeClassicSample(const uint8_t* record, size_t size, bool present) {
     if (!HasRoomForSample()) return true;
     if (present && size < kClassicSampleBytes) return false;
-    WaveSample& s = SampleAt(m_received);
+    WaveSample& s = TakeSample(m_received, 0, 0);
     if (present) {
         const CByteReader r(record, size - 2);
         // Pressure and distances are stored above the burst's AST window
@@ -278,10 +337,11 @@ void CWaveData::CheckGaps() {
                 m_missing += gap;
             } else {
                 for (int32_t i = m_received; i < n; ++i) {
+                    WaveSample& s = TakeSample(i, 0, 0);
                     if (i > 0)
-                        SampleAt(i) = SampleAt(i - 1);
+                        s = SampleAt(i - 1);
                     else
-                        std::memset(&SampleAt(i), 0, sizeof(WaveSample));
+                        std::memset(&s, 0, sizeof(WaveSample));
                     SampleAt(i).present = 0;
                     ++m_received;
                     ++m_missing;
@@ -298,6 +358,8 @@ void CWaveData::CheckGaps() {
 
 void CWaveData::Copy(const CWaveData& other) {
     if (this == &other) return;
+    ZeroStaleSamples();
+    other.ZeroStaleSamples();
     m_setup = other.m_setup;
     m_gapFilling = other.m_gapFilling;
     m_setupFlag = other.m_setupFlag;
@@ -320,10 +382,12 @@ void CWaveData::Copy(const CWaveData& other) {
 }
 
 const WaveSample* CWaveData::GetLastSample() const {
+    ZeroStaleSamples();
     if (m_received < 2) return &SampleAt(0);
     return &SampleAt(std::min(m_received, kWaveMaxSamples) - 1);
 }
 
 const WaveSample* CWaveData::GetSample(int i) const {
+    ZeroStaleSamples();
     return i >= 0 && i < kWaveMaxSamples ? &SampleAt(i) : nullptr;
 }

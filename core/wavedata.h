@@ -116,6 +116,10 @@ class CWaveData : public CDataRecord {
     // False when the record is refused (fails validation, or does not hold
     // the fields it announces); nothing changes then.
     bool AddRecord(const SYSTEMTIME* time, const uint8_t* record, size_t available, bool present);
+    // The same for a record that the record cursor (CKvDataBuffer) returned:
+    // its checksum, which the cursor verified, is not summed again.
+    bool AddCursorRecord(const SYSTEMTIME* time, const uint8_t* record, size_t available,
+                         bool present);
 
     bool IsBurstComplete() const { return m_complete; }
     bool IsBurstValid() const { return m_valid; }
@@ -143,8 +147,9 @@ class CWaveData : public CDataRecord {
 
   protected:
     void CheckGaps();
-    // Zeroes samples [0, m_used) and forgets the range.
-    void ZeroUsedSamples();
+    // Zeroes the samples of cleared bursts that no new sample has taken yet:
+    // before the store is read as a whole.
+    void ZeroStaleSamples() const;
     WaveSample& SampleAt(int i) { return m_samples.get()[i]; }
     const WaveSample& SampleAt(int i) const { return m_samples.get()[i]; }
     void MarkUsed(int count) {
@@ -164,6 +169,9 @@ class CWaveData : public CDataRecord {
     int32_t m_missing = 0;
 
   private:
+    // AddRecord once the record's frame (and checksum) passed.
+    bool DecodeRecord(const SYSTEMTIME* time, const uint8_t* record, size_t available,
+                      bool present);
     bool DecodeHeader(const SYSTEMTIME* time, const uint8_t* record, size_t size);
     bool DecodeSample(const uint8_t* record, size_t size, bool present);
     bool DecodeClassicSample(const uint8_t* record, size_t size, bool present);
@@ -173,6 +181,13 @@ class CWaveData : public CDataRecord {
     // The sample at the received index is taken (or counted missing): the
     // counts grow, and the gap check runs once the burst is full.
     void CountSample(WaveSample& s, bool present);
+    // Sample i, about to be written with the first `cells` cells of the
+    // first `beams` rows and the values after the rows: what a cleared burst
+    // left in it beyond those is zeroed first.
+    WaveSample& TakeSample(int32_t i, int beams, int cells);
+    // Zeroes the first `cells` cells of every row of samples [from, to) and
+    // the values after the rows.
+    void ZeroSamples(int32_t from, int32_t to, int32_t cells) const;
 
     struct FreeDeleter {
         void operator()(WaveSample* p) const { std::free(p); }
@@ -184,4 +199,13 @@ class CWaveData : public CDataRecord {
     // Of those, only the first m_usedCells cells of each row: clearing a
     // burst of a few cells zeroes those, not the whole 256-cell rows.
     int32_t m_usedCells = 0;
+    // Samples [m_staleFrom, m_staleTo) (their first m_staleCells cells of
+    // each row and the values after the rows) still hold bytes of cleared
+    // bursts; they read as zero. A clear only marks them: each is zeroed as
+    // the next burst takes it, while its bytes are written anyway, and the
+    // rest before anything reads the store, so a burst's samples are not
+    // swept through once more at every header.
+    mutable int32_t m_staleFrom = 0;
+    mutable int32_t m_staleTo = 0;
+    mutable int32_t m_staleCells = 0;
 };

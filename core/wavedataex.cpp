@@ -284,6 +284,8 @@ void CWaveDataEx::ProcessBurst(bool withFullDirSpectrum) {
     if (!IsBurstComplete() || !IsBurstValid()) return;
 
     m_profilesPassed = 0;
+    // Samples a short burst did not reach still read as zero.
+    ZeroStaleSamples();
     const WaveHeaderValues& h = m_header;
     const int cells = std::clamp<int32_t>(h.cells, 0, kWaveMaxCells);
     const int beams = std::clamp<int32_t>(h.beams, 1, kWaveMaxBeams);
@@ -329,21 +331,30 @@ void CWaveDataEx::ProcessBurst(bool withFullDirSpectrum) {
         p.headingDeg = s.heading;
         p.rollDeg = s.roll;
         p.pitchDeg = s.pitch;
-        for (int k = 0; k < cells; ++k) {
-            for (int b = 0; b < kWaveMaxBeams; ++b) {
-                p.velocityMmS[b][k] = SaturateCast<int16_t>(s.velocity[b][k] * 1000.0f);
-                p.amplitude[b][k] = s.amplitude[b][k];
-                p.correlation[b][k] = s.correlation[b][k];
+        // Row by row, as both hold them; then each cell's beams turned.
+        for (int b = 0; b < kWaveMaxBeams; ++b) {
+            // The store and the library's profile are apart. The profile is
+            // a packed record: its words are written through the record
+            // itself, never through a pointer that assumes their alignment.
+            const float* __restrict velocity = s.velocity[b];
+            const uint8_t* __restrict amplitude = s.amplitude[b];
+            const uint8_t* __restrict correlation = s.correlation[b];
+            uint8_t* __restrict outAmplitude = p.amplitude[b];
+            uint8_t* __restrict outCorrelation = p.correlation[b];
+            for (int k = 0; k < cells; ++k) {
+                p.velocityMmS[b][k] = SaturateCast<int16_t>(velocity[k] * 1000.0f);
+                outAmplitude[k] = amplitude[k];
+                outCorrelation[k] = correlation[k];
             }
-            if (transform) {
-                double v[kWaveMaxBeams] = {};
+        }
+        for (int k = 0; transform && k < cells; ++k) {
+            double v[kWaveMaxBeams] = {};
+            for (int b = 0; b < beams; ++b)
+                v[b] = static_cast<double>(static_cast<float>(p.velocityMmS[b][k]) * 0.001f);
+            if (trans.Transform(v, v)) {
+                // A rotation can take a component beyond the word's range.
                 for (int b = 0; b < beams; ++b)
-                    v[b] = static_cast<double>(static_cast<float>(p.velocityMmS[b][k]) * 0.001f);
-                if (trans.Transform(v, v)) {
-                    // A rotation can take a component beyond the word's range.
-                    for (int b = 0; b < beams; ++b)
-                        p.velocityMmS[b][k] = SaturateCast<int16_t>(v[b] * 1000.0);
-                }
+                    p.velocityMmS[b][k] = SaturateCast<int16_t>(v[b] * 1000.0);
             }
         }
         QV3RTSetWaveSampleProfile(&p);

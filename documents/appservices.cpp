@@ -5,26 +5,24 @@
 
 namespace {
 
-// The application before one is installed: state as after construction,
-// services that do nothing.
-class CNullAppServices : public CAppServices {
-  public:
-    bool ProcessData() override { return false; }
-    void UpdatePropertiesPane(const CFileInfo&) override {}
-    bool DoPromptFileName(std::string&, bool, const CMultiDocTemplate*) override { return false; }
-    void AddToRecentFileList(const std::string&) override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-};
-
 CAppServices* g_app = nullptr;
 
+// The application before one is installed.
 CAppServices& NullApp() {
-    static CNullAppServices app;
+    static CQuietAppServices app;
     return app;
 }
 
 }  // namespace
+
+bool CQuietAppServices::ProcessData() { return false; }
+void CQuietAppServices::UpdatePropertiesPane(const CFileInfo&) {}
+bool CQuietAppServices::DoPromptFileName(std::string&, bool, const CMultiDocTemplate*) {
+    return false;
+}
+void CQuietAppServices::AddToRecentFileList(const std::string&) {}
+void CQuietAppServices::BeginWaitCursor() {}
+void CQuietAppServices::EndWaitCursor() {}
 
 bool CAppServices::AppliesReadingDefaults() const {
     return m_bReadingDataSet && !(m_pWorkspaceDoc && m_pWorkspaceDoc->IsRestoredFromFile());

@@ -129,6 +129,19 @@ class CAppServices {
     virtual std::string GetHomePageUrl() const { return kDefaultHomePageUrl; }
 };
 
+// An application whose services do nothing, with the state as after
+// construction: the one in use before any is installed, and the base of
+// programs that read and process data without a window.
+class CQuietAppServices : public CAppServices {
+  public:
+    bool ProcessData() override;
+    void UpdatePropertiesPane(const CFileInfo& info) override;
+    bool DoPromptFileName(std::string& path, bool save, const CMultiDocTemplate* tmpl) override;
+    void AddToRecentFileList(const std::string& path) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+};
+
 // The application in use (never null).
 CAppServices& GetApp();
 // Installs the application (not owned); null restores the one that does
@@ -155,7 +168,11 @@ class CWaitCursor {
 // that every way out of an operation (done, failed, cancelled) ends it.
 class CProgressScope {
   public:
-    explicit CProgressScope(const std::string& text) : m_pWindow(GetApp().m_pMainFrame) {
+    // Shows nothing until Begin.
+    CProgressScope() : m_pWindow(GetApp().m_pMainFrame) {}
+    explicit CProgressScope(const std::string& text) : CProgressScope() { Begin(text); }
+    // A progress of the text in place of the one shown.
+    void Begin(const std::string& text) {
         if (m_pWindow) m_pWindow->BeginProgress(text);
     }
     ~CProgressScope() {

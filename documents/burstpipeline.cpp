@@ -36,9 +36,10 @@ int ResolveProcessingThreads(int requested) {
 bool CollectBurst(CWaveDataEx& wave, const BurstRecords& burst) {
     if (!burst.header || burst.end <= burst.header) return false;
     auto available = [&burst](const uint8_t* r) { return static_cast<size_t>(burst.end - r); };
-    if (!wave.AddRecord(nullptr, burst.header, available(burst.header), true)) return false;
+    // Header and samples are raw wave records the cursor returned.
+    if (!wave.AddCursorRecord(nullptr, burst.header, available(burst.header), true)) return false;
     for (const uint8_t* s : burst.samples)
-        if (s && s < burst.end) wave.AddRecord(nullptr, s, available(s), true);
+        if (s && s < burst.end) wave.AddCursorRecord(nullptr, s, available(s), true);
     return true;
 }
 

@@ -57,7 +57,8 @@ constexpr int kMaxProcessingThreads = 64;
 int ResolveProcessingThreads(int requested);
 
 // One burst as the record loop found it: the header and its samples, records
-// of the mapped plan file that ends at `end`.
+// that the record cursor returned from the mapped plan file that ends at
+// `end` (so their checksums hold).
 struct BurstRecords {
     const uint8_t* header = nullptr;
     std::vector<const uint8_t*> samples;

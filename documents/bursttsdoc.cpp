@@ -8,8 +8,8 @@
 #include <span>
 
 #include "documents/appservices.h"
-#include "documents/burstvalues.h"
 #include "documents/bursttsprocdoc.h"
+#include "documents/burstvalues.h"
 #include "documents/conttsdoc.h"
 #include "documents/mappedread.h"
 #include "documents/navigation.h"
@@ -74,6 +74,17 @@ constexpr STitleSuffix kTitleSuffixes[] = {{0x10, ":burst(raw)"}, {0x30, ":wave(
 // floats): a span that asks for more is reported as lack of memory.
 constexpr uint64_t kMaxSeriesEntries = uint64_t{1} << 28;
 
+// A file whose bursts all lie within one second (a plan of one burst) has a
+// record span shorter than the second a selection needs, yet it is whole:
+// its burst is a span of one burst slot when the wanted span holds it.
+bool IsSingleBurstSpan(const CSystemTime& first, const CSystemTime& last, const CSystemTime& start,
+                       const CSystemTime& stop) {
+    if (first.IsNull() || last.IsNull()) return false;
+    const int64_t spread = last.DiffMilliseconds(first);
+    if (spread < 0 || spread / 1000 >= 1) return false;
+    return CMyDocument::IsTimeInRange(first, start, stop, true);
+}
+
 CFrameWnd* AddDocumentFrame(CMyDocument& doc) { return static_cast<CBurstTSDoc&>(doc).AddFrame(); }
 
 }  // namespace
@@ -126,8 +137,11 @@ bool CBurstTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planF
     const CSystemTime wantedStop = to.IsNull() ? last : to;
     wave.SetRecordTimes(planFirst, planLast);
     if (!wave.SetSelection(wantedStart, wantedStop)) {
-        ShowMessage(CContTSDoc::kTimeSpanMessage);
-        return false;
+        if (!IsSingleBurstSpan(first, last, wantedStart, wantedStop)) {
+            ShowMessage(CContTSDoc::kTimeSpanMessage);
+            return false;
+        }
+        wave.m_selectedCount = 1;
     }
     UpdateTitle();
 
@@ -150,7 +164,7 @@ bool CBurstTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planF
                            : model.waveSamplingRateCode == 2 ? 1.3333333333333333
                                                              : 1.0;
 
-    if (GetApp().m_bReadingDataSet) {
+    if (GetApp().AppliesReadingDefaults()) {
         // A new data set: the wave parameters from the file, or the
         // sampling rate's end frequencies and the family's method.
         CWaveProcParam& p = WorkspaceWaveParam();
@@ -471,12 +485,7 @@ bool CBurstTSDoc::IsAstInstrument() const { return GetFileInfo().m_conf.IsAstIns
 
 namespace {
 
-struct SCommand {
-    unsigned id;
-    void (CBurstTSDoc::*handler)();
-    void (CBurstTSDoc::*update)(CCmdUI&);
-};
-constexpr SCommand kCommands[] = {
+constexpr SCommandEntry<CBurstTSDoc> kCommands[] = {
     {CBurstTSDoc::kCmdProcessingStart, &CBurstTSDoc::OnProcessingStart,
      &CBurstTSDoc::OnUpdateProcessingStart},
     {CBurstTSDoc::kCmdProcessingPreview, &CBurstTSDoc::OnProcessingPreview,
@@ -488,27 +497,11 @@ constexpr SCommand kCommands[] = {
      &CBurstTSDoc::OnUpdateShowDataGaps},
 };
 
-const SCommand* FindCommand(unsigned id) {
-    for (const SCommand& c : kCommands)
-        if (c.id == id) return &c;
-    return nullptr;
-}
-
 }  // namespace
 
-bool CBurstTSDoc::OnCmdMsg(unsigned id) {
-    const SCommand* c = FindCommand(id);
-    if (!c) return false;
-    (this->*(c->handler))();
-    return true;
-}
+bool CBurstTSDoc::OnCmdMsg(unsigned id) { return RouteCommand(*this, kCommands, id); }
 
-bool CBurstTSDoc::OnUpdateCmdUI(CCmdUI& ui) {
-    const SCommand* c = FindCommand(ui.m_nID);
-    if (!c || !c->update) return false;
-    (this->*(c->update))(ui);
-    return true;
-}
+bool CBurstTSDoc::OnUpdateCmdUI(CCmdUI& ui) { return RouteCommandUpdate(*this, kCommands, ui); }
 
 void CBurstTSDoc::OnProcessingStart() { GetApp().ProcessData(); }
 
@@ -561,17 +554,7 @@ CFrameWnd* CBurstTSDoc::AddFrame() {
     return frame;
 }
 
-void CBurstTSDoc::Serialize(CArchive& ar) {
-    const SFrameLayout* layout = FindFrameLayout(GetRuntimeClassName());
-    if (!layout) return;
-    if (ar.IsStoring()) {
-        StoreFramedDocument(ar, *this, *layout);
-        return;
-    }
-    const SFramedDocumentRecord record = ReadFramedDocument(ar, *layout);
-    if (!ApplyFramedDocument(*this, record, *layout, &AddDocumentFrame))
-        ThrowDamaged("frames of the document");
-}
+void CBurstTSDoc::Serialize(CArchive& ar) { SerializeFramedDocument(ar, *this, &AddDocumentFrame); }
 
 // ---------------------------------------------------------------------------
 

@@ -157,6 +157,9 @@ class CBurstTSDoc : public CMyDocument {
     const CSystemTime& GetShownStop() const { return m_shownStop; }
     const std::vector<int64_t>& GetBurstIndex() const { return m_burstIndex; }
     const CWaveDataEx& GetWaveData() const { return m_waveData; }
+    // The wave-processing parameters the document works with: the
+    // workspace's (defaults without a workspace).
+    const CWaveProcParam& GetWaveProcParam() const { return WorkspaceWaveParam(); }
 
     // ---- Commands ----
     static constexpr unsigned kCmdProcessingStart = 32862;

@@ -5,6 +5,7 @@
 // shell's command route.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -36,3 +37,37 @@ class CCmdUI {
     std::optional<std::string> m_text;
     bool m_bRemoveFromMenu = false;
 };
+
+// A document's commands as one table: the id, the handler and the update
+// handler (null where the document leaves the item as it is).
+template <class Doc>
+struct SCommandEntry {
+    unsigned id;
+    void (Doc::*handler)();
+    void (Doc::*update)(CCmdUI&);
+};
+
+template <class Doc, size_t N>
+const SCommandEntry<Doc>* FindCommandEntry(const SCommandEntry<Doc> (&table)[N], unsigned id) {
+    for (const SCommandEntry<Doc>& c : table)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+// Runs the command's handler; false when the table has no such command.
+template <class Doc, size_t N>
+bool RouteCommand(Doc& doc, const SCommandEntry<Doc> (&table)[N], unsigned id) {
+    const SCommandEntry<Doc>* c = FindCommandEntry(table, id);
+    if (!c) return false;
+    (doc.*(c->handler))();
+    return true;
+}
+
+// Runs the command's update handler; false when it has none.
+template <class Doc, size_t N>
+bool RouteCommandUpdate(Doc& doc, const SCommandEntry<Doc> (&table)[N], CCmdUI& ui) {
+    const SCommandEntry<Doc>* c = FindCommandEntry(table, ui.m_nID);
+    if (!c || !c->update) return false;
+    (doc.*(c->update))(ui);
+    return true;
+}

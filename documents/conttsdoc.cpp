@@ -8,6 +8,7 @@
 
 #include "core/processedrecords.h"
 #include "documents/appservices.h"
+#include "documents/mappedread.h"
 #include "documents/navigation.h"
 #include "documents/ondrelguidoc.h"
 #include "documents/recordsetup.h"
@@ -60,40 +61,6 @@ class CWalkProgress {
     int m_last = -1;
 };
 
-// A mapped data file, locked, for the span of one call.
-class CLockedFile {
-  public:
-    // Maps and locks the file; a failure shows the out-of-memory message
-    // (when the system ran out of it) and leaves the view null.
-    explicit CLockedFile(const std::string& path) {
-        if (!m_map.MapFile(path)) {
-            GetApp().ShowOutOfMemoryMessage(errno);
-            return;
-        }
-        m_view = m_map.Lock(CMemMapFile::kWaitForever);
-        if (!m_view) {
-            GetApp().ShowOutOfMemoryMessage(errno);
-            m_map.Close();
-        }
-    }
-    ~CLockedFile() { Close(); }
-    CLockedFile(const CLockedFile&) = delete;
-    CLockedFile& operator=(const CLockedFile&) = delete;
-
-    const uint8_t* View() const { return m_view; }
-    uint64_t Length() const { return m_view ? m_map.GetViewLength() : 0; }
-    void Close() {
-        if (!m_view) return;
-        m_map.Unlock();
-        m_map.Close();
-        m_view = nullptr;
-    }
-
-  private:
-    CMemMapFile m_map;
-    const uint8_t* m_view = nullptr;
-};
-
 size_t BytesFrom(const CKvDataBuffer& buffer, const uint8_t* record) {
     return static_cast<size_t>(buffer.GetData() + buffer.GetDataLength() - record);
 }
@@ -111,13 +78,7 @@ CSystemTime WholeSeconds(const CSystemTime& t) {
     return out;
 }
 
-struct SCommandEntry {
-    unsigned id;
-    void (CContTSDoc::*handler)();
-    void (CContTSDoc::*update)(CCmdUI&);
-};
-
-constexpr SCommandEntry kCommands[] = {
+constexpr SCommandEntry<CContTSDoc> kCommands[] = {
     {CContTSDoc::kCmdProcessingStart, &CContTSDoc::OnProcessingStart,
      &CContTSDoc::OnUpdateProcessingStart},
     {CContTSDoc::kCmdProcessingPreview, &CContTSDoc::OnProcessingPreview,
@@ -126,12 +87,6 @@ constexpr SCommandEntry kCommands[] = {
     {CContTSDoc::kCmdViewSettings, &CContTSDoc::OnViewSettings, &CContTSDoc::OnUpdateViewSettings},
     {CContTSDoc::kCmdShowDataGaps, &CContTSDoc::OnShowDataGaps, &CContTSDoc::OnUpdateShowDataGaps},
 };
-
-const SCommandEntry* FindCommand(unsigned id) {
-    for (const SCommandEntry& c : kCommands)
-        if (c.id == id) return &c;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -187,10 +142,10 @@ bool CContTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planFi
                               const CSystemTime& planLast, CSystemTime& from, CSystemTime& to,
                               const ProgressCallback& progress) {
     if (path.empty()) return false;
-    CLockedFile file(path);
-    if (!file.View()) return false;
+    CMappedRead file;
     // Only the header is read here: the cursor's interval and counts do not matter.
-    CKvDataBuffer buffer(file.View(), file.Length(), 1, 3, 1);
+    if (!file.Open(path, 1, 3, 1)) return false;
+    CKvDataBuffer& buffer = file.Buffer();
 
     CFileInfo& info = GetFileInfo();
     info.m_path = path;
@@ -216,7 +171,7 @@ bool CContTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planFi
     m_shownStart = from;
     m_shownStop = to;
     COndrelGUIDoc* ws = Workspace();
-    if (GetApp().m_bReadingDataSet && ws) ws->m_profProcParam.SetDefaults();
+    if (GetApp().AppliesReadingDefaults() && ws) ws->m_profProcParam.SetDefaults();
     if (m_viewSettings.MountingDepth < 0)
         m_viewSettings.MountingDepth = std::ceil(GetNumberOfCells() * info.m_config.cellSize +
                                                  info.m_config.blankingCm * 0.01);
@@ -285,9 +240,9 @@ int CContTSDoc::LoadRecords(const ProgressCallback& callback) {
     }
     m_ensembleOffsetCount = capacity;
 
-    CLockedFile file(info.m_path);
-    if (!file.View()) return 0;
-    CKvDataBuffer buffer(file.View(), file.Length(), interval, beams, cells);
+    CMappedRead file;
+    if (!file.Open(info.m_path, interval, beams, cells)) return 0;
+    CKvDataBuffer& buffer = file.Buffer();
     CWalkProgress progress(callback, file.Length(), stream);
     progress.Start();
 
@@ -473,9 +428,9 @@ CGraphData* CContTSDoc::GetPingGraphData() {
     if (offset <= 0) return nullptr;
 
     CFileInfo& info = GetFileInfo();
-    CLockedFile file(info.m_path);
-    if (!file.View()) return nullptr;
-    CKvDataBuffer buffer(file.View(), file.Length(), GetMeasurementInterval(), 3, 1);
+    CMappedRead file;
+    if (!file.Open(info.m_path, GetMeasurementInterval(), 3, 1)) return nullptr;
+    CKvDataBuffer& buffer = file.Buffer();
     if (!buffer.Seek(std::streampos(offset))) return nullptr;
     buffer.SetWantedType(static_cast<uint8_t>(info.m_stream1.m_recordId));
 
@@ -583,19 +538,9 @@ bool CContTSDoc::IsSingleCellQuantity(int code) { return code >= 13 && code <= 3
 // ---------------------------------------------------------------------------
 // Commands
 
-bool CContTSDoc::OnCmdMsg(unsigned id) {
-    const SCommandEntry* c = FindCommand(id);
-    if (!c) return false;
-    (this->*c->handler)();
-    return true;
-}
+bool CContTSDoc::OnCmdMsg(unsigned id) { return RouteCommand(*this, kCommands, id); }
 
-bool CContTSDoc::OnUpdateCmdUI(CCmdUI& ui) {
-    const SCommandEntry* c = FindCommand(ui.m_nID);
-    if (!c || !c->update) return false;
-    (this->*c->update)(ui);
-    return true;
-}
+bool CContTSDoc::OnUpdateCmdUI(CCmdUI& ui) { return RouteCommandUpdate(*this, kCommands, ui); }
 
 void CContTSDoc::OnProcessingStart() { GetApp().ProcessData(); }
 
@@ -638,16 +583,7 @@ void CContTSDoc::OnUpdateShowDataGaps(CCmdUI& ui) {
 // ---------------------------------------------------------------------------
 // Workspace record
 
-void CContTSDoc::Serialize(CArchive& ar) {
-    const SFrameLayout* layout = FindFrameLayout(GetRuntimeClassName());
-    if (!layout) return;
-    if (ar.IsStoring()) {
-        StoreFramedDocument(ar, *this, *layout);
-        return;
-    }
-    const SFramedDocumentRecord record = ReadFramedDocument(ar, *layout);
-    if (!ApplyFramedDocument(*this, record, *layout)) ThrowDamaged("frames of the document");
-}
+void CContTSDoc::Serialize(CArchive& ar) { SerializeFramedDocument(ar, *this); }
 
 // ---------------------------------------------------------------------------
 

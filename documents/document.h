@@ -266,6 +266,11 @@ class CDocument {
     // Before the last frame closes: SaveModified. Other frames: true.
     virtual bool CanCloseFrame(CFrameWnd* frame);
 
+    // A handle that expires when the document is destroyed: what a window
+    // that may outlive the document (a modeless sheet) keeps in place of a
+    // pointer.
+    std::weak_ptr<const void> GetLifetimeHandle() const { return m_lifetime; }
+
     // Saves under the document's path, asking for one when there is none.
     bool DoFileSave();
     // Saves under path; an empty path asks for a name first (false when
@@ -282,6 +287,7 @@ class CDocument {
     CMultiDocTemplate* m_pDocTemplate = nullptr;
     std::vector<CView*> m_views;
     std::vector<std::unique_ptr<CFrameWnd>> m_frames;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<char>(0);
 };
 
 // ---------------------------------------------------------------------------

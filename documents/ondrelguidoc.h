@@ -86,6 +86,9 @@ class COndrelGUIDoc : public CDocument {
     // cannot start the mail client shows string 61840, a mail that fails
     // string 61842.
     void SendSupportMail(CMailSender& sender);
+    // The support message with that file attached, the workspace left
+    // alone (the support request hands its log file this way).
+    void SendSupportMail(CMailSender& sender, const std::string& attachment);
 
     // ---- The data set's files (ondrelguidoc_datafiles.cpp) ----
     // Sets the data-file path and finds the raw (.klp) and processed (.klb)
@@ -327,6 +330,10 @@ class COndrelGUIDoc : public CDocument {
     int32_t m_nSkippedBurstCount = 0;
 
   private:
+    // The support message with the attachment; a temporary attachment is
+    // removed once the mail client is done with it.
+    void SendMail(CMailSender& sender, const std::string& attachment,
+                  const std::string& temporary);
     // Progress of an export loop: the cursor position over the bytes that
     // the window should take, reported when the whole percentage grows.
     struct SExportProgress {
@@ -343,6 +350,24 @@ class COndrelGUIDoc : public CDocument {
                                        const CSystemTime& from, const CSystemTime& to) const;
     // Maps and locks the processed file; the view. Throws CFileError.
     const uint8_t* MapProcessedFile(CMemMapFile& map) const;
+    // The processed file mapped and locked for one export loop, a cursor
+    // over it (the stream's interval, at least 1, and the profile record's
+    // beams and cells) and the loop's progress. Throws CFileError; the
+    // mapping goes with the object.
+    struct SProcessedExportRead {
+        SProcessedExportRead(const COndrelGUIDoc& doc, const CDataInfo& stream,
+                             const ProgressCallback& callback, const CSystemTime& from,
+                             const CSystemTime& to);
+        CMemMapFile map;
+        const uint8_t* view;
+        CKvDataBuffer cursor;
+        SExportProgress progress;
+    };
+    // The header report of a processed export: the report with the wave
+    // statistics, the wave processing configuration (with the wave
+    // parameters' flag), the current quality settings of the processed
+    // file and the data-file-format report.
+    std::string BuildProcessedExportReport(const std::string& base, uint32_t flags, int rawPings);
     // The file errors of a writer: the out-of-memory message, or the file
     // and its cause.
     static void ReportExportFileError(const CFileError& error);

@@ -187,6 +187,25 @@ const uint8_t* COndrelGUIDoc::MapProcessedFile(CMemMapFile& map) const {
     return view;
 }
 
+COndrelGUIDoc::SProcessedExportRead::SProcessedExportRead(const COndrelGUIDoc& doc,
+                                                          const CDataInfo& stream,
+                                                          const ProgressCallback& callback,
+                                                          const CSystemTime& from,
+                                                          const CSystemTime& to)
+    : view(doc.MapProcessedFile(map)),
+      cursor(view, map.GetViewLength(), std::max(stream.m_interval, 1),
+             doc.m_profileData.GetNumberOfBeams(), doc.m_profileData.GetNumberOfCells()),
+      progress(doc.MakeExportProgress(callback, map.GetViewLength(), from, to)) {}
+
+std::string COndrelGUIDoc::BuildProcessedExportReport(const std::string& base, uint32_t flags,
+                                                      int rawPings) {
+    std::string text = BuildHeaderReport(base, flags, true);
+    if (flags & kFlagWaveParameters) text += m_waveData.FormatProcessingConfig(true);
+    text += CKvFile::FormatCurrentQcSettings(m_processedFileInfo.m_conf);
+    text += BuildDataFileFormatReport(base, flags, rawPings != 0);
+    return text;
+}
+
 // ---------------------------------------------------------------------------
 // The driver
 
@@ -374,12 +393,9 @@ bool COndrelGUIDoc::WriteProcessedCurrentExport(
     m_lastProfileRecordLength = 0;
 
     try {
-        CMemMapFile map;
-        const uint8_t* view = MapProcessedFile(map);
-        CKvDataBuffer cursor(view, map.GetViewLength(),
-                             std::max(m_processedFileInfo.m_stream1.m_interval, 1),
-                             m_profileData.GetNumberOfBeams(), m_profileData.GetNumberOfCells());
-        SExportProgress p = MakeExportProgress(progress, map.GetViewLength(), start, stop);
+        SProcessedExportRead read(*this, m_processedFileInfo.m_stream1, progress, start, stop);
+        CKvDataBuffer& cursor = read.cursor;
+        SExportProgress& p = read.progress;
         p.Start();
         int burst = -1, ensemble = -1;
         while (ReadNextCurrentExportRecord(start, stop, cursor, profileInterpolation, rawPings)) {
@@ -398,13 +414,8 @@ bool COndrelGUIDoc::WriteProcessedCurrentExport(
             ++m_nMeasurementCount;
             WriteCurrentExportLines(flags, burst, ensemble);
         }
-        if ((flags & kFlagHeaderReport) && m_headerReportFile.IsOpen()) {
-            CTextFileWriter& f = m_headerReportFile;
-            f.Write(BuildHeaderReport(base, flags, true));
-            if (flags & kFlagWaveParameters) f.Write(m_waveData.FormatProcessingConfig(true));
-            f.Write(CKvFile::FormatCurrentQcSettings(m_processedFileInfo.m_conf));
-            f.Write(BuildDataFileFormatReport(base, flags, rawPings != 0));
-        }
+        if ((flags & kFlagHeaderReport) && m_headerReportFile.IsOpen())
+            m_headerReportFile.Write(BuildProcessedExportReport(base, flags, rawPings));
         // Write errors of the last buffers are the export's too.
         auto flush = [](CTextFileWriter& f) {
             if (f.IsOpen()) f.Flush();

@@ -59,7 +59,16 @@ void COndrelGUIDoc::SendSupportMail(CMailSender& sender) {
         SetModifiedFlag(modified);
         attachment = temporary;
     }
+    SendMail(sender, attachment, temporary);
+}
 
+void COndrelGUIDoc::SendSupportMail(CMailSender& sender, const std::string& attachment) {
+    CWaitCursor wait;
+    SendMail(sender, attachment, std::string());
+}
+
+void COndrelGUIDoc::SendMail(CMailSender& sender, const std::string& attachment,
+                             const std::string& temporary) {
     SMailMessage message;
     message.recipient = kSupportMailAddress;
     message.subject = kSupportMailSubject + GetApp().m_strAppName;

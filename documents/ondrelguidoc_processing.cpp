@@ -95,39 +95,11 @@ bool COndrelGUIDoc::PrepareProcessing() {
     if (!m_bRawFileFound) CopyProcessedConfigToRaw();
     CKvConf& k = m_rawFileInfo.m_conf;
     const CConfig& model = m_rawFileInfo.m_config;
-    const int family = k.DetectFamily();
-    const bool newerPlatform = k.IsQv3rtInstrument() != 0;
     const uint8_t* head = k.GetHeadBlock();
-    int input1 = 0, input2 = 0;
-    k.GetAnalogInputTypes(input1, input2);
     m_defaultNoiseLevel = DefaultNoiseLevel(k);
-
-    CurrentDataSetup cs{};
-    cs.family = family;
-    cs.beams = k.GetNumberOfBeams();
-    cs.cells = k.GetNumberOfCells();
-    cs.zCellHead = static_cast<uint8_t>(k.IsZCellHead() != 0);
-    cs.highResolution = static_cast<uint8_t>(k.IsHighResolutionOption() != 0);
-    cs.newerPlatform = static_cast<uint8_t>(newerPlatform);
-    cs.coordinateSystem = k.GetCoordinateSystem();
-    cs.averageInterval = k.GetAverageInterval();
-    // Vertical, in steps of 0.05 m (halves away from zero).
-    cs.blanking = std::round(ToVerticalDistance(model.blankingCm * 0.01) * 20.0) / 20.0;
-    cs.cellSize = ToVerticalDistance(model.cellSize);
-    cs.velocityScale = k.IsVelocityScalingTenthMm() ? 0.0001 : 0.001;
-    cs.analogInput1Kind = input1;
-    cs.analogInput2Kind = input2;
-    std::fill(std::begin(cs.noiseLevels), std::end(cs.noiseLevels), m_defaultNoiseLevel);
-    std::memcpy(cs.headData, head + kHeadMatrixOffset, sizeof cs.headData);
-    m_profileData.Setup(cs);
-
-    SensorDataSetup ss;
-    ss.fileType = family;
-    ss.analogInput1Kind = input1;
-    ss.analogInput2Kind = input2;
-    ss.salinity = k.GetSalinity();
-    m_sensorData.Setup(ss);
-
+    // The current and sensor records as every reader of the data set sets
+    // them up (the current set-up takes the default noise level per beam).
+    SetupCurrentRecords(m_rawFileInfo, m_profileData, m_sensorData);
     m_waveData.Setup(MakeWaveDataSetup(m_rawFileInfo));
 
     WaveProcParRecord par{};

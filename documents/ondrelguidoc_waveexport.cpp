@@ -122,12 +122,9 @@ bool COndrelGUIDoc::WriteProcessedWaveExport(const COleDateTime& from, const COl
         if (open(kWcf)) files[kWcf].Write(m_waveData.FormatFrequencyAxis("%7.4f", false));
         if (open(kWft)) files[kWft].Write(m_waveData.FormatProcessingConfig(false));
 
-        CMemMapFile map;
-        const uint8_t* view = MapProcessedFile(map);
-        CKvDataBuffer cursor(view, map.GetViewLength(),
-                             std::max(m_processedFileInfo.m_stream2.m_interval, 1),
-                             m_profileData.GetNumberOfBeams(), m_profileData.GetNumberOfCells());
-        SExportProgress p = MakeExportProgress(progress, map.GetViewLength(), start, stop);
+        SProcessedExportRead read(*this, m_processedFileInfo.m_stream2, progress, start, stop);
+        CKvDataBuffer& cursor = read.cursor;
+        SExportProgress& p = read.progress;
         p.Start();
         m_nWaveBurstCount = 0;
         m_nBadBurstCount = 0;
@@ -160,13 +157,7 @@ bool COndrelGUIDoc::WriteProcessedWaveExport(const COleDateTime& from, const COl
             }
             p.Step(static_cast<uint64_t>(cursor.Tell()));
         }
-        if (open(kWhr)) {
-            CTextFileWriter& f = files[kWhr];
-            f.Write(BuildHeaderReport(base, flags, true));
-            if (flags & kFlagWaveParameters) f.Write(m_waveData.FormatProcessingConfig(true));
-            f.Write(CKvFile::FormatCurrentQcSettings(m_processedFileInfo.m_conf));
-            f.Write(BuildDataFileFormatReport(base, flags, rawPings != 0));
-        }
+        if (open(kWhr)) files[kWhr].Write(BuildProcessedExportReport(base, flags, rawPings));
         p.Finish();
         for (CTextFileWriter& f : files) f.Close();
     } catch (const CFileError& e) {

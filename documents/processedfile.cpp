@@ -12,11 +12,7 @@
 
 namespace {
 
-constexpr double kMissingTolerance = 0.0001;
 constexpr double kRadToDeg = 57.29577951308232;
-constexpr uint16_t kU16Largest = 65534;  // 65535 is the missing marker
-constexpr double kS16Limit = 32767.0;    // -32768 is the missing marker
-constexpr double kS32Limit = 2147483647.0;
 
 // User-block words of the wave settings.
 constexpr size_t kUserWaveMethod = 384;
@@ -129,27 +125,6 @@ constexpr SpectrumSource kSpectrumSources[] = {
 };
 
 }  // namespace
-
-bool IsProcessedMissing(double v) { return std::fabs(v - kProcessedMissing) < kMissingTolerance; }
-
-uint16_t EncodeU16(float v, float k) {
-    if (IsProcessedMissing(v)) return kProcessedMissingU16;
-    const double x = v * k;  // a single-precision product
-    if (x >= kU16Largest) return kU16Largest;
-    return SaturateCast<uint16_t>(x);  // negative and NaN give 0
-}
-
-int16_t EncodeS16(float v, float k) {
-    if (IsProcessedMissing(v)) return kProcessedMissingS16;
-    const double x = v * k;
-    return SaturateCast<int16_t>(std::clamp(x, -kS16Limit, kS16Limit));
-}
-
-int32_t EncodeS32(float v, float k, uint32_t missing) {
-    if (IsProcessedMissing(v)) return static_cast<int32_t>(missing);
-    const double x = v * k;
-    return SaturateCast<int32_t>(std::clamp(x, -kS32Limit, kS32Limit));
-}
 
 void StoreProcessingSettings(CKvConf& conf, const ProcessingSettingsValues& v) {
     conf.SetLowSnrThresholdDb(v.lowSnrThresholdDb);

@@ -17,6 +17,8 @@
 // the same bytes.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,6 +27,7 @@
 #include "core/kvconf.h"
 #include "core/processedrecords.h"
 #include "currentqc/Quorvel.h"
+#include "platform/base/saturate.h"
 #include "platform/wavelib/Tessalinax.h"
 
 class CWaveDataEx;
@@ -38,18 +41,36 @@ using ProcessedClock = std::span<const uint8_t, 6>;
 // values are single precision, and so is the product v x k (0.02 Hz x 1000
 // is 20, not 19.99...).
 
+// Inline: the writers encode every cell and every burst sample with them.
+
 // The libraries' missing value -9, within 0.0001.
-bool IsProcessedMissing(double v);
+inline bool IsProcessedMissing(double v) { return std::fabs(v - kProcessedMissing) < 0.0001; }
 // 0xFFFF for the missing value; else v x k truncated toward zero, 0 for a
 // negative product (the fields hold no negative values) and 65534 at most.
-uint16_t EncodeU16(float v, float k);
+inline uint16_t EncodeU16(float v, float k) {
+    constexpr uint16_t kLargest = 65534;  // 65535 is the missing marker
+    if (IsProcessedMissing(v)) return kProcessedMissingU16;
+    const double x = v * k;  // a single-precision product
+    if (x >= kLargest) return kLargest;
+    return SaturateCast<uint16_t>(x);  // negative and NaN give 0
+}
 // -32768 (0x8000) for the missing value; else v x k truncated toward zero
 // and saturated into -32767 .. 32767, so that no value reads as missing.
-int16_t EncodeS16(float v, float k);
+inline int16_t EncodeS16(float v, float k) {
+    constexpr double kLimit = 32767.0;  // -32768 is the missing marker
+    if (IsProcessedMissing(v)) return kProcessedMissingS16;
+    const double x = v * k;
+    return SaturateCast<int16_t>(std::clamp(x, -kLimit, kLimit));
+}
 // `missing` (0x80000000 or 0xFFFFFFFF) for the missing value; else v x k
 // truncated toward zero and saturated into the signed 32-bit range without
 // 0x80000000.
-int32_t EncodeS32(float v, float k, uint32_t missing);
+inline int32_t EncodeS32(float v, float k, uint32_t missing) {
+    constexpr double kLimit = 2147483647.0;
+    if (IsProcessedMissing(v)) return static_cast<int32_t>(missing);
+    const double x = v * k;
+    return SaturateCast<int32_t>(std::clamp(x, -kLimit, kLimit));
+}
 
 // ---------------------------------------------------------------------------
 // The processing settings in the user block (byte offsets in the block).

@@ -255,8 +255,14 @@ void StoreFramedDocument(CArchive& ar, CMyDocument& doc, const SFrameLayout& lay
     ar.WriteI32(count);
     ar.WriteI32(count * layout.viewsPerFrame);
     for (const std::vector<CView*>& frame : frames)
-        for (CView* view : frame)
-            if (view) view->Serialize(ar);
+        for (size_t i = 0; i < frame.size(); ++i) {
+            if (frame[i]) {
+                frame[i]->Serialize(ar);
+            } else if (const SViewRecordKind* kind =
+                           CWorkspaceRecordRegistry::Instance().FindViewKind(layout.views[i])) {
+                if (kind->writeAbsent) kind->writeAbsent(ar);
+            }
+        }
 }
 
 bool ApplyFramedDocument(CMyDocument& doc, const SFramedDocumentRecord& record,
@@ -282,6 +288,19 @@ bool ApplyFramedDocument(CMyDocument& doc, const SFramedDocumentRecord& record,
             if (CView* view = frames[f][v])
                 if (!ApplyViewRecord(*view, record.views[f * n + v].get())) return false;
     return true;
+}
+
+void SerializeFramedDocument(CArchive& ar, CMyDocument& doc,
+                             const std::function<CFrameWnd*(CMyDocument&)>& addFrame) {
+    const SFrameLayout* layout = FindFrameLayout(doc.GetRuntimeClassName());
+    if (!layout) return;
+    if (ar.IsStoring()) {
+        StoreFramedDocument(ar, doc, *layout);
+        return;
+    }
+    const SFramedDocumentRecord record = ReadFramedDocument(ar, *layout);
+    if (!ApplyFramedDocument(doc, record, *layout, addFrame))
+        ThrowDamaged("frames of the document");
 }
 
 SDocumentRecordKind FramedDocumentRecordKind(const std::string& documentClass,

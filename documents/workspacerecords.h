@@ -121,6 +121,10 @@ struct SDocumentRecordKind {
 struct SViewRecordKind {
     RecordParser parse;
     std::function<bool(CView&, const CWorkspaceRecord&)> apply;
+    // Writes the record of a view of the class that its frame does not hold
+    // (a pane never shown), as a view without graphs writes it, so that the
+    // frame's records read back in their order; null writes nothing.
+    std::function<void(CArchive&)> writeAbsent;
     explicit operator bool() const { return parse && apply; }
 };
 
@@ -149,10 +153,11 @@ SDocumentRecordKind MakeDocumentRecordKind(Parse parse, Apply apply) {
 }
 
 template <class View, class Parse, class Apply>
-SViewRecordKind MakeViewRecordKind(Parse parse, Apply apply) {
+SViewRecordKind MakeViewRecordKind(Parse parse, Apply apply,
+                                   std::function<void(CArchive&)> writeAbsent = {}) {
     auto [p, a] =
         workspace_detail::Wrap<View, Parse, Apply, CView>(std::move(parse), std::move(apply));
-    return {std::move(p), std::move(a)};
+    return {std::move(p), std::move(a), std::move(writeAbsent)};
 }
 
 // The kinds registered by class name.
@@ -273,6 +278,12 @@ void StoreFramedDocument(CArchive& ar, CMyDocument& doc, const SFrameLayout& lay
 bool ApplyFramedDocument(CMyDocument& doc, const SFramedDocumentRecord& record,
                          const SFrameLayout& layout,
                          const std::function<CFrameWnd*(CMyDocument&)>& addFrame = {});
+// The document's record in its frames' layout (its class's row of
+// kFrameLayouts; nothing for a class without one): stored, or read and
+// applied with addFrame as above. A record that cannot be applied throws
+// as damaged.
+void SerializeFramedDocument(CArchive& ar, CMyDocument& doc,
+                             const std::function<CFrameWnd*(CMyDocument&)>& addFrame = {});
 // The kind of a class of kFrameLayouts (documents derived from
 // CMyDocument); addFrame as above.
 SDocumentRecordKind FramedDocumentRecordKind(const std::string& documentClass,

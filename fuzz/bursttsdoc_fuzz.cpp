@@ -19,16 +19,8 @@
 #include "documents/burstvalues.h"
 #include "documents/ondrelguidoc.h"
 #include "fuzz/datafilefuzz.h"
-#include "platform/base/userprompt.h"
 
 namespace {
-
-class CSilentPrompt : public UserPrompt {
-  public:
-    PromptAnswer Ask(const std::string&, PromptButtons buttons, PromptIcon) override {
-        return DefaultAnswer(buttons);
-    }
-};
 
 const int kIds[] = {kWaveBattery,        kWaveHm0,         kWaveFirstFlag,
                     kWaveSamplePressure, kWaveAstDistance, kWavePressureSpectrum,
@@ -37,12 +29,11 @@ const int kIds[] = {kWaveBattery,        kWaveHm0,         kWaveFirstFlag,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CSilentPrompt prompt;
     static std::unique_ptr<COndrelGUIDoc> workspace;
     static const CScratchFile plan("bursttsdoc_fuzz", ".klp");
     static const CScratchFile processedFile("bursttsdoc_fuzz", ".klb");
     if (!workspace) {
-        SetUserPrompt(&prompt);
+        fuzzsupport::Prompt();
         workspace = std::make_unique<COndrelGUIDoc>();
         GetApp().m_pWorkspaceDoc = workspace.get();
     }
@@ -50,13 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     const bool processed = (mode & 0x1) != 0;
     const std::string& path = processed ? processedFile.Path() : plan.Path();
-    std::vector<uint8_t> file(data + 1, data + size);
-    if (mode & 0x4) SealRecords(file);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return 0;
-    const bool written = file.empty() || std::fwrite(file.data(), file.size(), 1, out) == 1;
-    std::fclose(out);
-    if (!written) return 0;
+    std::vector<uint8_t> file;
+    if (!WriteDataFile(path, data + 1, size - 1, (mode & 0x4) != 0, file)) return 0;
 
     // A span of up to 31 hours from the first burst, so that a file of two
     // bursts years apart does not index years of gaps.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/classicfile.h"
 #include "tests/fixtures/documents/processedfilewriter.h"
 #include "tests/fixtures/waverecords.h"
@@ -79,11 +80,8 @@ FixtureBytes Processed() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     // Mode: bit 0 the processed document, bit 1 data gaps shown, bit 2 the
     // checksums made valid, bits 3-7 the span in hours.
     const std::vector<std::pair<std::string, std::pair<FixtureBytes, uint8_t>>> seeds = {
@@ -94,7 +92,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, seed] : seeds) {
         FixtureBytes f{seed.second};
         f.insert(f.end(), seed.first.begin(), seed.first.end());
-        if (!WriteFixtureFile(dir + "/seed_" + name, f)) return 1;
+        if (!seedsupport::WriteSeed(dir, name, f)) return 1;
     }
     return 0;
 }

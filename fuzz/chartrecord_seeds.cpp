@@ -1,11 +1,14 @@
 // Writes the starting corpus of chartrecord_fuzz: graph records as the
 // graphs themselves store them (stacked axes with left and right subsets,
-// flag legends, annotations and the chart state block), and an empty one.
+// flag legends, annotations and the chart state block), an empty one, and
+// the data views' records: a list of two graphs, and a graph followed by a
+// spectrum type.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "documents/charts/pegraph.h"
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/recordwriter.h"
 
 namespace {
@@ -34,21 +37,40 @@ std::vector<uint8_t> Record(int axes, int annotations) {
     return ar.Bytes();
 }
 
+// A data view's list of graphs.
+std::vector<uint8_t> GraphList() {
+    CArchive ar;
+    ar.WriteI32(2);
+    for (int axes : {1, 2}) {
+        const std::vector<uint8_t> g = Record(axes, 1);
+        ar.WriteBytes(g.data(), g.size());
+    }
+    return ar.Bytes();
+}
+
+// A direction-spectrum view's graph and its spectrum type.
+std::vector<uint8_t> SpectrumRecord() {
+    CArchive ar;
+    const std::vector<uint8_t> g = Record(0, 0);
+    ar.WriteBytes(g.data(), g.size());
+    ar.WriteI32(233);
+    return ar.Bytes();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds = {
         {"empty", Record(0, 0)},
         {"one_axis", Record(1, 1)},
         {"three_axes", Record(3, 4)},
         {"sixteen_annotations", Record(2, 16)},
+        {"graph_list", GraphList()},
+        {"spectrum_view", SpectrumRecord()},
     };
     for (const auto& [name, bytes] : seeds)
-        if (!WriteFixtureFile(dir + "/seed_" + name, bytes)) return 1;
+        if (!seedsupport::WriteSeed(dir, name, bytes)) return 1;
     return 0;
 }

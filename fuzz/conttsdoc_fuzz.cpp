@@ -20,39 +20,23 @@
 #include "documents/conttsdoc.h"
 #include "documents/ondrelguidoc.h"
 #include "fuzz/datafilefuzz.h"
-#include "platform/base/userprompt.h"
 
-namespace {
-
-class CSilentPrompt : public UserPrompt {
-  public:
-    PromptAnswer Ask(const std::string&, PromptButtons buttons, PromptIcon) override {
-        return DefaultAnswer(buttons);
-    }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CSilentPrompt prompt;
     static std::unique_ptr<COndrelGUIDoc> workspace;
     static const CScratchFile scratch("conttsdoc_fuzz", "");
     const std::string& path = scratch.Path();
     if (!workspace) {
-        SetUserPrompt(&prompt);
+        fuzzsupport::Prompt();
         // The application that does nothing, with a workspace to read into.
         workspace = std::make_unique<COndrelGUIDoc>();
         GetApp().m_pWorkspaceDoc = workspace.get();
     }
     if (size == 0) return 0;
     const uint8_t mode = data[0];
-    std::vector<uint8_t> file(data + 1, data + size);
-    if (mode & 0x4) SealRecords(file);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return 0;
-    const bool written = file.empty() || std::fwrite(file.data(), file.size(), 1, out) == 1;
-    std::fclose(out);
-    if (!written) return 0;
+    std::vector<uint8_t> file;
+    if (!WriteDataFile(path, data + 1, size - 1, (mode & 0x4) != 0, file)) return 0;
 
     // A span of up to 31 minutes from the first record, so that a file of
     // two records years apart does not bin years of gaps.

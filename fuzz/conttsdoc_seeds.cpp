@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seedsupport.h"
 #include "tests/fixtures/currentplanfile.h"
 #include "tests/fixtures/profilerecords.h"
 
@@ -42,11 +43,8 @@ FixtureCurrentPlan Plan(bool newer, bool suffixA) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     std::vector<std::pair<std::string, FixtureBytes>> seeds;
 
     CCurrentPlanWriter classic(Plan(false, false));
@@ -80,7 +78,7 @@ int main(int argc, char** argv) {
         for (uint8_t mode : {uint8_t{0x50}, uint8_t{0x57}, uint8_t{0x02}}) {
             FixtureBytes f{mode};
             f.insert(f.end(), bytes.begin(), bytes.end());
-            if (!WriteFixtureFile(dir + "/seed_" + name + "_" + std::to_string(mode), f)) return 1;
+            if (!seedsupport::WriteSeed(dir, name + "_" + std::to_string(mode), f)) return 1;
         }
     }
     return 0;

@@ -17,6 +17,7 @@
 
 #include "core/qv3rtdata.h"
 #include "core/recordframe.h"
+#include "fuzz/fuzzsupport.h"
 
 // Where the classic blocks end and the newer plans' configuration text lies.
 inline constexpr size_t kBlocksEnd = 784;
@@ -49,6 +50,15 @@ inline void SealRecords(std::vector<uint8_t>& f) {
     // The configuration text of a newer plan has a framing of its own.
     const size_t text = CQv3rtData::GetRecordLength(f.data() + kBlocksEnd, end - kBlocksEnd);
     SealFrames(f, kBlocksEnd + (text <= end - kBlocksEnd ? text : 0), end);
+}
+
+// The data file of one input, its record checksums made valid when `seal`
+// is set, written to path; false when it could not be written.
+inline bool WriteDataFile(const std::string& path, const uint8_t* data, size_t size, bool seal,
+                          std::vector<uint8_t>& file) {
+    file.assign(data, data + size);
+    if (seal) SealRecords(file);
+    return fuzzsupport::WriteFile(path, file.data(), file.size());
 }
 
 // A file of the given name and extension (which tells the documents what

@@ -10,18 +10,11 @@
 
 #include "documents/ondrelguidoc.h"
 #include "documents/workspacefile.h"
-#include "platform/base/userprompt.h"
+#include "fuzz/fuzzsupport.h"
 #include "tests/documents/recordingapp.h"
 #include "tests/fixtures/documents/workspacefixture.h"
 
 namespace {
-
-class CSilentPrompt : public UserPrompt {
-  public:
-    PromptAnswer Ask(const std::string&, PromptButtons buttons, PromptIcon) override {
-        return DefaultAnswer(buttons);
-    }
-};
 
 // One application and workspace for the whole run: the workspace document
 // is large, and a load only sets its settings and creates documents.
@@ -59,10 +52,9 @@ bool ReadAndStore(SFuzzApp& f, const uint8_t* data, size_t size, std::vector<uin
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CSilentPrompt prompt;
     static CStandInWorkspaceKinds kinds;
     static SFuzzApp app;
-    SetUserPrompt(&prompt);
+    fuzzsupport::Prompt();
     std::vector<uint8_t> stored;
     if (!ReadAndStore(app, data, size, stored)) return 0;
     std::vector<uint8_t> again;

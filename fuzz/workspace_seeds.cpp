@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "documents/ondrelguidoc.h"
+#include "fuzz/seedsupport.h"
 #include "tests/documents/recordingapp.h"
 #include "tests/fixtures/documents/workspacefixture.h"
 #include "tests/fixtures/recordwriter.h"
@@ -33,11 +34,8 @@ bool RoundTrip(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    std::string dir;
+    if (!seedsupport::CorpusFolder(argc, argv, dir)) return 2;
     CStandInWorkspaceKinds kinds;
     FixtureWorkspace longPaths = SampleFixtureWorkspace();
     longPaths.dataFilePath = "/" + std::string(300, 'd') + ".klp";
@@ -53,7 +51,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "seed %s does not read\n", name);
             return 1;
         }
-        if (!WriteFixtureFile(dir + "/seed_" + name, saved)) return 1;
+        if (!seedsupport::WriteSeed(dir, name, saved)) return 1;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "resources/commands.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace {
@@ -13,13 +14,14 @@ constexpr SCommandInfo kCommands[] = {
     {ID_FILE_SAVE_WORKSPACE_AS, "Save the workspace under a new name\nSave Workspace As", nullptr},
     {ID_REFRESH_WINDOW, "Reload the graphs of the window\nRefresh Window", nullptr},
     {ID_HELP_CONTENTS, "Show the help contents\nHelp", nullptr},
-    {ID_PROCESSING_SETTINGS, "Change the processing settings\nSettings", "settings"},
+    {ID_PROCESSING_SETTINGS, "Edit the processing settings\nProcessing Settings", "settings"},
     {ID_DATA_VALIDATION, "Set the warning levels of the data validation\nData Validation", nullptr},
     {ID_STARTUP_DIALOG, "Show the start-up dialog\nStartup Dialog", nullptr},
     {ID_TECHNICAL_SUPPORT, "Send request for support\nTechnical Support", nullptr},
     {ID_VIEWMODE_HISTORY, "Show the processed data windows\nHistory mode", nullptr},
     {ID_VIEWMODE_PROCESSING, "Show all data windows\nProcessing mode", nullptr},
     {ID_VIEWMODE_IMPORT, "Show the raw data windows\nImport mode", nullptr},
+    {ID_VIEW_SETTINGS, "Edit the view settings\nView Settings", nullptr},
     {ID_PLAY_FIRST, "Go to the first profile or burst\nFirst", "first"},
     {ID_PLAY_PREVIOUS, "Go to the previous profile or burst\nPrevious", "previous"},
     {ID_PLAY_PLAY, "Play the profiles or bursts\nPlay", "play"},
@@ -42,6 +44,94 @@ constexpr SCommandInfo kCommands[] = {
     {ID_WINDOW_NEW, "Open another window for the active document\nNew Window", nullptr},
     {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout", "about"},
     {ID_APP_EXIT, "Quit the application; prompts to save the workspace\nExit", nullptr},
+};
+
+// The view commands of the data windows' toolbars: the button text (the
+// prompt), and where the tool tip says more, the tip after '\n'.
+constexpr SCommandInfo kViewCommands[] = {
+    {32968, "Speed", nullptr},
+    {32969, "Direction", nullptr},
+    {32970, "Velocity East", nullptr},
+    {32971, "Velocity North", nullptr},
+    {32972, "Velocity Up", nullptr},
+    {32973, "Velocity Y", nullptr},
+    {32974, "Velocity X", nullptr},
+    {32975, "Velocity Z", nullptr},
+    {32976, "Velocity beam 1", nullptr},
+    {32977, "Velocity beam 2", nullptr},
+    {32978, "Velocity beam 3", nullptr},
+    {32979, "Velocity beam 4", nullptr},
+    {32980, "SNR beam 1", nullptr},
+    {32981, "SNR beam 2", nullptr},
+    {32982, "SNR beam 3", nullptr},
+    {32983, "SNR beam 4", nullptr},
+    {32984, "Average SNR", nullptr},
+    {32985, "Correlation beam 1", nullptr},
+    {32986, "Correlation beam 2", nullptr},
+    {32987, "Correlation beam 3", nullptr},
+    {32988, "Correlation beam 4", nullptr},
+    {32989, "Average correlation", nullptr},
+    {32990, "Status", nullptr},
+    {32991, "System", nullptr},
+    {32992, "Ensemble counter", nullptr},
+    {32993, "Speed/Direction", nullptr},
+    {32994, "ENU velocity", nullptr},
+    {32995, "XYZ velocity", nullptr},
+    {32996, "Beam velocity", nullptr},
+    {32997, "Amp all beams", nullptr},
+    {32998, "SNR all beams", nullptr},
+    {32999, "Sensors", nullptr},
+    {33000, "Attitude", nullptr},
+    {33001, "Analog inputs", nullptr},
+    {33002, "Speed", nullptr},
+    {33003, "Direction", nullptr},
+    {33004, "Velocity East", nullptr},
+    {33005, "Velocity North", nullptr},
+    {33006, "Velocity Up", nullptr},
+    {33007, "Velocity X", nullptr},
+    {33008, "Velocity Z", nullptr},
+    {33009, "Velocity Y", nullptr},
+    {33010, "Velocity beam 1", nullptr},
+    {33011, "Velocity beam 2", nullptr},
+    {33012, "Velocity beam 3", nullptr},
+    {33013, "Velocity beam 4", nullptr},
+    {33014, "SNR beam 1", nullptr},
+    {33015, "SNR beam 2", nullptr},
+    {33016, "SNR beam 3", nullptr},
+    {33017, "SNR beam 4", nullptr},
+    {33018, "Average SNR", nullptr},
+    {33019, "Correlation beam 1", nullptr},
+    {33020, "Correlation beam 2", nullptr},
+    {33021, "Correlation beam 3", nullptr},
+    {33022, "Correlation beam 4", nullptr},
+    {33023, "Average correlation", nullptr},
+    {33024, "Status", nullptr},
+    {33025, "Attitude", nullptr},
+    {33026, "Sensors", nullptr},
+    {33027, "Pressure", nullptr},
+    {33028, "Position", nullptr},
+    {33029, "Beam noise", nullptr},
+    {33030, "Beam velocity", nullptr},
+    {33031, "SNR all beams", nullptr},
+    {33032, "Amplitude all beams", nullptr},
+    {33033, "Correlation all beams", nullptr},
+    {33034, "Position", nullptr},
+    {33035, "Wave count", nullptr},
+    {33036, "Wave status", nullptr},
+    {33037, "Wave height", nullptr},
+    {33038, "Wave period - spectra based", nullptr},
+    {33039, "Wave period - timeseries based", nullptr},
+    {33040, "Wave direction", nullptr},
+    {33041, "Wave pressure", nullptr},
+    {33042, "Energy Spectrogram", nullptr},
+    {33043, "Frequency Diagram", nullptr},
+    {33044, "Direction Spectrogram", nullptr},
+    {33045, "Directional Spread", nullptr},
+    {33046, "Energy density", nullptr},
+    {33047, "Direction", nullptr},
+    {33048, "ASTdirection spectrum\nAST direction spectrum", nullptr},
+    {33049, "Velocity diirection spectrum\nVelocity direction spectrum", nullptr},
+    {33050, "Pressure direction spectrum", nullptr},
 };
 
 // Menu 128: the menu bar while no data window is active.
@@ -120,6 +210,7 @@ constexpr SMenuRow kDocumentMenu[] = {
         {EMenuRow::Item, ID_VIEW_STATUS_BAR, "&Status Bar"},
         {EMenuRow::Item, ID_PANE_PROPERTIES, "&Properties"},
         {EMenuRow::Item, ID_REFRESH_WINDOW, "&Refresh Window\tF5"},
+        {EMenuRow::Item, ID_VIEW_SETTINGS, "&View Settings..."},
         {EMenuRow::Separator, 0, nullptr},
         {EMenuRow::Item, ID_VIEWMODE_IMPORT, "Switch to Import mode"},
         {EMenuRow::Item, ID_VIEWMODE_PROCESSING, "Switch to Processing mode"},
@@ -205,14 +296,42 @@ constexpr unsigned kDataToolbar[] = {
     ID_CLEAR_PROFILE_GRAPHS, ID_CLEAR_TIMESERIES_GRAPHS, 0,
     ID_SHOW_RAW_PINGS,
 };
+// The toolbars of a data window: each shows its range of view commands.
+struct SToolbarRange {
+    unsigned toolbarId;
+    unsigned first;
+    unsigned last;
+};
+constexpr SToolbarRange kViewToolbars[] = {
+    {IDR_CURRENT_TOOLBAR, ID_CURRENT_PLOT_FIRST, ID_CURRENT_PLOT_LAST},
+    {IDR_PROFILE_TOOLBAR, ID_PROFILE_QUANTITY_FIRST, ID_PROFILE_QUANTITY_LAST},
+    {IDR_WAVE_HEADER_TOOLBAR, ID_WAVE_HEADER_PLOT_FIRST, ID_WAVE_HEADER_PLOT_LAST},
+    {IDR_WAVE_BURST_TOOLBAR, ID_WAVE_BURST_PLOT_FIRST, ID_WAVE_BURST_PLOT_LAST},
+    {IDR_WAVE_PARAMETERS_TOOLBAR, ID_WAVE_PARAMETER_PLOT_FIRST, ID_WAVE_PARAMETER_PLOT_LAST},
+    {IDR_WAVE_SPECTRUM_TOOLBAR, ID_WAVE_QUANTITY_FIRST, ID_WAVE_QUANTITY_LAST},
+    {IDR_BURST_SPECTRUM_TOOLBAR, ID_SPECTRUM_PLOT_FIRST, ID_SPECTRUM_PLOT_LAST},
+    {IDR_DIR_SPECTRUM_TOOLBAR, ID_DIR_SPECTRUM_FIRST, ID_DIR_SPECTRUM_LAST},
+};
 // clang-format on
+
+// The buttons of the view toolbars, one range after the other.
+constexpr auto kViewToolbarButtons = [] {
+    std::array<unsigned, ID_DIR_SPECTRUM_LAST - ID_CURRENT_PLOT_FIRST + 1> ids{};
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = unsigned(ID_CURRENT_PLOT_FIRST + i);
+    return ids;
+}();
+
+const SCommandInfo* FindIn(std::span<const SCommandInfo> table, unsigned id) {
+    const auto it = std::lower_bound(table.begin(), table.end(), id,
+                                      [](const SCommandInfo& c, unsigned v) { return c.id < v; });
+    return it != table.end() && it->id == id ? &*it : nullptr;
+}
 
 }  // namespace
 
 const SCommandInfo* FindCommandInfo(unsigned id) {
-    const auto* it = std::lower_bound(std::begin(kCommands), std::end(kCommands), id,
-                                      [](const SCommandInfo& c, unsigned v) { return c.id < v; });
-    return it != std::end(kCommands) && it->id == id ? it : nullptr;
+    if (const SCommandInfo* info = FindIn(kCommands, id)) return info;
+    return FindIn(kViewCommands, id);
 }
 
 std::span<const SMenuRow> GetMenuRows(unsigned menuId) {
@@ -235,6 +354,10 @@ std::span<const unsigned> GetToolbarButtons(unsigned toolbarId) {
         case IDR_DATA_TOOLBAR:
             return kDataToolbar;
         default:
+            for (const SToolbarRange& r : kViewToolbars)
+                if (r.toolbarId == toolbarId)
+                    return std::span<const unsigned>(kViewToolbarButtons)
+                        .subspan(r.first - ID_CURRENT_PLOT_FIRST, r.last - r.first + 1);
             return {};
     }
 }

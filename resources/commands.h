@@ -30,6 +30,7 @@ enum CommandId : unsigned {
     ID_VIEWMODE_HISTORY = 32905,
     ID_VIEWMODE_PROCESSING = 32906,
     ID_VIEWMODE_IMPORT = 32907,
+    ID_VIEW_SETTINGS = 32908,
     ID_PLAY_STOP = 32914,
     ID_PLAY_FIRST = 32915,
     ID_PLAY_PREVIOUS = 32916,
@@ -55,6 +56,27 @@ enum CommandId : unsigned {
     ID_PANE_FIRST = 32954,
     ID_PANE_PROPERTIES = 32960,
     ID_PANE_HELP = 32961,
+    ID_ZOOM_OUT = 32950,
+    // The view commands of the data windows' toolbars, by toolbar: the
+    // current plots, the contour quantities, the wave header plots, the
+    // burst plots, the wave parameter plots, the wave contour quantities,
+    // the spectrum plots and the directional spectra.
+    ID_CURRENT_PLOT_FIRST = 32968,
+    ID_CURRENT_PLOT_LAST = 33001,
+    ID_PROFILE_QUANTITY_FIRST = 33002,
+    ID_PROFILE_QUANTITY_LAST = 33023,
+    ID_WAVE_HEADER_PLOT_FIRST = 33024,
+    ID_WAVE_HEADER_PLOT_LAST = 33029,
+    ID_WAVE_BURST_PLOT_FIRST = 33030,
+    ID_WAVE_BURST_PLOT_LAST = 33034,
+    ID_WAVE_PARAMETER_PLOT_FIRST = 33035,
+    ID_WAVE_PARAMETER_PLOT_LAST = 33041,
+    ID_WAVE_QUANTITY_FIRST = 33042,
+    ID_WAVE_QUANTITY_LAST = 33045,
+    ID_SPECTRUM_PLOT_FIRST = 33046,
+    ID_SPECTRUM_PLOT_LAST = 33047,
+    ID_DIR_SPECTRUM_FIRST = 33048,
+    ID_DIR_SPECTRUM_LAST = 33050,
     ID_THEME_OFFICE2000 = 33082,
     ID_THEME_OFFICE2003 = 33083,
     ID_THEME_NATIVE_XP = 33084,
@@ -95,6 +117,15 @@ inline constexpr unsigned IDR_MAINFRAME = 128;     // menu without a data window
 inline constexpr unsigned IDR_DOCUMENT = 129;      // menu while a data window is active
 inline constexpr unsigned IDR_DATA_TOOLBAR = 184;  // "Data" toolbar
 inline constexpr unsigned IDR_TAB_POPUP = 187;     // "RClickMDITab", the popup of a window tab
+// The toolbars of a data window.
+inline constexpr unsigned IDR_CURRENT_TOOLBAR = 208;          // "Current"
+inline constexpr unsigned IDR_PROFILE_TOOLBAR = 210;          // "Profile"
+inline constexpr unsigned IDR_WAVE_HEADER_TOOLBAR = 211;      // "Wave header"
+inline constexpr unsigned IDR_WAVE_BURST_TOOLBAR = 212;       // "Wave burst"
+inline constexpr unsigned IDR_WAVE_PARAMETERS_TOOLBAR = 213;  // "Wave parameters"
+inline constexpr unsigned IDR_WAVE_SPECTRUM_TOOLBAR = 214;    // "Wave spectrum" (contour)
+inline constexpr unsigned IDR_BURST_SPECTRUM_TOOLBAR = 221;   // "Wave spectrum" (spectra)
+inline constexpr unsigned IDR_DIR_SPECTRUM_TOOLBAR = 228;     // "Dir spectrum"
 
 // One command: the status-bar prompt and the tooltip (the prompt's second
 // line, after '\n'), and the name of its picture in the icon table (null

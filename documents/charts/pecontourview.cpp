@@ -51,6 +51,11 @@ const CViewRecordRegistration kContourViewRecord(
     MakeViewRecordKind<CPEContourView>(&CPEContourView::ParseRecord,
                                        [](CPEContourView& view, const SContourViewRecord& r) {
                                            return view.ApplyRecord(r);
+                                       },
+                                       [](CArchive& ar) {
+                                           const std::vector<uint8_t>& blank = BlankGraphRecord();
+                                           ar.WriteBytes(blank.data(), blank.size());
+                                           ar.WriteI32(0);
                                        }));
 
 }  // namespace

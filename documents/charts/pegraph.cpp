@@ -898,6 +898,7 @@ void CPEGraph::Serialize(CArchive& ar) {
         throw CArchiveError(CArchiveError::EndOfFile, "chart state beyond the end of the file");
     std::vector<uint8_t> state(size);
     ar.ReadBytes(state.data(), size);
+    m_readStateSize = size;
     for (CPEAxis& a : m_axes) a.m_plotType = PlotTypeOfSubsets(a);
     AttachChart(m_chart);
     if (!m_chart) return;

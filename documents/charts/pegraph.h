@@ -254,6 +254,9 @@ class CPEGraph {
     std::vector<int> m_dataKeys;  // scratch for the subclasses' loads
     std::vector<int> m_cells;
     int32_t m_quantity = 0;
+    // The size of the chart state block of the last record read (0: the
+    // record came from a graph without a chart window).
+    uint32_t m_readStateSize = 0;
     CAnnotations m_horzAnnotations;
     CAnnotations m_vertAnnotations;
 

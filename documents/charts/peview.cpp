@@ -83,6 +83,11 @@ CPEGraph* CPEView::GetFirstGraph() const {
     return m_graphs.empty() ? nullptr : m_graphs.front().get();
 }
 
+CPEGraph* CPEView::GetGraph(int index) const {
+    if (index < 0 || index >= GetGraphCount()) return nullptr;
+    return m_graphs[static_cast<size_t>(index)].get();
+}
+
 CPEGraph* CPEView::FindGraph(const CChartModel* chart) const {
     if (!chart) return nullptr;
     for (const auto& g : m_graphs)
@@ -254,7 +259,7 @@ QDialog* CPEView::OpenScalingDialog(CPEGraph* graph, int axisIndex, ChartPoint p
         return m_scalingDialog;
     }
     if (!graph) return nullptr;
-    auto* dlg = new CCustomizeAxisDlg(this);
+    CScalingDlgBase* dlg = NewScalingDialog();
     dlg->SetPoint(point);
     dlg->SetView(this);
     dlg->SetGraph(graph, graph->GetAxis(axisIndex) ? axisIndex : -1);
@@ -267,6 +272,8 @@ QDialog* CPEView::OpenScalingDialog(CPEGraph* graph, int axisIndex, ChartPoint p
     }
     return dlg;
 }
+
+CScalingDlgBase* CPEView::NewScalingDialog() { return new CCustomizeAxisDlg(this); }
 
 void CPEView::OnScalingDialogClosed() { m_scalingDialog = nullptr; }
 

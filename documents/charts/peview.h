@@ -88,6 +88,8 @@ class CPEView : public QWidget, public CView, public CChartParent, public CScali
     // cannot be made.
     CPEGraph* AddGraph(int row, int column, int objectType, GraphClass graphClass);
     CPEGraph* GetFirstGraph() const;
+    // The graph at a place of the list, or null.
+    CPEGraph* GetGraph(int index) const;
     // The graph whose chart window this is, or null.
     CPEGraph* FindGraph(const CChartModel* chart) const;
     int GetGraphCount() const { return static_cast<int>(m_graphs.size()); }
@@ -162,6 +164,11 @@ class CPEView : public QWidget, public CView, public CChartParent, public CScali
     // Posts a message to the frame (kMsgVisibleRange, kMsgGoToIndex,
     // kMsgCellMarkers, kMsgTimeMarkers); range is read at delivery.
     void PostToFrame(int message, int wParam, const SVisibleRange* range = nullptr);
+
+    // The scaling dialog that OpenScalingDialog makes: the one of a
+    // time-series chart here; views whose x axis is not time make the
+    // two-dimensional one.
+    virtual CScalingDlgBase* NewScalingDialog();
 
     // A flag that only the subclasses use.
     bool m_bFlag2 = false;

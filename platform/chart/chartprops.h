@@ -42,10 +42,14 @@ constexpr int kPlotLine = 0;
 constexpr int kPlotBar = 1;    // a bar from zero to each value
 constexpr int kPlotPoint = 2;  // markers only
 constexpr int kPlotPointsPlusLine = 3;
+// The z data of the first axis as filled contour bands, one colour a band
+// (kSubsetColors, as many bands as subsets) of kContourStep each; its
+// subsets draw no lines.
+constexpr int kPlotContourColors = 24;
 
 // Cursor modes: the chart's own cursor sits on (cursor subset, cursor point).
 constexpr int kCursorModeNone = 0;
-constexpr int kCursorModePoint = 1;      // a cross on the point
+constexpr int kCursorModePoint = 1;      // a square around the point
 constexpr int kCursorModeMovePoint = 2;  // the same while the cursor is being moved
 constexpr int kCursorModeVertLine = 4;   // a vertical line through the point
 
@@ -105,6 +109,10 @@ constexpr int kSubsetLineTypes = 3271;   // per subset: 0 solid, 1 dashed, 2 dot
 constexpr int kSubsetPointSizes = 3270;  // per subset: marker size, 3 the usual one
 constexpr int kSubsetsInLegend = 3080;   // chart indices of the subsets the legend lists
 constexpr int kSubsetsInReadout = 2624;  // subsets that data as text writes; -1 alone: none
+constexpr int kZData = 2900;             // (subset, point): the values of a contour over (x, y)
+constexpr int kContourStep = 3685;       // the z span of a contour band; 0: the range in even bands
+// Lines shown under the subtitle: "|text|" centred, "|text" left, "text|" right.
+constexpr int kMultiSubTitles = 2630;
 constexpr int kNullDataValue = 3268;
 constexpr int kNullDataValueX = 3656;
 constexpr int kNullDataValueZ = 4050;
@@ -281,6 +289,30 @@ constexpr int kSetting3152 = 3152;
 constexpr int kSetting3233 = 3233;
 constexpr int kSetting3234 = 3234;
 constexpr int kSetting3286 = 3286;
+// Kept settings of the data graphs.
+constexpr int kSetting2636 = 2636;
+constexpr int kSetting2983 = 2983;
+constexpr int kSetting2985 = 2985;
+constexpr int kSetting3022 = 3022;
+constexpr int kSetting3063 = 3063;
+constexpr int kSetting3110 = 3110;
+constexpr int kSetting3111 = 3111;
+constexpr int kSetting3129 = 3129;
+constexpr int kSetting3206 = 3206;
+constexpr int kSetting3254 = 3254;
+constexpr int kSetting3272 = 3272;
+constexpr int kSetting3274 = 3274;
+constexpr int kSetting3279 = 3279;
+constexpr int kSetting3280 = 3280;
+constexpr int kSetting3281 = 3281;
+constexpr int kSetting3287 = 3287;
+constexpr int kSetting3288 = 3288;
+constexpr int kSetting3630 = 3630;
+constexpr int kSetting3648 = 3648;
+constexpr int kSetting3652 = 3652;
+constexpr int kSetting3680 = 3680;
+constexpr int kSetting3681 = 3681;
+constexpr int kSetting3690 = 3690;
 // The chart's other popup-menu options, kept as set.
 constexpr int kMenuOption2641 = 2641;
 constexpr int kMenuOption2642 = 2642;

@@ -1,11 +1,13 @@
 // The demonstration data set that ./run.sh writes and opens.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "app/childframe.h"
 #include "core/fileinfo.h"
 #include "documents/ondrelguidoc.h"
 #include "tests/app/apptest.h"
@@ -47,6 +49,11 @@ TEST(Demo, WrittenAndOpened) {
     ASSERT_TRUE(info.ReadHeader(head.data(), head.size()));
     EXPECT_TRUE(info.m_conf.IsWaveMeasurementEnabled());
 
+    // Processed: the processed file belongs to the plan.
+    EXPECT_EQ(set.processedPath,
+              std::filesystem::path(set.dataPath).replace_extension(".klb").string());
+    EXPECT_TRUE(COndrelGUIDoc::FilesBelongTogether(set.dataPath, set.processedPath));
+
     apptest::SuppressStartupDialog();
     apptest::CStartedApp s({QString::fromStdString(set.workspacePath)});
     ASSERT_TRUE(s.started);
@@ -55,7 +62,17 @@ TEST(Demo, WrittenAndOpened) {
     EXPECT_EQ(s.app.m_pWorkspaceDoc->GetPathName(), set.workspacePath);
     EXPECT_EQ(s.app.m_pWorkspaceDoc->GetDataFilePath(), set.dataPath);
     EXPECT_TRUE(s.app.m_pWorkspaceDoc->m_bRawFileFound);
+    EXPECT_TRUE(s.app.m_pWorkspaceDoc->m_bProcessedFileFound);
+    // Every kind of data has its window: raw and processed, currents and
+    // waves, the last read in front.
+    for (CMyMultiDocTemplate* t : {s.app.m_pContTSTemplate, s.app.m_pBurstTSTemplate,
+                                   s.app.m_pContTSProcTemplate, s.app.m_pBurstTSProcTemplate})
+        EXPECT_EQ(t->GetDocumentCount(), 1u);
+    ASSERT_NE(s.Frame().GetActiveChildFrame(), nullptr);
+    EXPECT_EQ(s.Frame().GetActiveChildFrame()->GetActiveDocument(),
+              s.app.m_pBurstTSProcTemplate->GetFirstDocument());
     EXPECT_EQ(s.Frame().GetWindowText(), "Marevisk - [Demo.qpw] - v1.01.28");
     s.Frame().resize(1100, 700);
+    QTest::qWait(50);  // the chart lays itself out and paints its cells
     guitest::SaveScreenshot(&s.Frame(), "main");
 }

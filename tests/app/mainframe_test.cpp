@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -247,7 +248,10 @@ TEST_F(MainFrame, DataWindowsInTheDocumentArea) {
     auto* frame = dynamic_cast<CChildFrame*>(area->subWindowList()[0]);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Untitled1"));
-    EXPECT_NE(dynamic_cast<CWidgetView*>(frame->widget()), nullptr);
+    // The view in the centre of the frame's own window, among its toolbars
+    // and panes.
+    EXPECT_EQ(frame->widget(), frame->GetInnerWindow());
+    EXPECT_NE(dynamic_cast<CWidgetView*>(frame->GetInnerWindow()->centralWidget()), nullptr);
     EXPECT_EQ(Frame().GetActiveChildFrame(), frame);
     EXPECT_EQ(Frame().GetMenuId(), IDR_DOCUMENT);
     EXPECT_EQ(MenuTitles(Frame().menuBar()),

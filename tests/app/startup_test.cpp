@@ -157,18 +157,22 @@ TEST(Startup, OptionsOnTheCommandLineNameNoWorkspace) {
 // with OK, the next start shows nothing.
 TEST(Startup, TheStartupDialogFollowsItsSetting) {
     bool shown = false;
+    QString next;
     apptest::OnNextModal([&](QDialog* dialog) {
         auto* dlg = dynamic_cast<CFennickStartupDlg*>(dialog);
         ASSERT_NE(dlg, nullptr);
         shown = true;
         EXPECT_TRUE(dlg->m_pDataFileRadio->isChecked());
         dlg->m_pShowCheck->setChecked(false);
+        // "Open a data file" asks for the file next; cancelled here.
+        apptest::OnNextModal([&](QDialog* d) { next = d->windowTitle(); });
         dlg->accept();
     });
     {
         CStartedApp s;
         ASSERT_TRUE(s.started);
         EXPECT_TRUE(shown);
+        EXPECT_EQ(next, QStringLiteral("Select data file to open"));
         EXPECT_EQ(CProfile().value(kProfileStartUp).toInt(), 1);
     }
     CStartedApp again;

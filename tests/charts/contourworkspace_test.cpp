@@ -17,25 +17,9 @@
 
 namespace {
 
-// The panes of a current document's frame, which store nothing here.
-class CPaneView : public CView {
-  public:
-    explicit CPaneView(const char* cls) : m_class(cls) {}
-    const char* GetRuntimeClassName() const override { return m_class; }
-
-  private:
-    const char* m_class;
-};
-
-class CCurrentFrame : public CMDIChildWnd {
-  public:
-    bool OnCreateClient(CCreateContext& context) override {
-        if (!CMDIChildWnd::OnCreateClient(context)) return false;
-        AddView(std::make_unique<CPaneView>("CContTSView"), context.m_pCurrentDoc);
-        AddView(std::make_unique<CPaneView>("CProfileView"), context.m_pCurrentDoc);
-        return true;
-    }
-};
+// A current document's frame with its contour view alone: its panes were
+// never shown, so the frame stores their records as views without graphs.
+class CCurrentFrame : public CMDIChildWnd {};
 
 // The application with the workspace and the two current templates, whose
 // main view is the contour view.

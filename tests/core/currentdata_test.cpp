@@ -91,6 +91,42 @@ TEST(CurrentDataTest, ZCellKeepsItsValuesWhereCellOneIsMasked) {
     for (const Case& c : cases) EXPECT_EQ(c.format(), c.expected) << c.name;
 }
 
+// The quality control masks single components (-9) of cells it leaves
+// unflagged: a masked east or north component gives the missing speed and
+// direction in every formatter; a masked vertical one leaves them.
+TEST(CurrentDataTest, MaskedComponentGivesMissingSpeedAndDirection) {
+    CPinnedDateTime pinned;
+    CScopedDateTimeText scope(&pinned);
+    CCurrentData d;
+    d.Setup(MakeSetup(3, 4));
+    FixtureProfile raw(3, 4);
+    raw.clock = FixtureClock{2009, 6, 1, 12, 34, 56};
+    ASSERT_TRUE(Feed(d, FixtureAveragedProfileRecord(raw)));
+    FixtureProcessedProfile p = Processed(4, {3, 3, 3, 3}, 100);
+    p.Vel(0, 1) = -32768;  // east
+    p.Vel(1, 2) = -32768;  // north
+    p.Vel(2, 3) = -32768;  // vertical
+    ASSERT_TRUE(Feed(d, FixtureProcessedRecord(p)));
+    for (int c = 0; c < 4; ++c) EXPECT_FALSE(d.IsCellFlagged(3, c));
+
+    EXPECT_EQ(d.FormatSpeedDirectionLine(";", -1, -1),
+              "  0.141;  45.00; -9.000;  -9.00; -9.000;  -9.00;  0.141;  45.00;\n");
+    EXPECT_EQ(d.FormatProfileTable(-1, -1),
+              "  1   1.50   0.100   0.100   0.100   0.0   0.0   0.0   0.141   45.00\n"
+              "  2   2.50  -9.000   0.100   0.100   0.0   0.0   0.0  -9.000   -9.00\n"
+              "  3   3.50   0.100  -9.000   0.100   0.0   0.0   0.0  -9.000   -9.00\n"
+              "  4   4.50   0.100   0.100  -9.000   0.0   0.0   0.0   0.141   45.00\n");
+    const std::vector<std::string> expected = {
+        "$PVSKC,01.06.2009 12:34:56,1,0.10,0.10,0.10,0.14,45.0,C,0,0,0,,,",
+        "$PVSKC,01.06.2009 12:34:56,2,-9.00,0.10,0.10,-9.00,-9.0,C,0,0,0,,,",
+        "$PVSKC,01.06.2009 12:34:56,3,0.10,-9.00,0.10,-9.00,-9.0,C,0,0,0,,,",
+        "$PVSKC,01.06.2009 12:34:56,4,0.10,0.10,-9.00,0.14,45.0,C,0,0,0,,,",
+    };
+    std::string sentences;
+    for (const std::string& e : expected) sentences += AppendNmeaChecksum(e);
+    EXPECT_EQ(d.FormatNmeaSentences(), sentences);
+}
+
 TEST(CurrentDataTest, LinePrefixAndFineVelocityScale) {
     CCurrentData d;
     CurrentDataSetup s = MakeSetup(3, 1);

@@ -149,6 +149,46 @@ TEST_F(BurstDoc, LoadFailures) {
     EXPECT_EQ(prompt.Texts().size(), 1u);
 }
 
+// A plan of one burst has a record span under a second; it still opens, as
+// one burst slot, whether the span is left to the file or is the burst's
+// instant. A span that misses the burst is refused.
+TEST_F(BurstDoc, APlanOfOneBurstShowsIt) {
+    SClassicBurstPlan p;
+    p.bursts = 1;
+    const SWrittenPlan w = WriteClassicWavePlan(dir.File("one.klp"), p);
+    const CSystemTime at = TimeOf(w.clocks[0]);
+    struct Case {
+        const char* name;
+        CSystemTime from, to;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"whole file", CSystemTime(), CSystemTime(), true},
+        {"the burst's instant", at, at, true},
+        {"an hour before it", TimeOf(FixtureClockAfter(w.clocks[0], -3600)),
+         TimeOf(FixtureClockAfter(w.clocks[0], -3600)), false},
+    };
+    for (const Case& c : cases) {
+        prompt.Clear();
+        CSystemTime from = c.from, to = c.to;
+        ASSERT_EQ(doc.OpenDataFile(w.path, at, at, from, to), c.opens) << c.name;
+        EXPECT_EQ(prompt.Texts().size(), c.opens ? 0u : 1u) << c.name;
+        if (!c.opens) continue;
+        EXPECT_EQ(from, at) << c.name;
+        EXPECT_EQ(to, at) << c.name;
+        EXPECT_EQ(workspace->m_rawFileInfo.m_stream2.m_selectedCount, 1) << c.name;
+        std::vector<double> times;
+        std::vector<float> values;
+        ASSERT_EQ(Index(&times, &values), 1) << c.name;
+        EXPECT_DOUBLE_EQ(times[0], DateOf(w.clocks[0]));
+        EXPECT_FLOAT_EQ(values[0], 10.0f);
+        EXPECT_EQ(doc.GetBurstIndex()[0], static_cast<int64_t>(w.headerOffsets[0]));
+        ASSERT_TRUE(doc.LoadCurrentBurst()) << c.name;
+        EXPECT_EQ(doc.GetWaveData().GetReceived(), 8);
+        EXPECT_FLOAT_EQ(doc.GetValue(7, kWaveVelocityBeam1), 0.007f);
+    }
+}
+
 TEST_F(BurstDoc, TheWantedSpanBecomesTheSelection) {
     SClassicBurstPlan p;
     const SWrittenPlan w = WriteClassicWavePlan(dir.File("a.klp"), p);

@@ -40,10 +40,16 @@ class ProcDoc : public WaveDocTest {
     const float* values = nullptr;
 };
 
-TEST_F(ProcDoc, AFileOfOneBurstHasNoSpan) {
-    ASSERT_TRUE(WriteProcessedFile(dir.File("one.klb"), {ProcessedBurst(Hour(0), 0)}));
-    EXPECT_FALSE(Open(doc, dir.File("one.klb")));
-    EXPECT_EQ(prompt.Texts().size(), 1u);
+// Its record span is under a second, yet the file is whole: one slot that
+// shows its burst.
+TEST_F(ProcDoc, AFileOfOneBurstShowsIt) {
+    Load({0}, "one.klb");
+    EXPECT_TRUE(prompt.Texts().empty());
+    ASSERT_EQ(count, 1);
+    EXPECT_FLOAT_EQ(values[0], 1.0f);
+    EXPECT_DOUBLE_EQ(times[0], DateOf(Hour(0)));
+    ASSERT_TRUE(doc.LoadShownProcessedBurst());
+    EXPECT_FLOAT_EQ(doc.GetValue(0, kWaveTp), 8.0f);
 }
 
 TEST_F(ProcDoc, ProcessedFileWithACapitalExtensionIsRecognised) {

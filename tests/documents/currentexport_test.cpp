@@ -67,21 +67,26 @@ TEST_F(CurrentExport, GoldenLineOfEachFile) {
     const std::vector<std::string> dat = CrLfLines(ReadText(Out("_p.dat")));
     ASSERT_EQ(dat.size(), 5u);
     EXPECT_EQ(dat[1], "  1   1.36   0.100   0.110   0.120  40.0  41.0  42.0   0.149   42.27");
+    // Cell 2 is not flagged but its north component is masked: its
+    // velocities print as stored, its speed and direction are missing.
+    EXPECT_EQ(dat[2], "  2   2.27   0.101  -9.000   0.121  41.0  42.0  43.0  -9.000   -9.00");
     EXPECT_EQ(dat[3], "  3   3.18  -9.000  -9.000  -9.000  -9.0  -9.0  -9.0  -9.000   -9.00");
     const std::vector<std::string> csv = CrLfLines(ReadText(Out("_p.csv")));
     ASSERT_EQ(csv.size(), 2u);
     EXPECT_EQ(csv[1],
               "2024-05-02 12:00:00; 12.1;123.4; -1.5;  2.0; 12.345; 15.25;  0.0;  0.0;"
-              "  0.149;  42.27;  9.001; 179.36; -9.000;  -9.00;  0.153;  42.35;");
+              "  0.149;  42.27; -9.000;  -9.00; -9.000;  -9.00;  0.153;  42.35;");
     const std::vector<std::string> nmea = CrLfLines(ReadText(Out("_p.nmea")));
     ASSERT_EQ(nmea.size(), 6u);
     EXPECT_EQ(nmea[1].substr(0, nmea[1].size() - 3),
               "$PVSKS,2024-05-02 12:00:00,00000000,00000000,12.1,1501.2,123.4,-1.5,2.0,12.345,"
               "15.25,  0.0,  0.0");
     // Velocities unmasked, speed and direction of the first two; the
-    // flagged cell -9.
+    // flagged cell and the cell with a masked component -9.
     EXPECT_EQ(nmea[2].substr(0, nmea[2].size() - 3),
               "$PVSKC,2024-05-02 12:00:00,1,0.10,0.11,0.12,0.15,42.3,C,40,41,42,,,");
+    EXPECT_EQ(nmea[3].substr(0, nmea[3].size() - 3),
+              "$PVSKC,2024-05-02 12:00:00,2,0.10,-9.00,0.12,-9.00,-9.0,C,41,42,43,,,");
     EXPECT_EQ(nmea[4].substr(0, nmea[4].size() - 3),
               "$PVSKC,2024-05-02 12:00:00,3,0.10,0.11,0.12,-9.00,-9.0,C,42,43,44,,,");
     EXPECT_EQ(doc->m_nMeasurementCount, 1);

@@ -173,6 +173,20 @@ TEST(DocTemplate, DocumentListIsNewestFirstAndCloseAllEmptiesTheTemplate) {
     EXPECT_EQ(t->GetFirstDocument(), nullptr);
 }
 
+TEST(DocTemplate, LifetimeHandleExpiresWhenTheDocumentIsClosed) {
+    Fixture f;
+    CMyMultiDocTemplate* t = f.Add(EDocTemplate::ContTS);
+    CDocument* kept = t->OpenDocumentFile(nullptr);
+    CDocument* closed = t->OpenDocumentFile(nullptr);
+    const std::weak_ptr<const void> keptHandle = kept->GetLifetimeHandle();
+    const std::weak_ptr<const void> closedHandle = closed->GetLifetimeHandle();
+    closed->OnCloseDocument();
+    EXPECT_TRUE(closedHandle.expired());
+    EXPECT_FALSE(keptHandle.expired());
+    t->CloseAllDocuments(false);
+    EXPECT_TRUE(keptHandle.expired());
+}
+
 TEST(DocTemplate, ClosingTheLastFrameClosesTheDocumentOtherFramesOnlyGo) {
     Fixture f;
     CMyMultiDocTemplate* t = f.Add(EDocTemplate::BurstTS);

@@ -260,6 +260,59 @@ TEST_F(WaveDriverTest, CallSequenceOfABurst) {
     EXPECT_EQ(w->GetProcessedBursts(), 2);
 }
 
+// The store is cleared lazily between bursts: a burst of fewer cells after a
+// longer, wider one, with a missing sample, hands the library nothing of the
+// burst before it.
+TEST_F(WaveDriverTest, ABurstAfterALongerOneCarriesOnlyItsOwnValues) {
+    Prepare(kCoordBeam, 4, kWaveProcMlmAst, 6, 5, 700);
+    w->ProcessBurst(false);
+    FixtureWaveHeader h;
+    h.samples = 3;
+    h.cells = 2;
+    const FixtureBytes hr = WaveHeaderRecord(h);
+    ASSERT_TRUE(w->AddRecord(nullptr, hr.data(), hr.size(), true));
+    FixtureWaveSample s;
+    s.beams = 4;
+    s.cells = 2;
+    s.pressure = 3.0f;
+    for (int k = 0; k < 8; ++k) {
+        s.velocity.push_back(static_cast<int16_t>(10 + k));
+        s.amplitude.push_back(20);
+        s.correlation.push_back(30);
+    }
+    const FixtureBytes sr = WaveSampleRecord(s);
+    ASSERT_TRUE(w->AddRecord(nullptr, sr.data(), sr.size(), true));
+    ASSERT_TRUE(w->AddRecord(nullptr, sr.data(), sr.size(), false));  // missing
+    ASSERT_TRUE(w->AddRecord(nullptr, sr.data(), sr.size(), true));
+    ResetFake();
+    w->ProcessBurst(false);
+    const auto profiles = Fake().Of("QV3RTSetWaveSampleProfile");
+    ASSERT_EQ(profiles.size(), 3u);
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        const auto p = std::make_unique<WaveLibSampleProfile>(
+            FakeWaveLib::As<WaveLibSampleProfile>(*profiles[i]));
+        const bool present = i != 1;
+        EXPECT_EQ(Val(p->present), present ? 1 : 0) << i;
+        EXPECT_EQ(Val(p->pressureDbar), present ? 3.0f : 0.0f) << i;
+        EXPECT_EQ(Val(p->astDistanceM), 0.0f) << i;
+        for (int b = 0; b < 4; ++b)
+            for (int c = 0; c < 5; ++c) {
+                const bool own = present && c < 2;
+                // Through m/s in single precision, truncated on the way back.
+                const float ms = static_cast<float>(10 + 2 * b + c) * 0.001f;
+                const int16_t mmS = own ? static_cast<int16_t>(ms * 1000.0f) : 0;
+                EXPECT_EQ(Val(p->velocityMmS[b][c]), mmS) << i << b << c;
+                EXPECT_EQ(Val(p->amplitude[b][c]), own ? 20 : 0) << i << b << c;
+                EXPECT_EQ(Val(p->correlation[b][c]), own ? 30 : 0) << i << b << c;
+            }
+    }
+    // Read back as a whole, the store holds the same.
+    EXPECT_EQ(w->GetSample(1)->velocity[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(w->GetSample(2)->velocity[3][1], 0.017f);
+    EXPECT_EQ(w->GetSample(2)->velocity[0][4], 0.0f);
+    EXPECT_EQ(w->GetSample(4)->pressure, 0.0f);
+}
+
 TEST_F(WaveDriverTest, NoResultsWhenTheLibraryHasNone) {
     Prepare(kCoordBeam, 4, kWaveProcMlmAst, 2, 2);
     ResetFake();

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "app/ondrelguiapp.h"
 #include "app/profile.h"
 #include "platform/base/userprompt.h"
+#include "tests/fixtures/currentplanfile.h"
 #include "tests/fixtures/documents/workspacefixture.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/gui/guitest.h"
@@ -95,10 +97,18 @@ CHtmlPageView* ViewOf(CHtmlPageDoc* doc) {
 }
 
 // A workspace file in dir whose page block holds the pages, on a data set
-// that exists.
+// that exists: a plan file of three profiles, which the workspace reads.
 std::string WriteWorkspace(const CScratchDir& dir, const std::vector<FixtureDocument>& pages) {
     const std::string plan = dir.File("site_B0.klp");
-    std::ofstream(plan, std::ios::binary) << std::string(1024, 'k');
+    FixtureCurrentPlan newer;
+    newer.newer = true;
+    CCurrentPlanWriter writer(newer);
+    for (int i = 0; i < 3; ++i) {
+        FixtureProfile p(newer.beams, newer.cells);
+        p.clock = FixtureClockAfter(FixtureClock{}, 60 * i);
+        writer.Ping(p, 1);
+    }
+    EXPECT_TRUE(writer.WriteTo(plan));
     FixtureWorkspace w;
     w.dataFilePath = w.rawFilePath = plan;
     w.blocks[0] = pages;
@@ -151,8 +161,12 @@ TEST_F(HtmlPageView, WorkspacePageShownInItsFrame) {
     EXPECT_EQ(pages[0]->GetTitle(), "Tide tables");
     auto* frame = dynamic_cast<CChildFrame*>(view->GetParentFrame());
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->widget(), view);
+    // The page in the centre of the frame's own window.
+    EXPECT_EQ(frame->GetInnerWindow()->centralWidget(), view);
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tide tables"));
+    // The data set's window opened after the page: the page's is brought
+    // to the front.
+    frame->ActivateFrame();
 
     // Drawn: the page's own background fills the middle of the view.
     const QPoint middle(view->width() / 2, view->height() / 2);

@@ -9,6 +9,9 @@
 #include <system_error>
 
 #include "conversion/fileconverter.h"
+#include "documents/appservices.h"
+#include "documents/bursttsdoc.h"
+#include "documents/conttsdoc.h"
 #include "documents/ondrelguidoc.h"
 #include "tests/fixtures/rawrecording.h"
 #include "tests/fixtures/wavesynth.h"
@@ -110,11 +113,13 @@ RawConfigSpec DemoConfig() {
 
 // One averaged current profile in east, north and the two vertical
 // components, with the surface among the upper cells at high tide.
-RawPingFields AverageRecord(double t, uint32_t ensemble, std::mt19937& noise) {
+RawPingFields AverageRecord(double t, std::mt19937& noise) {
     std::normal_distribution<double> n(0.0, 1.0);
     RawPingFields f;
     SetTime(f, t);
-    f.ensemble = ensemble;
+    // An averaged record is a whole ensemble: its ping number is always 1,
+    // so that each one is a profile of its own.
+    f.ensemble = 1;
     f.beams = kBeams;
     f.cells = kAverageCells;
     f.cellSize = static_cast<uint16_t>(kAverageCellM * 1000);
@@ -215,6 +220,35 @@ void AddBurst(CRawRecordingWriter& w, double t, unsigned index) {
     }
 }
 
+// The application as the documents' loads and the processing run read it
+// while the data set is processed here: a data set being read into the
+// demonstration's workspace, over the plan's whole span. It asks nothing and
+// shows nothing.
+class CDemoApp : public CQuietAppServices {
+  public:
+    explicit CDemoApp(COndrelGUIDoc* workspace) : m_pPrevious(SetApp(this)) {
+        m_pWorkspaceDoc = workspace;
+    }
+    ~CDemoApp() override { SetApp(m_pPrevious); }
+
+  private:
+    CAppServices* m_pPrevious;
+};
+
+// The plan file read as the program reads a new data set (its current
+// profiles and its waves, which set the wave parameters from the file),
+// then processed into the processed file beside it.
+bool ProcessDemoPlan(COndrelGUIDoc& workspace, const std::string& path) {
+    CDemoApp app(&workspace);
+    CSystemTime from, to;
+    auto current = std::make_unique<CContTSDoc>();
+    if (!current->OpenDataFile(path, {}, {}, from, to, nullptr)) return false;
+    auto waves = std::make_unique<CBurstTSDoc>();
+    if (current->HasWaveData() && !waves->OpenDataFile(path, {}, {}, from, to, nullptr))
+        return false;
+    return workspace.ProcessRawFile(nullptr);
+}
+
 }  // namespace
 
 std::string DefaultDemoFolder() {
@@ -242,10 +276,9 @@ bool WriteDemoDataSet(const std::string& folder, SDemoDataSet& out, std::string&
     CRawRecordingWriter w;
     w.Config(DemoConfig());
     std::mt19937 noise(20240311);
-    uint32_t ensemble = 0;
     unsigned burst = 0;
     for (int t = 0; t < kDays * 86400; t += kAverageIntervalS) {
-        w.Ping(kRawAverageId, AverageRecord(t, ++ensemble, noise));
+        w.Ping(kRawAverageId, AverageRecord(t, noise));
         if (t % kBurstIntervalS == 0) AddBurst(w, t, burst++);
     }
     if (!w.WriteFile(out.rawPath)) {
@@ -270,6 +303,12 @@ bool WriteDemoDataSet(const std::string& folder, SDemoDataSet& out, std::string&
         error = "the plan file " + out.dataPath + " was not found";
         return false;
     }
+    // Processed, so that the workspace opens the raw and the processed data.
+    if (!ProcessDemoPlan(*workspace, out.dataPath)) {
+        error = "the plan file " + out.dataPath + " could not be processed";
+        return false;
+    }
+    out.processedPath = workspace->GetProcessedFilePath();
     if (!workspace->OnSaveDocument(out.workspacePath)) {
         error = "cannot write " + out.workspacePath;
         return false;

@@ -3,7 +3,8 @@
 // profiler on a 12 m deep site: a current profile every ten minutes with a
 // tidal current, and an hourly burst of waves that build up to a storm and
 // calm down again. The raw recording is split into its plan files as the
-// program splits it, and a workspace names the burst plan's data set.
+// program splits it, the burst plan is processed as the program processes
+// it, and a workspace names the burst plan's data set, raw and processed.
 //
 // It is written with the tests' own writers of synthetic recordings, so it
 // holds nothing taken from a real instrument.
@@ -16,6 +17,7 @@ struct SDemoDataSet {
     std::string rawPath;                 // the raw recording (.qv3rt)
     std::vector<std::string> planFiles;  // the plan files it was split into
     std::string dataPath;                // the plan file the workspace opens
+    std::string processedPath;           // its processed file (.klb)
     std::string workspacePath;           // the workspace (.qpw)
 };
 

@@ -118,6 +118,14 @@ struct Range {
     bool Valid() const { return lo <= hi; }
 };
 
+// The smallest of 1, 2, 2.5, 5 and 10 times a power of ten at or above raw.
+double NiceStep(double raw) {
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * magnitude >= raw) return m * magnitude;
+    return 10.0 * magnitude;
+}
+
 // The range a scale shows: fixed ends from the settings, the others from
 // the data with a margin.
 QCPRange ScaleRange(int mode, double min, double max, Range data, bool logScale) {
@@ -229,6 +237,7 @@ void CChartWindow::BuildPlot() {
     clearPlottables();
     m_axes.clear();
     plotLayout()->clear();
+    m_colorScale = nullptr;
     delete m_marginGroup;
     m_marginGroup = new QCPMarginGroup(this);
     plotLayout()->setRowSpacing(0);
@@ -248,6 +257,22 @@ void CChartWindow::BuildPlot() {
     };
     addTitle(kMainTitle, 12.0, true);
     addTitle(kSubTitle, 9.0, false);
+    // The lines under the subtitle, placed by their bars.
+    const auto& lines = m_model.Texts(kMultiSubTitles);
+    for (size_t i = 0; i < lines.size() && i < 8; ++i) {
+        QString t = QString::fromStdString(lines[i]);
+        const bool barBefore = t.startsWith(QLatin1Char('|'));
+        const bool barAfter = t.size() > 1 && t.endsWith(QLatin1Char('|'));
+        if (barBefore) t.remove(0, 1);
+        if (barAfter) t.chop(1);
+        if (t.trimmed().isEmpty()) continue;
+        auto* e = new QCPTextElement(this, t, LabelFont(9.0));
+        e->setTextColor(text);
+        e->setTextFlags(barBefore == barAfter ? Qt::AlignCenter
+                        : barBefore           ? Qt::AlignLeft | Qt::AlignVCenter
+                                              : Qt::AlignRight | Qt::AlignVCenter);
+        plotLayout()->addElement(row++, 0, e);
+    }
     // The text table's line; its text comes with the overlay.
     m_table = nullptr;
     if (m_model.GetInt(kTableShow) && m_model.GetInt(kTableRows) > 0) {
@@ -282,6 +307,16 @@ void CChartWindow::BuildPlot() {
     // Title rows keep their own height.
     for (int r = 0; r < row; ++r) plotLayout()->setRowStretchFactor(r, 0.001);
     for (int k = 0; k < axes; ++k) BuildAxis(k, m_axes[k], k == axes - 1);
+    WrapLegends();
+    if (m_colorScale) {
+        // Beside the plot, as high as its axis rectangle.
+        plotLayout()->addElement(row, 1, m_colorScale);
+        plotLayout()->setColumnStretchFactor(1, 0.001);
+        delete m_scaleMarginGroup;
+        m_scaleMarginGroup = new QCPMarginGroup(this);
+        m_axes[0].rect->setMarginGroup(QCP::msTop | QCP::msBottom, m_scaleMarginGroup);
+        m_colorScale->setMarginGroup(QCP::msTop | QCP::msBottom, m_scaleMarginGroup);
+    }
 }
 
 void CChartWindow::BuildAxis(int axis, AxisView& view, bool last) {
@@ -351,6 +386,11 @@ void CChartWindow::BuildAxis(int axis, AxisView& view, bool last) {
 
     int method = SaturateCast<int>(m_model.AxisDouble(kPlottingMethod, axis));
     int rightMethod = SaturateCast<int>(m_model.AxisDouble(kPlottingMethodRight, axis));
+    if (axis == 0 && IsContourPlot()) {
+        right->setVisible(false);
+        AddContour(view);
+        return;
+    }
     for (int i = 0; i < view.subsets; ++i) {
         bool onRight = i >= view.subsets - view.rightSubsets;
         AddSubset(view, view.firstSubset + i, onRight, onRight ? rightLog : leftLog,
@@ -374,6 +414,7 @@ void CChartWindow::BuildAxis(int axis, AxisView& view, bool last) {
         legend->setBorderPen(QPen(QColor(128, 128, 128)));
         legend->setRowSpacing(0);
         legend->setMargins(QMargins(4, 2, 4, 2));
+        view.legend = legend;
         for (QCPAbstractPlottable* p : listed)
             legend->addItem(new QCPPlottableLegendItem(legend, p));
     }
@@ -481,6 +522,128 @@ void CChartWindow::AddSubset(AxisView& view, int subset, bool right, bool logSca
     }
 }
 
+void CChartWindow::WrapLegends() {
+    // A legend of more entries than its axis is high goes on in further
+    // columns; the heights are known once the plot is laid out.
+    bool any = false;
+    for (const AxisView& v : m_axes) any = any || (v.legend && v.legend->elementCount() > 1);
+    if (!any || width() <= 0 || height() <= 0) return;
+    updateLayout();
+    for (const AxisView& v : m_axes) {
+        QCPLegend* legend = v.legend;
+        if (!legend || legend->itemCount() < 2) continue;
+        const int itemHeight = std::max(legend->item(0)->minimumOuterSizeHint().height(), 1);
+        const int space =
+            v.rect->rect().height() - legend->margins().top() - legend->margins().bottom() - 8;
+        const int rows = std::max(space / itemHeight, 1);
+        if (legend->itemCount() <= rows) continue;
+        legend->setWrap(rows);
+        legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+    }
+}
+
+bool CChartWindow::IsContourPlot() const {
+    return SaturateCast<int>(m_model.AxisDouble(kPlottingMethod, 0)) == kPlotContourColors &&
+           m_model.PointCount() > 0 && !m_model.Numbers(kZData).empty();
+}
+
+void CChartWindow::AddContour(AxisView& view) {
+    // The grid: subset s is row s (its y), point p column p (its x), as a
+    // regular grid between the first and the last row and column.
+    const int points = m_model.PointCount();
+    const auto& z = m_model.Numbers(kZData);
+    const int rows = std::min({m_model.GetInt(kSubsets), kMaxSubsets,
+                               static_cast<int>(z.size() / static_cast<size_t>(points))});
+    if (rows < 1) return;
+    const double nullZ = m_model.GetDouble(kNullDataValueZ);
+    auto zAt = [&](int s, int p) {
+        double v = z[static_cast<size_t>(s) * points + p];
+        return v == nullZ || !std::isfinite(v) ? kNaN : v;
+    };
+    Range data;
+    for (int s = 0; s < rows; ++s)
+        for (int p = 0; p < points; ++p)
+            if (double v = zAt(s, p); !std::isnan(v)) data.Add(v);
+
+    // The bands: one colour a band, each kContourStep wide from the lowest
+    // value (or the fixed z minimum); without a step, the range in even bands.
+    std::vector<QColor> colors;
+    for (double c : m_model.Numbers(kSubsetColors)) {
+        if (colors.size() >= static_cast<size_t>(rows)) break;
+        colors.push_back(ColorOf(c));
+    }
+    if (colors.size() < 2) colors = {QColor(0, 0, 143), QColor(143, 0, 0)};
+    const int bands = static_cast<int>(colors.size());
+    const int zMode = m_model.GetInt(kZScaleMode);
+    double lo = data.Valid() ? data.lo : 0.0;
+    if (zMode == kScaleModeMin || zMode == kScaleModeMinMax) lo = m_model.GetDouble(kZMin);
+    double step = m_model.GetDouble(kContourStep);
+    if (!(step > 0.0) || !std::isfinite(step)) {
+        double hi = data.Valid() ? data.hi : lo + 1.0;
+        if (zMode == kScaleModeMax || zMode == kScaleModeMinMax) hi = m_model.GetDouble(kZMax);
+        step = hi > lo ? (hi - lo) / bands : 1.0;
+    }
+    if (!std::isfinite(lo)) lo = 0.0;
+
+    QCPColorGradient gradient;
+    gradient.clearColorStops();
+    for (int b = 0; b < bands; ++b) gradient.setColorStopAt(double(b) / (bands - 1), colors[b]);
+    gradient.setLevelCount(bands);
+    gradient.setColorInterpolation(QCPColorGradient::ciRGB);
+    gradient.setNanHandling(QCPColorGradient::nhTransparent);
+
+    // The cells hold band numbers of the grid refined by linear
+    // interpolation, so that the bands follow the values between the grid
+    // points; a cell next to a missing value is missing.
+    const int kFine = 8;
+    const int nx = points == 1 ? 1 : std::min((points - 1) * kFine + 1, 2048);
+    const int ny = rows == 1 ? 1 : std::min((rows - 1) * kFine + 1, 2048);
+    QCPAxis* keyAxis = view.rect->axis(QCPAxis::atBottom);
+    QCPAxis* valueAxis = view.rect->axis(QCPAxis::atLeft);
+    auto* map = new QCPColorMap(keyAxis, valueAxis);
+    map->data()->setSize(nx, ny);
+    map->data()->setRange(
+        QCPRange(ToKey(m_model.XValue(0, 0)), ToKey(m_model.XValue(0, points - 1))),
+        QCPRange(m_model.YValue(0, 0), m_model.YValue(rows - 1, 0)));
+    for (int i = 0; i < nx; ++i) {
+        const double fp = nx == 1 ? 0.0 : double(i) * (points - 1) / (nx - 1);
+        const int p0 = std::min(static_cast<int>(fp), points - 1),
+                  p1 = std::min(p0 + 1, points - 1);
+        const double tp = fp - p0;
+        for (int j = 0; j < ny; ++j) {
+            const double fs = ny == 1 ? 0.0 : double(j) * (rows - 1) / (ny - 1);
+            const int s0 = std::min(static_cast<int>(fs), rows - 1),
+                      s1 = std::min(s0 + 1, rows - 1);
+            const double ts = fs - s0;
+            const double v = (1 - ts) * ((1 - tp) * zAt(s0, p0) + tp * zAt(s0, p1)) +
+                             ts * ((1 - tp) * zAt(s1, p0) + tp * zAt(s1, p1));
+            const double band =
+                std::isnan(v) ? kNaN
+                              : std::clamp(std::floor((v - lo) / step), 0.0, double(bands - 1));
+            map->data()->setCell(i, j, band);
+        }
+    }
+    map->setGradient(gradient);
+    map->setDataRange(QCPRange(0.0, bands - 1));
+    map->setInterpolate(false);
+    map->setTightBoundary(false);
+    map->setName(QStringLiteral("Contour"));
+
+    auto* scale = new QCPColorScale(this);
+    scale->setType(QCPAxis::atRight);
+    scale->setGradient(gradient);
+    scale->setDataRange(QCPRange(lo, lo + step * (bands - 1)));
+    scale->setBarWidth(14);
+    QCPAxis* scaleAxis = scale->axis();
+    scaleAxis->setLabel(QString::fromStdString(m_model.AxisText(kRightYAxisLabel, 0)));
+    scaleAxis->setLabelFont(LabelFont(9.0));
+    scaleAxis->setTickLabelFont(LabelFont(8.0));
+    QColor text = ColorOf(m_model.GetDouble(kTextColor));
+    scaleAxis->setLabelColor(text);
+    scaleAxis->setTickLabelColor(text);
+    m_colorScale = scale;
+}
+
 void CChartWindow::ApplyRanges() {
     if (m_axes.empty()) return;
     bool zoomed = m_model.GetInt(kZoomed) != 0;
@@ -509,13 +672,27 @@ void CChartWindow::ApplyRanges() {
         }
     }
 
+    if (IsContourPlot()) {
+        const int rows = std::min(m_model.GetInt(kSubsets), kMaxSubsets);
+        for (int p = 0; p < points; p += std::max(points - 1, 1)) xData.Add(m_model.XValue(0, p));
+        for (int r = 0; r < rows; r += std::max(rows - 1, 1)) leftData[0].Add(m_model.YValue(r, 0));
+    }
+
     // The x axis shows the data end to end, within the fixed ends. The
     // ranges shown without the zoom go back into the scale properties, so
     // that the layer reads the current scales there (fixing a scale keeps
     // the picture).
     int mode = m_model.GetInt(kXScaleMode);
+    const bool dates = m_model.GetInt(kDateTimeMode) != 0;
     double lo = xData.Valid() ? xData.lo : m_model.GetDouble(kXMin);
     double hi = xData.Valid() ? xData.hi : m_model.GetDouble(kXMax);
+    // A linear x axis of values (not times) ends its automatic ends on
+    // whole steps of its ticks, so that no curve lies on the frame.
+    if (xData.Valid() && !dates && !xLog && xData.hi > xData.lo) {
+        const double step = NiceStep((xData.hi - xData.lo) / 6.0);
+        lo = std::floor(lo / step) * step;
+        hi = std::ceil(hi / step) * step;
+    }
     if (mode == kScaleModeMin || mode == kScaleModeMinMax) lo = m_model.GetDouble(kXMin);
     if (mode == kScaleModeMax || mode == kScaleModeMinMax) hi = m_model.GetDouble(kXMax);
     if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0.0, hi = 1.0;
@@ -600,8 +777,13 @@ void CChartWindow::BuildOverlay() {
         point < m_model.PointCount()) {
         QColor c = ColorOf(m_model.GetDouble(kTextColor));
         double xv = m_model.XValue(subset, point);
-        AddVerticalLine(xv, QString(), c, kLineDash, true);
         double yv = m_model.YValue(subset, point);
+        if (mode == kCursorModePoint) {
+            // The point itself is marked, on the scale of its side.
+            if (yv != m_model.GetDouble(kNullDataValue)) AddCursorMarker(subset, xv, yv, c);
+            return;
+        }
+        AddVerticalLine(xv, QString(), c, kLineDash, true);
         if (mode < kCursorModeVertLine && yv != m_model.GetDouble(kNullDataValue)) {
             for (size_t k = 0; k < m_axes.size(); ++k) {
                 const AxisView& v = m_axes[k];
@@ -609,6 +791,25 @@ void CChartWindow::BuildOverlay() {
                     AddHorizontalLine(static_cast<int>(k), yv, QString(), c, kLineDash);
             }
         }
+    }
+}
+
+void CChartWindow::AddCursorMarker(int subset, double x, double y, QColor color) {
+    for (const AxisView& v : m_axes) {
+        if (subset < v.firstSubset || subset >= v.firstSubset + v.subsets) continue;
+        const bool right = subset >= v.firstSubset + v.subsets - v.rightSubsets;
+        auto* marker = new QCPItemTracer(this);
+        marker->setLayer(m_overlayLayer);
+        marker->setClipAxisRect(v.rect);
+        marker->position->setAxes(v.rect->axis(QCPAxis::atBottom),
+                                  v.rect->axis(right ? QCPAxis::atRight : QCPAxis::atLeft));
+        marker->position->setAxisRect(v.rect);
+        marker->position->setCoords(ToKey(x), y);
+        marker->setStyle(QCPItemTracer::tsSquare);
+        marker->setSize(9);
+        marker->setPen(QPen(color, 1.5));
+        marker->setBrush(Qt::NoBrush);
+        m_overlay.push_back(marker);
     }
 }
 

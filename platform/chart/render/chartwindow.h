@@ -1,9 +1,11 @@
 // The chart window on screen: a CChartModel drawn with QCustomPlot.
 //
-// A full re-initialise turns the model into the plot: one axis rectangle per
-// stacked axis, in their proportions, aligned by a margin group and sharing
-// the x range; subsets as graphs (missing values as gaps, lone points as
-// markers); the legend of each axis; then the overlay. A light one rebuilds
+// A full re-initialise turns the model into the plot: the titles (title,
+// subtitle and the lines under it), one axis rectangle per stacked axis, in
+// their proportions, aligned by a margin group and sharing the x range;
+// subsets as graphs (missing values as gaps, lone points as markers), or the
+// z data as filled contour bands with their colour scale; the legend of each
+// axis; then the overlay. A light one rebuilds
 // only the overlay (cursor and line annotations), which lies on a layer of
 // its own so that it is redrawn without the data. In date-time mode the x
 // values are OLE dates, shown as UTC dates and times.
@@ -95,15 +97,22 @@ class CChartWindow : public QCustomPlot, public CChartHost {
         int subsets = 0;
         int rightSubsets = 0;
         std::vector<SubsetView> views;
+        QCPLegend* legend = nullptr;
     };
 
     void BuildPlot();
     void BuildAxis(int axis, AxisView& view, bool last);
+    void WrapLegends();
     void AddSubset(AxisView& view, int subset, bool right, bool logScale, int method);
+    // The z data drawn as filled bands on the first axis (kPlotContourColors).
+    bool IsContourPlot() const;
+    void AddContour(AxisView& view);
     void ApplyRanges();
     void BuildOverlay();
     void ClearOverlay();
     void AddVerticalLine(double x, const QString& text, QColor color, int type, bool cursor);
+    // The point cursor: a square around the point.
+    void AddCursorMarker(int subset, double x, double y, QColor color);
     void AddHorizontalLine(int axis, double y, const QString& text, QColor color, int type);
     void StoreLayout();
     void Notify(int code);
@@ -122,6 +131,9 @@ class CChartWindow : public QCustomPlot, public CChartHost {
     std::vector<AxisView> m_axes;
     std::vector<QCPAbstractItem*> m_overlay;
     QCPMarginGroup* m_marginGroup = nullptr;
+    // The colour scale of a contour plot and what keeps it level with the plot.
+    QCPColorScale* m_colorScale = nullptr;
+    QCPMarginGroup* m_scaleMarginGroup = nullptr;
     QCPLayer* m_overlayLayer = nullptr;
     // The text table's line, drawn with the overlay; null when not shown.
     QCPTextElement* m_table = nullptr;
