@@ -77,6 +77,26 @@ void JoinHalf(const double* re, const double* im, const std::complex<double>* ha
     X[k] = even + half[k] * odd;
 }
 
+// The lanes of v in reverse order. This and the test below are always inlined into the
+// kernels: a vector of four passed by value to a function built without AVX2 (a lambda's
+// call, where nothing is inlined) arrives in another place than it was put.
+template <class V>
+[[gnu::always_inline]] inline V Reversed(V v) {
+    if constexpr (kLanesOf<V> == 2)
+        return __builtin_shufflevector(v, v, 1, 0);
+    else
+        return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+
+// True when some lane is not a number in both x and y.
+template <class V>
+[[gnu::always_inline]] inline bool BothNanInSomeLane(V x, V y) {
+    const MaskOf<V> m = (x != x) & (y != y);
+    bool any = false;
+    for (std::size_t j = 0; j < kLanesOf<V>; ++j) any = any || m[j] != 0;
+    return any;
+}
+
 // The same for as many k at a time as V has lanes, with the complex products written out as
 // std::complex forms them; where one of them is not a number in both its parts (std::complex
 // then looks again at infinite factors), the k of those lanes go one at a time.
@@ -86,30 +106,18 @@ template <class V>
                                               const double* halfRe, const double* halfIm,
                                               std::size_t h, std::complex<double>* X) {
     constexpr std::size_t L = kLanesOf<V>;
-    auto reversed = [](V v) {
-        if constexpr (L == 2)
-            return __builtin_shufflevector(v, v, 1, 0);
-        else
-            return __builtin_shufflevector(v, v, 3, 2, 1, 0);
-    };
-    auto bothNan = [](V x, V y) {
-        const MaskOf<V> m = (x != x) & (y != y);
-        bool any = false;
-        for (std::size_t j = 0; j < L; ++j) any = any || m[j] != 0;
-        return any;
-    };
     std::size_t k = 1;
     for (; k + L <= h; k += L) {
         const V aRe = LoadOf<V>(re + k), aIm = LoadOf<V>(im + k);
-        const V bRe = reversed(LoadOf<V>(re + h - k - (L - 1)));
-        const V bIm = -reversed(LoadOf<V>(im + h - k - (L - 1)));
+        const V bRe = Reversed<V>(LoadOf<V>(re + h - k - (L - 1)));
+        const V bIm = -Reversed<V>(LoadOf<V>(im + h - k - (L - 1)));
         const V evenRe = (aRe + bRe) * 0.5, evenIm = (aIm + bIm) * 0.5;
         const V dRe = aRe - bRe, dIm = aIm - bIm;
         // (0 - 0.5 i) (a - b)
         const V oddRe = 0.0 * dRe - -0.5 * dIm, oddIm = 0.0 * dIm + -0.5 * dRe;
         const V hRe = LoadOf<V>(halfRe + k), hIm = LoadOf<V>(halfIm + k);
         const V pRe = hRe * oddRe - hIm * oddIm, pIm = hRe * oddIm + hIm * oddRe;
-        if (bothNan(oddRe, oddIm) || bothNan(pRe, pIm)) {
+        if (BothNanInSomeLane<V>(oddRe, oddIm) || BothNanInSomeLane<V>(pRe, pIm)) {
             for (std::size_t j = 0; j < L; ++j) JoinHalf(re, im, half, k + j, h, X);
             continue;
         }
