@@ -524,8 +524,9 @@ void CChildFrame::SizePanes() {
     m_pInner->resizeDocks({m_panes[0]}, {std::max(height, kSidePaneHeight)}, Qt::Vertical);
     m_pInner->resizeDocks({m_panes[1], m_panes[2]}, {kSidePaneWidth, kSidePaneWidth},
                           Qt::Horizontal);
-    m_pInner->resizeDocks({m_panes[1], m_panes[2]}, {kSidePaneHeight, kSidePaneHeight},
-                          Qt::Vertical);
+    // The two side panes share the height beside the others alike.
+    const int side = std::max(m_pInner->height() / 2, kSidePaneHeight);
+    m_pInner->resizeDocks({m_panes[1], m_panes[2]}, {side, side}, Qt::Vertical);
 }
 
 void CChildFrame::OnMDIActivate() {

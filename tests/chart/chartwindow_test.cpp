@@ -254,6 +254,30 @@ TEST_F(ChartWindow, TheFourScaleModes) {
     }
 }
 
+// A short span (a burst of 8.5 minutes) on a narrow and a wide chart: as
+// many time labels as have room side by side, never more.
+TEST_F(ChartWindow, TimeLabelsOfAShortSpanHaveRoomSideBySide) {
+    FillThreeAxes(*model);
+    std::vector<double> x(4 * kPointCount);
+    const double step = 510.0 / 86400.0 / kPointCount;
+    for (int s = 0; s < 4; ++s)
+        for (int p = 0; p < kPointCount; ++p) x[s * kPointCount + p] = kStart + p * step;
+    model->SetArray(kXDataII, x.data(), x.size());
+    for (int width : {360, 420, 480, 540, 600, 700, 900}) {
+        chart->resize(width, 400);
+        // The ticks take the width of the last layout.
+        Draw();
+        Draw();
+        QCPAxis* axis = chart->AxisRectAt(2)->axis(QCPAxis::atBottom);
+        const QFontMetrics metrics(axis->tickLabelFont());
+        const int label = metrics.horizontalAdvance(QStringLiteral("0000-00-00"));
+        const qsizetype ticks = axis->tickVector().size();
+        EXPECT_GE(ticks, 2) << width;
+        EXPECT_LE(ticks * label, axis->axisRect()->width()) << width;
+    }
+    guitest::SaveScreenshot(chart, "short_span");
+}
+
 TEST_F(ChartWindow, LightRefreshRedrawsOnlyTheCursorAndAnnotations) {
     FillThreeAxes(*model);
     Draw();

@@ -107,26 +107,35 @@ class CUtcDateTicker : public QCPAxisTickerDateTime {
             setDateTimeFormat(QStringLiteral("hh:mm\nyyyy-MM-dd"));
         else
             setDateTimeFormat(QStringLiteral("yyyy-MM-dd"));
-        setTickCount(TicksThatFit());
-        return QCPAxisTickerDateTime::getTickStep(range);
+        // The date ticker rounds to the time step closest to the one asked,
+        // which can be the smaller one: fewer are asked until the labels
+        // fit side by side.
+        const int fit = LabelsThatFit();
+        double step = 0.0;
+        for (int count = std::max(fit - 1, 1); count >= 1; --count) {
+            setTickCount(count);
+            step = QCPAxisTickerDateTime::getTickStep(range);
+            if (step <= 0.0 || std::floor(span / step) + 1 <= fit) break;
+        }
+        return step;
     }
 
   private:
     static constexpr int kMostTicks = 6;
 
-    // The ticks are laid out before the axis is, so the width is the one of
-    // the last layout (the plot's own at the first).
-    int TicksThatFit() const {
-        if (!m_axis) return kMostTicks;
+    // The labels that have room side by side. The ticks are
+    // laid out before the axis is, so the width is the one of the last
+    // layout (the plot's own at the first).
+    int LabelsThatFit() const {
+        if (!m_axis) return kMostTicks + 1;
         int width = m_axis->axisRect() ? m_axis->axisRect()->width() : 0;
         if (width <= 0 && m_axis->parentPlot()) width = m_axis->parentPlot()->width();
         const QFontMetrics metrics(m_axis->tickLabelFont());
         // The widest line of every format is the date; one em between labels.
         const int label = metrics.horizontalAdvance(QStringLiteral("0000-00-00")) +
                           metrics.horizontalAdvance(QLatin1Char('M'));
-        if (width <= 0 || label <= 0) return kMostTicks;
-        // A nice step can give one tick more than asked.
-        return std::clamp(width / label - 1, 1, kMostTicks);
+        if (width <= 0 || label <= 0) return kMostTicks + 1;
+        return std::clamp(width / label, 2, kMostTicks + 1);
     }
 
     QPointer<QCPAxis> m_axis;
