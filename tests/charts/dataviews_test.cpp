@@ -409,6 +409,26 @@ TEST(DataViews, WaveParameterView) {
 // on the fly from the samples that the burst pane read, as in the raw wave
 // document's frame; the spectrum commands choose the directional
 // spectrum's type.
+// The mean direction and spread of a processed burst, which the file does
+// not hold: derived from the burst's Fourier coefficients.
+TEST(DataViews, ProcessedSpectrumHasDirections) {
+    SDemoDocs d;
+    d.processed.GoToBurst(36);
+    ASSERT_EQ(d.processed.GetCurrentBurst(), 36);
+    const int ids[] = {kWaveDirection, kWaveSpread};
+    const float* x = nullptr;
+    const float* y = nullptr;
+    const int n = d.processed.GetSpectrum(2, ids, &x, &y);
+    ASSERT_GT(n, 10);
+    int directions = 0, spreads = 0;
+    for (int i = 0; i < n; ++i) {
+        directions += y[i] > 0.0f && y[i] <= 360.0f;
+        spreads += y[n + i] > 0.0f && y[n + i] <= 100.0f;
+    }
+    EXPECT_GT(directions, 5);
+    EXPECT_GT(spreads, 5);
+}
+
 TEST(DataViews, SpectrumAndDirectionSpectrumViews) {
     SDemoDocs d;
     d.raw.GoToBurst(36);
