@@ -99,6 +99,16 @@ struct CDemoApp : CStartedApp {
     bool opened = false;
 };
 
+// The demonstration opened, and the window of a template's first document
+// in front.
+struct CDemoWindow : CDemoApp {
+    explicit CDemoWindow(CMyMultiDocTemplate* COndrelGUIApp::*tmpl)
+        : CDemoApp(Demo().workspacePath) {
+        if (opened) frame = Activate(*this, (app.*tmpl)->GetFirstDocument());
+    }
+    CChildFrame* frame = nullptr;
+};
+
 CChartModel* ChartOf(CView* view) {
     auto* chart = dynamic_cast<CPEView*>(view);
     CPEGraph* graph = chart ? chart->GetFirstGraph() : nullptr;
@@ -162,11 +172,10 @@ TEST(DataWindows, EveryPaneShowsItsChart) {
 // pane.
 TEST(DataWindows, CurrentWindowMessagesReachThePanes) {
     apptest::SuppressStartupDialog();
-    CDemoApp s(Demo().workspacePath);
-    ASSERT_TRUE(s.opened);
-    auto* doc = static_cast<CContTSDoc*>(s.app.m_pContTSTemplate->GetFirstDocument());
-    CChildFrame* frame = Activate(s, doc);
+    CDemoWindow s(&COndrelGUIApp::m_pContTSTemplate);
+    CChildFrame* frame = s.frame;
     ASSERT_NE(frame, nullptr);
+    auto* doc = static_cast<CContTSDoc*>(frame->GetActiveDocument());
     auto* contour = dynamic_cast<CPEContourView*>(frame->GetMainView());
     auto* series = dynamic_cast<CContTSView*>(frame->GetPaneView(CChildFrame::kPaneTimeSeries));
     auto* profile = dynamic_cast<CProfileView*>(frame->GetPaneView(CChildFrame::kPaneProfile));
@@ -232,11 +241,10 @@ TEST(DataWindows, CurrentWindowMessagesReachThePanes) {
 // burst for the whole window.
 TEST(DataWindows, WaveWindowFollowsTheBurst) {
     apptest::SuppressStartupDialog();
-    CDemoApp s(Demo().workspacePath);
-    ASSERT_TRUE(s.opened);
-    auto* doc = static_cast<CBurstTSDoc*>(s.app.m_pBurstTSTemplate->GetFirstDocument());
-    CChildFrame* frame = Activate(s, doc);
+    CDemoWindow s(&COndrelGUIApp::m_pBurstTSTemplate);
+    CChildFrame* frame = s.frame;
     ASSERT_NE(frame, nullptr);
+    auto* doc = static_cast<CBurstTSDoc*>(frame->GetActiveDocument());
     auto* header = dynamic_cast<CBurstTSView*>(frame->GetMainView());
     ASSERT_NE(header, nullptr);
     CChartModel* headerChart = ChartOf(header);

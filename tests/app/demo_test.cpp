@@ -40,6 +40,21 @@ double MeanOf(const CGraphData& data, int type) {
     return n > 0 ? sum / n : 0.0;
 }
 
+// A data document of a plan file read whole, with the workspace of the
+// data set that the reads take their settings from.
+template <class Doc>
+struct COpenedPlan {
+    explicit COpenedPlan(const std::string& path) {
+        opened = app.NewWorkspace()->LocateDataFiles(path) &&
+                 doc.OpenDataFile(path, CSystemTime(), CSystemTime(), from, to, nullptr);
+    }
+    CScriptedPrompt prompt;
+    CRecordingApp app;
+    Doc doc;
+    CSystemTime from, to;
+    bool opened = false;
+};
+
 }  // namespace
 
 // Three days of profiles, each plan at its own interval, and the attitude
@@ -61,12 +76,9 @@ TEST(Demo, PlansHoldTheDeployment) {
                           {set.planFiles[1], 3 * 24, 3600, 0.0, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plan);
-        CScriptedPrompt prompt;
-        CRecordingApp app;
-        ASSERT_TRUE(app.NewWorkspace()->LocateDataFiles(c.plan));
-        CContTSDoc doc;
-        CSystemTime from, to;
-        ASSERT_TRUE(doc.OpenDataFile(c.plan, CSystemTime(), CSystemTime(), from, to, nullptr));
+        COpenedPlan<CContTSDoc> plan(c.plan);
+        ASSERT_TRUE(plan.opened);
+        CContTSDoc& doc = plan.doc;
         EXPECT_EQ(doc.GetProfileCount(), c.profiles);
         EXPECT_EQ(doc.GetBinCount(), c.profiles);
         EXPECT_EQ(doc.GetBinInterval(), c.interval);
@@ -77,15 +89,12 @@ TEST(Demo, PlansHoldTheDeployment) {
         EXPECT_NEAR(MeanOf(data, CGraphData::kTemperature), 11.5, 0.1);
     }
     // The waves' header: the same compass.
-    CScriptedPrompt prompt;
-    CRecordingApp app;
-    ASSERT_TRUE(app.NewWorkspace()->LocateDataFiles(set.dataPath));
-    CBurstTSDoc waves;
-    CSystemTime from, to;
-    ASSERT_TRUE(waves.OpenDataFile(set.dataPath, CSystemTime(), CSystemTime(), from, to, nullptr));
+    COpenedPlan<CBurstTSDoc> waves(set.dataPath);
+    ASSERT_TRUE(waves.opened);
     const int ids[] = {kWaveHeading};
     const float* headings = nullptr;
-    const int bursts = waves.GetTimeSeries(CBurstTSDoc::kRawIndexType, 1, ids, nullptr, &headings);
+    const int bursts =
+        waves.doc.GetTimeSeries(CBurstTSDoc::kRawIndexType, 1, ids, nullptr, &headings);
     ASSERT_EQ(bursts, 3 * 24);
     ASSERT_NE(headings, nullptr);
     for (int i = 0; i < bursts; ++i) EXPECT_NEAR(headings[i], 123.4, 0.5) << i;
