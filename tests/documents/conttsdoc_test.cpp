@@ -889,4 +889,55 @@ TEST(ProcessedCurrentDocument, ClassicProfilesTakeTheirProcessedProfiles) {
     EXPECT_EQ(ValueAt(g, 0, 2, 0), kMissing);
     EXPECT_NEAR(ValueAt(g, 5, 2, 1), QcVelX(1, 0, 2), 1e-6);
 }
+
+// A plan or processed file of one profile has a record span under a second;
+// it still opens, as one bin, whether the span is left to the file or is the
+// profile's instant. A span that misses the profile is refused.
+TEST(CurrentDocument, AFileOfOneProfileShowsIt) {
+    DocFixture f;
+    const std::string plan = f.WriteClassic({30}, "one.klp");
+    CCurrentPlanWriter w(TestPlan());
+    CFixtureProcessedFile klb(CFixtureProcessedFile::ConfFromBlocks(w.Blocks()));
+    klb.AddCurrentRecord(CCurrentPlanWriter::ProfileRecord(ClassicProfile(0, 30), ClassicSensor(0)),
+                         QcProfile(0, 0));
+    const std::string processed = f.dir.File("one.klb");
+    ASSERT_TRUE(klb.WriteTo(processed));
+    struct Case {
+        const char* what;
+        CSystemTime from, to;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"whole file", CSystemTime(), CSystemTime(), true},
+        {"the profile's instant", At(30), At(30), true},
+        {"an instant after it", At(60), At(60), false},
+    };
+    for (const bool isProcessed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (isProcessed ? " (processed)" : " (plan)"));
+            f.prompt.Clear();
+            CContTSDoc raw;
+            CContTSProcDoc proc;
+            CContTSDoc& doc = isProcessed ? proc : raw;
+            CSystemTime from = c.from, to = c.to;
+            ASSERT_EQ(doc.OpenDataFile(isProcessed ? processed : plan, At(30), At(30), from, to,
+                                       nullptr),
+                      c.opens);
+            if (!c.opens) {
+                ASSERT_EQ(f.prompt.Texts().size(), 1u);
+                EXPECT_EQ(f.prompt.Texts()[0], CContTSDoc::kTimeSpanMessage);
+                EXPECT_EQ(doc.GetBinCount(), 0);
+                continue;
+            }
+            EXPECT_TRUE(f.prompt.Texts().empty());
+            EXPECT_EQ(from, At(30));
+            EXPECT_EQ(to, At(30));
+            EXPECT_EQ(doc.GetFileInfo().m_stream1.m_selectedCount, 1);
+            ASSERT_EQ(doc.GetBinCount(), 1);
+            EXPECT_DOUBLE_EQ(TimeAt(doc.GetGraphData(), 0), At(30).ToVariantTimeMs());
+            EXPECT_NEAR(ValueAt(doc.GetGraphData(), 5, 3, 0),
+                        isProcessed ? QcVelX(0, 0, 3) : VelX(0, 3), 1e-6);
+        }
+    }
+}
 }  // namespace
