@@ -5,9 +5,11 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QSvgGenerator>
 #include <QTimeZone>
@@ -87,12 +89,13 @@ char Placement(QString& text) {
     return 0;
 }
 
-// Dates and times as UTC, more or less detailed by the span shown.
+// Dates and times as UTC, more or less detailed by the span shown, with no
+// more ticks than their labels have room for side by side on the axis.
 class CUtcDateTicker : public QCPAxisTickerDateTime {
   public:
-    CUtcDateTicker() {
+    explicit CUtcDateTicker(QCPAxis* axis) : m_axis(axis) {
         setTimeZone(QTimeZone::utc());
-        setTickCount(6);
+        setTickCount(kMostTicks);
     }
 
   protected:
@@ -104,8 +107,29 @@ class CUtcDateTicker : public QCPAxisTickerDateTime {
             setDateTimeFormat(QStringLiteral("hh:mm\nyyyy-MM-dd"));
         else
             setDateTimeFormat(QStringLiteral("yyyy-MM-dd"));
+        setTickCount(TicksThatFit());
         return QCPAxisTickerDateTime::getTickStep(range);
     }
+
+  private:
+    static constexpr int kMostTicks = 6;
+
+    // The ticks are laid out before the axis is, so the width is the one of
+    // the last layout (the plot's own at the first).
+    int TicksThatFit() const {
+        if (!m_axis) return kMostTicks;
+        int width = m_axis->axisRect() ? m_axis->axisRect()->width() : 0;
+        if (width <= 0 && m_axis->parentPlot()) width = m_axis->parentPlot()->width();
+        const QFontMetrics metrics(m_axis->tickLabelFont());
+        // The widest line of every format is the date; one em between labels.
+        const int label = metrics.horizontalAdvance(QStringLiteral("0000-00-00")) +
+                          metrics.horizontalAdvance(QLatin1Char('M'));
+        if (width <= 0 || label <= 0) return kMostTicks;
+        // A nice step can give one tick more than asked.
+        return std::clamp(width / label - 1, 1, kMostTicks);
+    }
+
+    QPointer<QCPAxis> m_axis;
 };
 
 struct Range {
@@ -343,7 +367,7 @@ void CChartWindow::BuildAxis(int axis, AxisView& view, bool last) {
     QCPAxis* right = rect->axis(QCPAxis::atRight);
     bool xLog = m_model.GetInt(kXScaleType) == kScaleTypeLog && !dates;
     if (dates)
-        x->setTicker(QSharedPointer<QCPAxisTicker>(new CUtcDateTicker));
+        x->setTicker(QSharedPointer<QCPAxisTicker>(new CUtcDateTicker(x)));
     else if (xLog)
         x->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTickerLog));
     x->setScaleType(xLog ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
