@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -804,17 +805,21 @@ double QcVelX(int k, double j, int c) { return 0.001 * (1000 * (k + 1) + 100 * j
 // The processed file of a ping plan of `ensembles` ensembles of three pings;
 // ping `bare` (counted over the file, -1 for none) lacks its processed
 // profile.
-std::string WriteProcessedPings(DocFixture& f, int ensembles, int bare = -1) {
+std::string WriteProcessedPings(
+    DocFixture& f, int ensembles, int bare = -1,
+    const std::function<void(int, int, FixtureQcProfile&)>& edit = nullptr) {
     CCurrentPlanWriter w(TestPlan(true));
     CFixtureProcessedFile klb(CFixtureProcessedFile::ConfFromBlocks(w.Blocks()), w.TextRecord());
     int n = 0;
     for (int k = 0; k < ensembles; ++k)
         for (int j = 0; j < 3; ++j, ++n) {
             const FixtureBytes ping = CCurrentPlanWriter::PingRecord(PingProfile(k, j), j + 1);
+            FixtureQcProfile q = QcProfile(k, j);
+            if (edit) edit(k, j, q);
             if (n == bare)
                 klb.AddBytes(ping);
             else
-                klb.AddCurrentRecord(ping, QcProfile(k, j));
+                klb.AddCurrentRecord(ping, q);
         }
     const std::string path = f.dir.File("pings.klb");
     EXPECT_TRUE(klb.WriteTo(path));
@@ -849,6 +854,23 @@ TEST(ProcessedCurrentDocument, ShowsTheQualityCodesAndMaskedValues) {
     for (int32_t c : f.ws->m_processedFileInfo.m_stream1.m_counters) EXPECT_EQ(c, 0);
     // The raw file information is not touched.
     EXPECT_TRUE(f.ws->m_rawFileInfo.m_path.empty());
+}
+
+// A velocity that the quality control masked in one ping of an ensemble is
+// left out of the ensemble's mean: the bin holds the mean of the other two.
+TEST(ProcessedCurrentDocument, APingsMaskedVelocityStaysOutOfTheEnsemble) {
+    DocFixture f;
+    const std::string path = WriteProcessedPings(f, 2, -1, [](int, int j, FixtureQcProfile& q) {
+        if (j == 2) q.Vel(0, 3) = -9.0f;
+    });
+    CContTSProcDoc doc;
+    ASSERT_TRUE(f.Open(doc, path));
+    ASSERT_EQ(doc.GetBinCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(ValueAt(doc.GetGraphData(), 5, 3, k), QcVelX(k, 0.5, 3), 1e-6);
+        EXPECT_NEAR(ValueAt(doc.GetGraphData(), 5, 0, k), QcVelX(k, 1, 0), 1e-6);
+    }
 }
 
 // A ping without its processed profile does not end the reading, nor does
