@@ -9,6 +9,7 @@
 
 #include "platform/wavelib/linearwavetheory.h"
 #include "platform/wavelib/vector2.h"
+#include "platform/wavelib/vector4.h"
 
 namespace tessalinax {
 
@@ -64,29 +65,31 @@ void Load(cd* s, int m) {
 // 13th power (the rest below 1e-17 relative; summed in Estrin's order, so that its steps need
 // not wait for one another), 2^n put into the exponent. Zero below -708 (where e^x is less than
 // 3.3e-308: nothing the fit or its float columns can hold).
-[[gnu::always_inline]] inline V2 ExpNonPositive(V2 x) {
+template <class V>
+[[gnu::always_inline]] inline V ExpNonPositive(V x) {
+    using M = MaskOf<V>;
     constexpr double kLog2e = 1.4426950408889634074;
     constexpr double kLn2Hi = 6.93147180369123816490e-01;  // 32 significant bits
     constexpr double kLn2Lo = 1.90821492927058770002e-10;
     constexpr double kShifter = 6755399441055744.0;  // 1.5 x 2^52: rounds to an integer
-    const I2 below = x < Splat(-708.0);
-    x = (V2)(((I2)x & ~below) | ((I2)Splat(-708.0) & below));
-    const V2 t = x * kLog2e + kShifter;
-    const V2 n = t - kShifter;
-    const V2 r = (x - n * kLn2Hi) - n * kLn2Lo;
-    const V2 r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
+    const M below = x < SplatOf<V>(-708.0);
+    x = Select<V>(below, SplatOf<V>(-708.0), x);
+    const V t = x * kLog2e + kShifter;
+    const V n = t - kShifter;
+    const V r = (x - n * kLn2Hi) - n * kLn2Lo;
+    const V r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
     // 1/k! for k = 0 to 13, two at a time.
-    const V2 q0 = 1.0 + r;
-    const V2 q1 = 1.0 / 2.0 + r * (1.0 / 6.0);
-    const V2 q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
-    const V2 q3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
-    const V2 q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
-    const V2 q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
-    const V2 q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
-    const V2 p = (q0 + r2 * q1 + r4 * (q2 + r2 * q3)) + r8 * (q4 + r2 * q5 + r4 * q6);
+    const V q0 = 1.0 + r;
+    const V q1 = 1.0 / 2.0 + r * (1.0 / 6.0);
+    const V q2 = 1.0 / 24.0 + r * (1.0 / 120.0);
+    const V q3 = 1.0 / 720.0 + r * (1.0 / 5040.0);
+    const V q4 = 1.0 / 40320.0 + r * (1.0 / 362880.0);
+    const V q5 = 1.0 / 3628800.0 + r * (1.0 / 39916800.0);
+    const V q6 = 1.0 / 479001600.0 + r * (1.0 / 6227020800.0);
+    const V p = (q0 + r2 * q1 + r4 * (q2 + r2 * q3)) + r8 * (q4 + r2 * q5 + r4 * q6);
     // n sits in the low bits of t; 2^n has the biased exponent n + 1023.
-    const I2 scale = ((I2)t - (I2)Splat(kShifter) + 1023) << 52;
-    return (V2)((I2)(p * (V2)scale) & ~below);
+    const M scale = ((M)t - (M)SplatOf<V>(kShifter) + 1023) << 52;
+    return (V)((M)(p * (V)scale) & ~below);
 }
 
 // Tables of the directions of the estimates, made once on first use by any thread and never
@@ -95,17 +98,21 @@ void Load(cd* s, int m) {
 // computed in place.
 struct GridTables {
     static constexpr int kEntropyPairs = kEntropyGrid / 2;
-    static constexpr int kSubPairs = CDirectionalEstimator::kColumns * kColumnSamples / 2;
+    static constexpr int kSubDirections = CDirectionalEstimator::kColumns * kColumnSamples;
     // Steering grid t x 2 pi / kGrid: cos, sin (the second half the first turned in sign).
     double steerCos[CDirectionalEstimator::kGrid], steerSin[CDirectionalEstimator::kGrid];
     // Moment grid t x (2 pi / kGrid): cos, sin, cos 2, sin 2.
     double moment[CDirectionalEstimator::kGrid][4];
-    // Grid of the maximum-entropy fit, t x 2 pi / kEntropyGrid, two directions per pair:
-    // cos k t and sin k t for k = 1 to 4.
-    V2 harmonic[8][kEntropyPairs];
+    // Grid of the maximum-entropy fit, t x 2 pi / kEntropyGrid: cos k t and sin k t for k = 1
+    // to 4.
+    double harmonic[8][kEntropyGrid];
+    // The same for four lanes, each pair of directions (t, t + 1) in five groups of four:
+    // 1, 1, cos t (both), then sin t, cos 2t, ..., sin 4t and two zeros, so that each weight
+    // pair goes into two of the nine sums at once.
+    double harmonicPairs[kEntropyPairs][20];
     // Sub-directions of the output columns in each convention (0 "To", 1 "From"): cos, sin,
     // cos 2, sin 2 of their mathematical angle.
-    V2 sub[2][4][kSubPairs];
+    double sub[2][4][kSubDirections];
 };
 
 const GridTables& Tables() {
@@ -127,10 +134,17 @@ const GridTables& Tables() {
         for (int t = 0; t < kEntropyGrid; ++t) {
             const double th = t * kTwoPi / kEntropyGrid;
             for (int k = 1; k <= 4; ++k) {
-                g->harmonic[2 * k - 2][t / 2][t % 2] = std::cos(k * th);
-                g->harmonic[2 * k - 1][t / 2][t % 2] = std::sin(k * th);
+                g->harmonic[2 * k - 2][t] = std::cos(k * th);
+                g->harmonic[2 * k - 1][t] = std::sin(k * th);
             }
         }
+        for (int i = 0; i < GridTables::kEntropyPairs; ++i)
+            for (int lane = 0; lane < 2; ++lane) {
+                double* q = g->harmonicPairs[i];
+                q[lane] = 1.0;
+                for (int k = 0; k < 8; ++k) q[2 * (k + 1) + lane] = g->harmonic[k][2 * i + lane];
+                q[18 + lane] = 0.0;
+            }
         const double width = 360.0 / CDirectionalEstimator::kColumns;
         for (int from = 0; from < 2; ++from)
             for (int col = 0; col < CDirectionalEstimator::kColumns; ++col)
@@ -139,10 +153,10 @@ const GridTables& Tables() {
                     const double towards = from ? compass - 180.0 : compass;
                     const double th = (90.0 - towards) / kDegPerRad;
                     const int i = col * kColumnSamples + s;
-                    g->sub[from][0][i / 2][i % 2] = std::cos(th);
-                    g->sub[from][1][i / 2][i % 2] = std::sin(th);
-                    g->sub[from][2][i / 2][i % 2] = std::cos(2.0 * th);
-                    g->sub[from][3][i / 2][i % 2] = std::sin(2.0 * th);
+                    g->sub[from][0][i] = std::cos(th);
+                    g->sub[from][1][i] = std::sin(th);
+                    g->sub[from][2][i] = std::cos(2.0 * th);
+                    g->sub[from][3][i] = std::sin(2.0 * th);
                 }
         return std::unique_ptr<const GridTables>(std::move(g));
     }();
@@ -168,59 +182,92 @@ FourierCoefficients Moments(const double* d) {
     return c;
 }
 
-bool Normalise(double* d) {
-    double sum = 0.0;
-    for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) sum += d[t];
-    sum *= kTwoPi / CDirectionalEstimator::kGrid;
-    if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-    for (int t = 0; t < CDirectionalEstimator::kGrid; ++t) d[t] /= sum;
-    return true;
-}
-
-// The exponents l[0] f0 + l[1] f1 + l[2] f2 + l[3] f3 of n pairs of directions, and the
-// largest of them.
-double Exponents(const double l[4], const V2* f0, const V2* f1, const V2* f2, const V2* f3, int n,
-                 V2* e) {
-    const V2 a = Splat(l[0]), b = Splat(l[1]), c = Splat(l[2]), d = Splat(l[3]);
-    V2 top = Splat(-1e300);
-    for (int i = 0; i < n; ++i) {
-        e[i] = a * f0[i] + b * f1[i] + c * f2[i] + d * f3[i];
-        const I2 above = e[i] > top;
-        top = (V2)(((I2)e[i] & above) | ((I2)top & ~above));
+// The exponents l[0] f0 + l[1] f1 + l[2] f2 + l[3] f3 of n directions (a multiple of the
+// lanes), and the largest of them.
+template <class V>
+[[gnu::always_inline]] inline double Exponents(const double l[4], const double* f0,
+                                               const double* f1, const double* f2,
+                                               const double* f3, int n, double* e) {
+    constexpr int L = kLanesOf<V>;
+    const V a = SplatOf<V>(l[0]), b = SplatOf<V>(l[1]), c = SplatOf<V>(l[2]),
+            d = SplatOf<V>(l[3]);
+    V top = SplatOf<V>(-1e300);
+    for (int i = 0; i < n; i += L) {
+        const V x = a * LoadOf<V>(f0 + i) + b * LoadOf<V>(f1 + i) + c * LoadOf<V>(f2 + i) +
+                    d * LoadOf<V>(f3 + i);
+        StoreOf(e + i, x);
+        top = Select<V>(x > top, x, top);
     }
-    return std::max(top[0], top[1]);
+    double largest = top[0];
+    for (int j = 1; j < L; ++j) largest = std::max(largest, top[j]);
+    return largest;
 }
 
 // ln Z(l) (Z the mean of e^(l.f) over the grid of the maximum-entropy fit) at the multipliers
 // l, with the moments of the distribution it describes (mean) and their covariance (cov,
 // 4 x 4): the convex dual of the fit is ln Z(l) - l.c. The products of two harmonics are
 // harmonics up to the fourth (cos^2 t = (1 + cos 2t) / 2, cos t sin 2t = (sin t + sin 3t) / 2,
-// ...), so eight sums give them all.
-double LogPartition(const double l[4], double mean[4], double cov[16]) {
+// ...), so eight sums give them all. Each of the nine sums adds the even and the odd
+// directions apart, in order, and then the two.
+template <class V>
+[[gnu::always_inline]] inline double LogPartitionOf(const double l[4], double mean[4],
+                                                    double cov[16]) {
     constexpr int kPairs = GridTables::kEntropyPairs;
     const GridTables& g = Tables();
-    V2 e[kPairs];
-    const double top =
-        Exponents(l, g.harmonic[0], g.harmonic[1], g.harmonic[2], g.harmonic[3], kPairs, e);
-    // Each weight once, into all nine sums (kept in registers).
-    const V2 shift = Splat(top);
-    V2 z = Splat(0.0), a0 = z, a1 = z, a2 = z, a3 = z, a4 = z, a5 = z, a6 = z, a7 = z;
-    for (int i = 0; i < kPairs; ++i) {
-        const V2 w = ExpNonPositive(e[i] - shift);
-        z += w;
-        a0 += w * g.harmonic[0][i];
-        a1 += w * g.harmonic[1][i];
-        a2 += w * g.harmonic[2][i];
-        a3 += w * g.harmonic[3][i];
-        a4 += w * g.harmonic[4][i];
-        a5 += w * g.harmonic[5][i];
-        a6 += w * g.harmonic[6][i];
-        a7 += w * g.harmonic[7][i];
+    alignas(32) double e[kEntropyGrid];
+    const V shift = SplatOf<V>(Exponents<V>(l, g.harmonic[0], g.harmonic[1], g.harmonic[2],
+                                            g.harmonic[3], kEntropyGrid, e));
+    double sum[9][2];  // the even and odd directions' sums of Z and of the eight harmonics
+    if constexpr (kLanesOf<V> == 2) {
+        // Each weight once, into all nine sums (kept in registers).
+        V z = SplatOf<V>(0.0), a0 = z, a1 = z, a2 = z, a3 = z, a4 = z, a5 = z, a6 = z, a7 = z;
+        for (int i = 0; i < kPairs; ++i) {
+            const V w = ExpNonPositive(LoadOf<V>(e + 2 * i) - shift);
+            z += w;
+            a0 += w * LoadOf<V>(g.harmonic[0] + 2 * i);
+            a1 += w * LoadOf<V>(g.harmonic[1] + 2 * i);
+            a2 += w * LoadOf<V>(g.harmonic[2] + 2 * i);
+            a3 += w * LoadOf<V>(g.harmonic[3] + 2 * i);
+            a4 += w * LoadOf<V>(g.harmonic[4] + 2 * i);
+            a5 += w * LoadOf<V>(g.harmonic[5] + 2 * i);
+            a6 += w * LoadOf<V>(g.harmonic[6] + 2 * i);
+            a7 += w * LoadOf<V>(g.harmonic[7] + 2 * i);
+        }
+        const V sums[9] = {z, a0, a1, a2, a3, a4, a5, a6, a7};
+        for (int k = 0; k < 9; ++k) {
+            sum[k][0] = sums[k][0];
+            sum[k][1] = sums[k][1];
+        }
+    } else {
+        // Four weights at a time; each pair of them twice side by side, into two sums at once
+        // (Z's with the factor 1, exact).
+        V s0 = SplatOf<V>(0.0), s1 = s0, s2 = s0, s3 = s0, s4 = s0;
+        for (int i = 0; i < kPairs; i += 2) {
+            const V w = ExpNonPositive(LoadOf<V>(e + 2 * i) - shift);
+            const V lo = __builtin_shufflevector(w, w, 0, 1, 0, 1);
+            const V hi = __builtin_shufflevector(w, w, 2, 3, 2, 3);
+            const double* p = g.harmonicPairs[i];
+            s0 += lo * LoadOf<V>(p);
+            s1 += lo * LoadOf<V>(p + 4);
+            s2 += lo * LoadOf<V>(p + 8);
+            s3 += lo * LoadOf<V>(p + 12);
+            s4 += lo * LoadOf<V>(p + 16);
+            p = g.harmonicPairs[i + 1];
+            s0 += hi * LoadOf<V>(p);
+            s1 += hi * LoadOf<V>(p + 4);
+            s2 += hi * LoadOf<V>(p + 8);
+            s3 += hi * LoadOf<V>(p + 12);
+            s4 += hi * LoadOf<V>(p + 16);
+        }
+        const V sums[5] = {s0, s1, s2, s3, s4};
+        for (int k = 0; k < 9; ++k) {
+            sum[k][0] = sums[k / 2][2 * (k % 2)];
+            sum[k][1] = sums[k / 2][2 * (k % 2) + 1];
+        }
     }
-    const double zs = z[0] + z[1];
-    const V2 sum[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+    const double zs = sum[0][0] + sum[0][1];
     double h[8];  // E cos t, E sin t, E cos 2t, ..., E sin 4t
-    for (int k = 0; k < 8; ++k) h[k] = (sum[k][0] + sum[k][1]) / zs;
+    for (int k = 0; k < 8; ++k) h[k] = (sum[k + 1][0] + sum[k + 1][1]) / zs;
     const double c1 = h[0], s1 = h[1], c2 = h[2], s2 = h[3], c3 = h[4], s3 = h[5], c4 = h[6],
                  s4 = h[7];
     const double products[16] = {
@@ -231,7 +278,50 @@ double LogPartition(const double l[4], double mean[4], double cov[16]) {
     for (int a = 0; a < 4; ++a) mean[a] = h[a];
     for (int a = 0; a < 4; ++a)
         for (int b = 0; b < 4; ++b) cov[4 * a + b] = products[4 * a + b] - mean[a] * mean[b];
-    return std::log(zs / kEntropyGrid) + top;
+    return std::log(zs / kEntropyGrid) + shift[0];
+}
+
+double LogPartitionSse2(const double l[4], double mean[4], double cov[16]) {
+    return LogPartitionOf<V2>(l, mean, cov);
+}
+
+TESSALINAX_AVX2 double LogPartitionAvx2(const double l[4], double mean[4], double cov[16]) {
+    return LogPartitionOf<V4>(l, mean, cov);
+}
+
+double LogPartition(const double l[4], double mean[4], double cov[16]) {
+    return (UseAvx2() ? LogPartitionAvx2 : LogPartitionSse2)(l, mean, cov);
+}
+
+// Each column (out) the mean of D = e^(l.f) over its sub-directions, unnormalised, from the
+// sub-directions' table of the convention `from`: the even and odd ones summed apart, in
+// order, and then the two.
+template <class V>
+[[gnu::always_inline]] inline void ColumnsOf(const double l[4], bool from, double* out) {
+    constexpr int kSub = GridTables::kSubDirections;
+    const auto& sub = Tables().sub[from ? 1 : 0];
+    alignas(32) double e[kSub];
+    const V shift = SplatOf<V>(Exponents<V>(l, sub[0], sub[1], sub[2], sub[3], kSub, e));
+    for (int col = 0; col < CDirectionalEstimator::kColumns; ++col) {
+        const double* x = e + col * kColumnSamples;
+        V2 acc = Splat(0.0);
+        for (int i = 0; i < kColumnSamples; i += kLanesOf<V>) {
+            const V w = ExpNonPositive(LoadOf<V>(x + i) - shift);
+            if constexpr (kLanesOf<V> == 2) {
+                acc += w;
+            } else {
+                acc += __builtin_shufflevector(w, w, 0, 1);
+                acc += __builtin_shufflevector(w, w, 2, 3);
+            }
+        }
+        out[col] = (acc[0] + acc[1]) / kColumnSamples;
+    }
+}
+
+void ColumnsSse2(const double l[4], bool from, double* out) { ColumnsOf<V2>(l, from, out); }
+
+TESSALINAX_AVX2 void ColumnsAvx2(const double l[4], bool from, double* out) {
+    ColumnsOf<V4>(l, from, out);
 }
 
 // Solves (H + ridge) s = -g for the 4 x 4 covariance H by Gaussian elimination with partial
@@ -360,11 +450,11 @@ bool CDirectionalEstimator::FromTriplet(const cd* S, FourierCoefficients& c) {
 }
 
 void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& sensors, double f,
-                                     double k, double h) {
-    m_m = static_cast<int>(sensors.size());
+                                     double k, double h, std::size_t lane, std::size_t lanes) {
     const std::size_t m = sensors.size();
     const GridTables& grid = Tables();
-    m_steer.resize(static_cast<std::size_t>(kGrid) * m);
+    m_steerRe.resize(static_cast<std::size_t>(kGrid) * m * lanes);
+    m_steerIm.resize(static_cast<std::size_t>(kGrid) * m * lanes);
     const double omega = kTwoPi * f;
     for (std::size_t s = 0; s < m; ++s) {
         const DirectionalSensor& q = sensors[s];
@@ -392,152 +482,349 @@ void CDirectionalEstimator::Steering(const std::vector<DirectionalSensor>& senso
                 turn = phase == 0.0 ? cd(1.0, phase) : std::polar(1.0, phase);
                 turns[t] = turn;
             }
-            m_steer[static_cast<std::size_t>(t) * m + s] = std::conj(H * turn);
+            const cd g = std::conj(H * turn);
+            const std::size_t at = (static_cast<std::size_t>(t) * m + s) * lanes + lane;
+            m_steerRe[at] = g.real();
+            m_steerIm[at] = g.imag();
         }
     }
-    // Outer products g g^H of each direction. They are Hermitian to the last bit (the real
-    // parts of (r, c) and (c, r) are the same products, the imaginary parts the same difference
-    // with its sign turned, and zero on the diagonal), so only the M x M values on and above
-    // the diagonal are kept (for each row r: the real part of (r, r), then the real and
-    // imaginary parts of (r, c) for c > r), value by value over the directions.
-    const std::size_t mm = m * m;
-    m_upperByValue.resize(static_cast<std::size_t>(kGrid) * mm);
-    std::size_t u = 0;
-    for (std::size_t r = 0; r < m; ++r)
-        for (std::size_t c = r; c < m; ++c) {
-            double* re = &m_upperByValue[u++ * kGrid];
-            double* im = c > r ? &m_upperByValue[u++ * kGrid] : nullptr;
-            for (int t = 0; t < kGrid; ++t) {
-                const cd* g = &m_steer[static_cast<std::size_t>(t) * m];
-                re[t] = g[r].real() * g[c].real() + g[r].imag() * g[c].imag();
-                if (im) im[t] = g[r].imag() * g[c].real() - g[r].real() * g[c].imag();
-            }
-        }
 }
 
 namespace {
 
-// out[v] = sum of w[t] rows[v x kGrid + t] over the kGrid directions, for n rows: two
-// directions at a time, six rows at once (so that each pair of weights is read once for them).
-void DotRows(const double* w, const double* rows, std::size_t n, double* out) {
-    constexpr std::size_t kGrid = CDirectionalEstimator::kGrid;
-    static_assert(kGrid % 2 == 0);
-    std::size_t v = 0;
-    for (; v + 6 <= n; v += 6) {
-        const double* r = rows + v * kGrid;
-        V2 a0 = Splat(0.0), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
-        for (std::size_t t = 0; t < kGrid; t += 2) {
-            const V2 x = Load2(w + t);
-            a0 += x * Load2(r + t);
-            a1 += x * Load2(r + kGrid + t);
-            a2 += x * Load2(r + 2 * kGrid + t);
-            a3 += x * Load2(r + 3 * kGrid + t);
-            a4 += x * Load2(r + 4 * kGrid + t);
-            a5 += x * Load2(r + 5 * kGrid + t);
-        }
-        const V2 sums[6] = {a0, a1, a2, a3, a4, a5};
-        for (std::size_t j = 0; j < 6; ++j) out[v + j] = sums[j][0] + sums[j][1];
-    }
-    for (; v < n; ++v) {
-        const double* r = rows + v * kGrid;
-        V2 a = Splat(0.0);
-        for (std::size_t t = 0; t < kGrid; t += 2) a += Load2(w + t) * Load2(r + t);
-        out[v] = a[0] + a[1];
-    }
-}
+constexpr std::size_t kGridSize = CDirectionalEstimator::kGrid;
+constexpr double kGridStep = kTwoPi / CDirectionalEstimator::kGrid;
 
-}  // namespace
+// The kernels of the maximum-likelihood estimate, over as many frequencies side by side as the
+// vector type V has lanes: every array below holds for each direction (or value) the lanes'
+// values next to one another, and each lane goes through exactly the operations the estimate
+// of one frequency alone does, in the same order.
 
-bool CDirectionalEstimator::Capon(const cd* inverse, double* d) const {
-    // g^H A g = sum over r, c of Re(A_rc conj(P_rc)) with P = g g^H Hermitian: the diagonal's
-    // A_rr P_rr, and for each pair (r, c), (c, r) above and below it
-    // (A_rc + A_cr).re P_rc.re + (A_rc - A_cr).im P_rc.im.
-    const int m = m_m;
-    const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
-    double weight[kMaxMatrixOrder * kMaxMatrixOrder];
+// The weights of the quadratic forms g^H A g of each direction: sum over r, c of
+// Re(A_rc conj(P_rc)) with P = g g^H Hermitian, so the diagonal's A_rr P_rr, and for each pair
+// (r, c), (c, r) above and below it (A_rc + A_cr).re P_rc.re + (A_rc - A_cr).im P_rc.im; into
+// lane `lane` of `lanes`.
+void FormWeights(const cd* inverse, int m, std::size_t lane, std::size_t lanes, double* weight) {
     std::size_t u = 0;
     for (int r = 0; r < m; ++r)
         for (int c = r; c < m; ++c) {
             if (c == r) {
-                weight[u++] = inverse[r * m + r].real();
+                weight[u++ * lanes + lane] = inverse[r * m + r].real();
             } else {
-                weight[u++] = inverse[r * m + c].real() + inverse[c * m + r].real();
-                weight[u++] = inverse[r * m + c].imag() - inverse[c * m + r].imag();
+                weight[u++ * lanes + lane] =
+                    inverse[r * m + c].real() + inverse[c * m + r].real();
+                weight[u++ * lanes + lane] =
+                    inverse[r * m + c].imag() - inverse[c * m + r].imag();
             }
         }
-    // Directions in blocks whose sums stay in registers, two at a time.
-    constexpr int kBlock = 12;
-    static_assert(kGrid % kBlock == 0);
-    double q[kGrid];
-    for (int t0 = 0; t0 < kGrid; t0 += kBlock) {
-        V2 acc0 = Splat(0.0), acc1 = acc0, acc2 = acc0, acc3 = acc0, acc4 = acc0, acc5 = acc0;
-        for (std::size_t v = 0; v < mm; ++v) {
-            const V2 a = Splat(weight[v]);
-            const double* p = &m_upperByValue[v * kGrid + static_cast<std::size_t>(t0)];
-            acc0 += a * Load2(p);
-            acc1 += a * Load2(p + 2);
-            acc2 += a * Load2(p + 4);
-            acc3 += a * Load2(p + 6);
-            acc4 += a * Load2(p + 8);
-            acc5 += a * Load2(p + 10);
-        }
-        const V2 sums[kBlock / 2] = {acc0, acc1, acc2, acc3, acc4, acc5};
-        for (int j = 0; j < kBlock / 2; ++j) {
-            q[t0 + 2 * j] = sums[j][0];
-            q[t0 + 2 * j + 1] = sums[j][1];
-        }
-    }
-    for (int t = 0; t < kGrid; ++t) {
-        if (!(q[t] > 0.0) || !std::isfinite(q[t])) return false;
-        d[t] = 1.0 / q[t];
-    }
-    return Normalise(d);
 }
 
-bool CDirectionalEstimator::Mlm(const std::vector<cd>& S,
-                                const std::vector<DirectionalSensor>& sensors, double f, double k,
-                                double h, FourierCoefficients& c) {
-    const int m = static_cast<int>(sensors.size());
+// Lanes of mask whose value is finite and above zero.
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> PositiveFinite(V x) {
+    return (x > SplatOf<V>(0.0)) & (x <= SplatOf<V>(std::numeric_limits<double>::max()));
+}
+
+// D on the grid from the weights of S^-1 (mm values) and the outer products P: the inverse of
+// each quadratic form (out), still to be divided by the sum of them times the grid step (sum).
+// Each block's inverses are taken as soon as its forms are summed, so that the divisions go on
+// beside the next block's products. The lanes of the mask: where every form is positive and
+// the sum too.
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> CaponLanes(const double* P, const double* weight,
+                                                   std::size_t mm, double* out, V& sum) {
+    constexpr std::size_t L = kLanesOf<V>;
+    // Directions in blocks whose sums stay in registers.
+    constexpr std::size_t kBlock = 12;
+    static_assert(kGridSize % kBlock == 0);
+    MaskOf<V> good = SplatOf<V>(0.0) == SplatOf<V>(0.0);
+    sum = SplatOf<V>(0.0);
+    for (std::size_t t0 = 0; t0 < kGridSize; t0 += kBlock) {
+        V acc[kBlock];
+#pragma GCC unroll 12
+        for (std::size_t j = 0; j < kBlock; ++j) acc[j] = SplatOf<V>(0.0);
+        for (std::size_t v = 0; v < mm; ++v) {
+            const V a = LoadOf<V>(weight + v * L);
+            const double* p = P + (v * kGridSize + t0) * L;
+#pragma GCC unroll 12
+            for (std::size_t j = 0; j < kBlock; ++j) acc[j] += a * LoadOf<V>(p + j * L);
+        }
+#pragma GCC unroll 12
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            good &= PositiveFinite(acc[j]);
+            const V d = SplatOf<V>(1.0) / acc[j];
+            StoreOf(out + (t0 + j) * L, d);
+            sum += d;
+        }
+    }
+    sum *= kGridStep;
+    return good & PositiveFinite(sum);
+}
+
+// upper[v] = sum of w[t] P[v][t] over the directions for R values from v0 on: even and odd
+// directions summed apart, then added. With `commit`, the weights are made on the way: D
+// becomes next / sum in the lanes of `take` (see MlmLanes), and w = D x the grid step.
+template <class V, std::size_t R, bool commit>
+[[gnu::always_inline]] inline void DotRowsLanes(double* w, const double* P, std::size_t v0,
+                                                double* upper, double* d = nullptr,
+                                                const double* next = nullptr, V sum = V{},
+                                                MaskOf<V> take = MaskOf<V>{}) {
+    constexpr std::size_t L = kLanesOf<V>;
+    static_assert(kGridSize % 2 == 0);
+    V even[R], odd[R];
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < R; ++j) even[j] = odd[j] = SplatOf<V>(0.0);
+    const double* p = P + v0 * kGridSize * L;
+    for (std::size_t t = 0; t < kGridSize; t += 2) {
+        if constexpr (commit) {
+            for (std::size_t i = t; i < t + 2; ++i) {
+                const V x =
+                    Select<V>(take, LoadOf<V>(next + i * L) / sum, LoadOf<V>(d + i * L));
+                StoreOf(d + i * L, x);
+                StoreOf(w + i * L, x * kGridStep);
+            }
+        }
+        const V we = LoadOf<V>(w + t * L), wo = LoadOf<V>(w + (t + 1) * L);
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < R; ++j) {
+            even[j] += we * LoadOf<V>(p + (j * kGridSize + t) * L);
+            odd[j] += wo * LoadOf<V>(p + (j * kGridSize + t + 1) * L);
+        }
+    }
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < R; ++j) StoreOf(upper + (v0 + j) * L, even[j] + odd[j]);
+}
+
+// Outer products g g^H of each direction from the steering vectors g (kGrid x m, split into
+// real and imaginary parts). They are Hermitian to the last bit (the real parts of (r, c) and
+// (c, r) are the same products, the imaginary parts the same difference with its sign turned,
+// and zero on the diagonal), so only the m x m values on and above the diagonal are kept (for
+// each row r: the real part of (r, r), then the real and imaginary parts of (r, c) for c > r),
+// value by value over the directions (P).
+template <class V>
+[[gnu::always_inline]] inline void OuterProductsLanes(std::size_t m, const double* gRe,
+                                                      const double* gIm, double* P) {
+    constexpr std::size_t L = kLanesOf<V>;
+    std::size_t u = 0;
+    for (std::size_t r = 0; r < m; ++r)
+        for (std::size_t c = r; c < m; ++c) {
+            double* re = P + u++ * kGridSize * L;
+            double* im = c > r ? P + u++ * kGridSize * L : nullptr;
+            for (std::size_t t = 0; t < kGridSize; ++t) {
+                const V rRe = LoadOf<V>(gRe + (t * m + r) * L), rIm = LoadOf<V>(gIm + (t * m + r) * L);
+                const V cRe = LoadOf<V>(gRe + (t * m + c) * L), cIm = LoadOf<V>(gIm + (t * m + c) * L);
+                StoreOf(re + t * L, rRe * cRe + rIm * cIm);
+                if (im) StoreOf(im + t * L, rIm * cRe - rRe * cIm);
+            }
+        }
+}
+
+// The weights of the quadratic forms (as FormWeights) of the inverse of each lane's model
+// matrix, loaded, from the upper half of the sea's matrix (mm values as the outer products P
+// hold them): the same operations as InvertHermitian and FormWeights on each lane, with the
+// complex products written out as std::complex forms them from finite values. The lanes of the
+// mask: where the matrix is positive definite (see InvertHermitian).
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> InvertModelLanes(const double* upper, int m,
+                                                         double* weight) {
+    constexpr std::size_t L = kLanesOf<V>;
+    constexpr int kMax = kMaxMatrixOrder;
+    // The loaded matrix: the diagonal raised, the lower half the conjugate of the upper.
+    V aRe[kMax][kMax], aIm[kMax][kMax];
+    int at[kMax][kMax];  // the upper values' places
+    {
+        int u = 0;
+        for (int r = 0; r < m; ++r)
+            for (int c = r; c < m; ++c) {
+                at[r][c] = u;
+                u += c > r ? 2 : 1;
+            }
+    }
+    for (int j = 0; j < m; ++j) {
+        aRe[j][j] = LoadOf<V>(upper + static_cast<std::size_t>(at[j][j]) * L) *
+                    (1.0 + kDiagonalLoading);
+        for (int i = j + 1; i < m; ++i) {
+            const double* v = upper + static_cast<std::size_t>(at[j][i]) * L;
+            aRe[i][j] = LoadOf<V>(v);
+            aIm[i][j] = -LoadOf<V>(v + L);
+        }
+    }
+    const V zero = SplatOf<V>(0.0);
+    V top = zero;
+    for (int i = 0; i < m; ++i) top = Select<V>(top < aRe[i][i], aRe[i][i], top);
+    MaskOf<V> good = PositiveFinite(top);
+    V lRe[kMax][kMax], lIm[kMax][kMax], wRe[kMax][kMax], wIm[kMax][kMax], diag[kMax];
+    for (int j = 0; j < m; ++j) {
+        V d = aRe[j][j];
+        for (int k = 0; k < j; ++k) d -= lRe[j][k] * lRe[j][k] + lIm[j][k] * lIm[j][k];
+        good &= d > 1e-13 * top;
+        for (std::size_t lane = 0; lane < L; ++lane) diag[j][lane] = std::sqrt(d[lane]);
+        for (int i = j + 1; i < m; ++i) {
+            V vRe = aRe[i][j], vIm = aIm[i][j];
+            for (int k = 0; k < j; ++k) {
+                // L[i][k] conj(L[j][k])
+                const V cIm = -lIm[j][k];
+                vRe -= lRe[i][k] * lRe[j][k] - lIm[i][k] * cIm;
+                vIm -= lRe[i][k] * cIm + lIm[i][k] * lRe[j][k];
+            }
+            lRe[i][j] = vRe / diag[j];
+            lIm[i][j] = vIm / diag[j];
+        }
+    }
+    for (int j = 0; j < m; ++j) {
+        wRe[j][j] = 1.0 / diag[j];
+        wIm[j][j] = zero;
+        for (int i = j + 1; i < m; ++i) {
+            V vRe = zero, vIm = zero;
+            for (int k = j; k < i; ++k) {
+                vRe += lRe[i][k] * wRe[k][j] - lIm[i][k] * wIm[k][j];
+                vIm += lRe[i][k] * wIm[k][j] + lIm[i][k] * wRe[k][j];
+            }
+            wRe[i][j] = -vRe / diag[i];
+            wIm[i][j] = -vIm / diag[i];
+        }
+    }
+    for (int r = 0; r < m; ++r)
+        for (int c = r; c < m; ++c) {
+            V vRe = zero, vIm = zero;
+            for (int k = c; k < m; ++k) {
+                // conj(W[k][r]) W[k][c]
+                const V aI = -wIm[k][r];
+                vRe += wRe[k][r] * wRe[k][c] - aI * wIm[k][c];
+                vIm += wRe[k][r] * wIm[k][c] + aI * wRe[k][c];
+            }
+            double* out = weight + static_cast<std::size_t>(at[r][c]) * L;
+            if (c == r) {
+                StoreOf(out, vRe);
+            } else {
+                // The element below the diagonal is the conjugate of the one above.
+                StoreOf(out, vRe + vRe);
+                StoreOf(out + L, vIm - -vIm);
+            }
+        }
+    return good;
+}
+
+// The estimate of the lanes' frequencies for m sensors: their steering vectors (see
+// OuterProductsLanes; P receives the outer products) and loaded cross-spectral matrices (m x m,
+// one after the other); out, D of each lane (d) and whether it has one (ok).
+template <class V>
+[[gnu::always_inline]] inline void MlmLanes(int m, const double* gRe, const double* gIm, double* P,
+                                            const cd* loaded, double* d, bool* ok) {
+    constexpr std::size_t L = kLanesOf<V>;
+    using M = MaskOf<V>;
     const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
-    if (m < 2 || m > kMaxMatrixOrder || S.size() < mm || !(f > 0.0) || !(k > 0.0) || !(h > 0.0))
-        return false;
-    Steering(sensors, f, k, h);
-    cd loaded[kMaxMatrixOrder * kMaxMatrixOrder], inverse[kMaxMatrixOrder * kMaxMatrixOrder];
-    std::copy(S.begin(), S.begin() + static_cast<long>(mm), loaded);
-    Load(loaded, m);
-    double first[kGrid], d[kGrid], t[kGrid], next[kGrid];
-    if (!InvertHermitian(loaded, m, inverse) || !Capon(inverse, first)) return false;
+    OuterProductsLanes<V>(static_cast<std::size_t>(m), gRe, gIm, P);
+    alignas(32) double weight[kMaxMatrixOrder * kMaxMatrixOrder * L];
+    alignas(32) double upper[kMaxMatrixOrder * kMaxMatrixOrder * L];
+    alignas(32) double first[kGridSize * L], t[kGridSize * L], w[kGridSize * L];
+    cd inverse[kMaxMatrixOrder * kMaxMatrixOrder];
+    std::fill(weight, weight + mm * L, 0.0);
+    M active = SplatOf<V>(0.0) != SplatOf<V>(0.0);
+    for (std::size_t j = 0; j < L; ++j)
+        if (InvertHermitian(loaded + j * mm, m, inverse)) {
+            FormWeights(inverse, m, j, L, weight);
+            active[j] = -1;
+        }
+    V sum;
+    active &= CaponLanes<V>(P, weight, mm, first, sum);
+    for (std::size_t i = 0; i < kGridSize; ++i)
+        StoreOf(first + i * L, LoadOf<V>(first + i * L) / sum);
+    for (std::size_t j = 0; j < L; ++j) ok[j] = active[j] != 0;
     // The estimate of Capon is broader than the sea; refine it until the sea it describes
-    // gives back the first estimate.
-    std::copy(first, first + kGrid, d);
-    const double dt = kTwoPi / kGrid;
-    cd model[kMaxMatrixOrder * kMaxMatrixOrder];
+    // gives back the first estimate. A lane whose step fails keeps the estimate it had. Each
+    // step's estimate (next, to be divided by its sum) becomes D in the lanes where it is one
+    // while the following step makes its weights, or after the last step.
+    std::copy(first, first + kGridSize * L, d);
+    alignas(32) double next[kGridSize * L];
+    std::copy(first, first + kGridSize * L, next);
+    V nextSum = SplatOf<V>(1.0);
+    M take = SplatOf<V>(0.0) != SplatOf<V>(0.0);
     for (int it = 0; it < kRefinements; ++it) {
+        bool any = false;
+        for (std::size_t j = 0; j < L; ++j) any = any || active[j] != 0;
+        if (!any) break;
         // The matrix of the sea that the estimate describes: sum of D g g^H over directions,
         // its upper half value by value.
-        double w[kGrid];
-        for (int th = 0; th < kGrid; ++th) w[th] = d[th] * dt;
-        double upper[kMaxMatrixOrder * kMaxMatrixOrder];
-        DotRows(w, m_upperByValue.data(), mm, upper);
-        // Unpacked: each imaginary part below the diagonal is the one above with its sign turned,
+        std::size_t v = 0;
+        if (v + 4 <= mm) {
+            DotRowsLanes<V, 4, true>(w, P, v, upper, d, next, nextSum, take);
+            v += 4;
+        } else {
+            DotRowsLanes<V, 1, true>(w, P, v++, upper, d, next, nextSum, take);
+        }
+        for (; v + 4 <= mm; v += 4) DotRowsLanes<V, 4, false>(w, P, v, upper);
+        for (; v < mm; ++v) DotRowsLanes<V, 1, false>(w, P, v, upper);
+        // Each imaginary part below the diagonal is the one above with its sign turned,
         // exactly the sum of the turned terms.
-        std::size_t u = 0;
-        for (int r = 0; r < m; ++r)
-            for (int col = r; col < m; ++col) {
-                const double re = upper[u++];
-                const double im = col > r ? upper[u++] : 0.0;
-                model[r * m + col] = cd(re, im);
-                if (col > r) model[col * m + r] = cd(re, -im);
-            }
-        Load(model, m);
-        if (!InvertHermitian(model, m, inverse) || !Capon(inverse, t)) break;
-        for (int i = 0; i < kGrid; ++i)
-            next[i] = std::max(0.0, d[i] + kRefinementGain * (first[i] - t[i]));
-        if (!Normalise(next)) break;
-        std::copy(next, next + kGrid, d);
+        active &= InvertModelLanes<V>(upper, m, weight);
+        V tSum;
+        active &= CaponLanes<V>(P, weight, mm, t, tSum);
+        // The next estimate, where it is one: not negative, normalised.
+        nextSum = SplatOf<V>(0.0);
+        for (std::size_t i = 0; i < kGridSize; ++i) {
+            const V ti = LoadOf<V>(t + i * L) / tSum;
+            const V x = LoadOf<V>(d + i * L) + kRefinementGain * (LoadOf<V>(first + i * L) - ti);
+            const V xi = Select<V>(SplatOf<V>(0.0) < x, x, SplatOf<V>(0.0));
+            StoreOf(next + i * L, xi);
+            nextSum += xi;
+        }
+        nextSum *= kGridStep;
+        active &= PositiveFinite(nextSum);
+        take = active;
     }
-    c = Moments(d);
-    return true;
+    for (std::size_t i = 0; i < kGridSize; ++i)
+        StoreOf(d + i * L,
+                Select<V>(take, LoadOf<V>(next + i * L) / nextSum, LoadOf<V>(d + i * L)));
+}
+
+void MlmLanesSse2(int m, const double* gRe, const double* gIm, double* P, const cd* loaded,
+                  double* d, bool* ok) {
+    MlmLanes<V2>(m, gRe, gIm, P, loaded, d, ok);
+}
+
+TESSALINAX_AVX2 void MlmLanesAvx2(int m, const double* gRe, const double* gIm, double* P,
+                                  const cd* loaded, double* d, bool* ok) {
+    MlmLanes<V4>(m, gRe, gIm, P, loaded, d, ok);
+}
+
+}  // namespace
+
+void CDirectionalEstimator::Mlm(std::vector<MlmFrequency>& frequencies,
+                                const std::vector<DirectionalSensor>& sensors, double h) {
+    for (MlmFrequency& q : frequencies) q.ok = false;
+    const int m = static_cast<int>(sensors.size());
+    const std::size_t mm = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+    if (m < 2 || m > kMaxMatrixOrder || !(h > 0.0)) return;
+    std::vector<MlmFrequency*> todo;
+    for (MlmFrequency& q : frequencies)
+        if (q.S.size() >= mm && q.f > 0.0 && q.k > 0.0) todo.push_back(&q);
+    // As many frequencies side by side as the kernel's vectors hold; a last batch that is not
+    // full repeats its last frequency.
+    const bool avx2 = UseAvx2();
+    constexpr std::size_t kMaxLanes = kLanesOf<V4>;
+    const std::size_t lanes = avx2 ? kMaxLanes : kLanesOf<V2>;
+    cd loaded[kMaxLanes * kMaxMatrixOrder * kMaxMatrixOrder];
+    alignas(32) double d[kGrid * kMaxLanes];
+    double one[kGrid];
+    bool ok[kMaxLanes];
+    for (std::size_t b = 0; b < todo.size(); b += lanes) {
+        for (std::size_t j = 0; j < lanes; ++j) {
+            const MlmFrequency& q = *todo[std::min(b + j, todo.size() - 1)];
+            Steering(sensors, q.f, q.k, h, j, lanes);
+            std::copy(q.S.begin(), q.S.begin() + static_cast<long>(mm), loaded + j * mm);
+            Load(loaded + j * mm, m);
+        }
+        m_upperByValue.resize(static_cast<std::size_t>(kGrid) * mm * lanes);
+        (avx2 ? MlmLanesAvx2 : MlmLanesSse2)(m, m_steerRe.data(), m_steerIm.data(),
+                                             m_upperByValue.data(), loaded, d, ok);
+        for (std::size_t j = 0; j < lanes && b + j < todo.size(); ++j) {
+            if (!ok[j]) continue;
+            for (int i = 0; i < kGrid; ++i) one[i] = d[static_cast<std::size_t>(i) * lanes + j];
+            todo[b + j]->c = Moments(one);
+            todo[b + j]->ok = true;
+        }
+    }
 }
 
 namespace {
@@ -692,17 +979,8 @@ bool CDirectionalEstimator::MaximumEntropy(const FourierCoefficients& in, bool f
     if (!ok) return false;
     if (state) *state = fit;
     // Each column the mean of D over its sub-directions.
-    constexpr int kPairs = GridTables::kSubPairs;
-    const auto& sub = Tables().sub[from ? 1 : 0];
-    V2 e[kPairs];
-    const V2 shift = Splat(Exponents(l, sub[0], sub[1], sub[2], sub[3], kPairs, e));
     double v[kColumns];
-    for (int col = 0; col < kColumns; ++col) {
-        V2 acc = Splat(0.0);
-        for (int i = 0; i < kColumnSamples / 2; ++i)
-            acc += ExpNonPositive(e[col * (kColumnSamples / 2) + i] - shift);
-        v[col] = (acc[0] + acc[1]) / kColumnSamples;
-    }
+    (UseAvx2() ? ColumnsAvx2 : ColumnsSse2)(l, from, v);
     const double width = 360.0 / kColumns;
     double sum = 0.0;
     for (double x : v) sum += x * width;

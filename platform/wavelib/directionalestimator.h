@@ -8,6 +8,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 namespace tessalinax {
@@ -42,6 +43,16 @@ struct EntropyFitState {
     double l[4] = {}, logPartition = 0.0, mean[4] = {}, cov[16] = {};
 };
 
+// One frequency of the maximum-likelihood estimate. In: its M x M cross-spectral matrix
+// (row-major, S[m][n] = <X_m conj(X_n)>), its frequency (Hz) and wave number (rad/m). Out: the
+// coefficients, when there are any (ok).
+struct MlmFrequency {
+    std::vector<std::complex<double>> S;
+    double f = 0.0, k = 0.0;
+    FourierCoefficients c;
+    bool ok = false;
+};
+
 class CDirectionalEstimator {
   public:
     // Directions of the internal estimate of the spreading function (2 degrees).
@@ -55,13 +66,13 @@ class CDirectionalEstimator {
     // False when the matrix holds no horizontal motion.
     static bool FromTriplet(const std::complex<double>* S, FourierCoefficients& c);
 
-    // Maximum-likelihood estimate (Capon) of the spreading function for M sensors with the
-    // M x M cross-spectral matrix S at frequency f (Hz), wave number k and depth h, refined by
-    // the iteration that makes the estimate reproduce the measured matrix. False when the
-    // matrix cannot be inverted or gives no estimate, or with more than kMaxMatrixOrder sensors.
-    bool Mlm(const std::vector<std::complex<double>>& S,
-             const std::vector<DirectionalSensor>& sensors, double f, double k, double h,
-             FourierCoefficients& c);
+    // Maximum-likelihood estimate (Capon) of the spreading function at each of the frequencies
+    // for M sensors at depth h, refined by the iteration that makes the estimate reproduce the
+    // measured matrix. A frequency gives no coefficients (ok false) when its matrix cannot be
+    // inverted or gives no estimate; none does with more than kMaxMatrixOrder sensors. The
+    // frequencies are independent: several go through the same steps side by side.
+    void Mlm(std::vector<MlmFrequency>& frequencies, const std::vector<DirectionalSensor>& sensors,
+             double h);
 
     // Spreading function on the kColumns compass directions col x (360 / kColumns) degrees,
     // each the mean of D over its own column, in the convention of DirectionDegrees (`from`),
@@ -80,14 +91,15 @@ class CDirectionalEstimator {
     static double SpreadDegrees(double a1, double b1);
 
   private:
-    // D on the internal grid (kGrid values) from S^{-1} (M x M) and the steering vectors;
-    // false when not positive.
-    bool Capon(const std::complex<double>* inverse, double* d) const;
-    void Steering(const std::vector<DirectionalSensor>& sensors, double f, double k, double h);
+    // The steering vectors g of the sensors for frequency f (wave number k, depth h), into
+    // lane `lane` of `lanes` frequencies side by side.
+    void Steering(const std::vector<DirectionalSensor>& sensors, double f, double k, double h,
+                  std::size_t lane, std::size_t lanes);
 
-    int m_m = 0;
-    std::vector<std::complex<double>> m_steer;  // kGrid x M
-    // The upper half of g g^H (M x M values, see Steering) x kGrid.
+    // g of each direction and sensor (kGrid x M), real and imaginary parts, each holding the
+    // lanes' values side by side.
+    std::vector<double> m_steerRe, m_steerIm;
+    // The upper half of g g^H (M x M values) x kGrid directions x the lanes.
     std::vector<double> m_upperByValue;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/wavelib/linearwavetheory.h"
 #include "platform/wavelib/vector2.h"
+#include "platform/wavelib/vector4.h"
 
 namespace tessalinax {
 
@@ -14,18 +15,158 @@ namespace {
 
 bool PowerOfTwo(std::size_t n) { return n >= 4 && (n & (n - 1)) == 0; }
 
+// The stage of the radix-2 transform that joins halves of h values (x real, y imaginary parts,
+// n values), its twiddles from tw[h - 1 ..], as many butterflies at a time as W has lanes.
+template <class W>
+[[gnu::always_inline]] inline void Stage(double* x, double* y, std::size_t n, std::size_t h,
+                                         const double* twRe, const double* twIm) {
+    const double* wr = &twRe[h - 1];
+    const double* wi = &twIm[h - 1];
+    for (std::size_t k = 0; k < n; k += 2 * h)
+        for (std::size_t j = 0; j < h; j += kLanesOf<W>) {
+            double* x0 = x + k + j;
+            double* y0 = y + k + j;
+            const W ar = LoadOf<W>(x0), ai = LoadOf<W>(y0);
+            const W br = LoadOf<W>(x0 + h), bi = LoadOf<W>(y0 + h);
+            const W cr = LoadOf<W>(wr + j), ci = LoadOf<W>(wi + j);
+            const W tr = br * cr - bi * ci, ti = br * ci + bi * cr;
+            StoreOf(x0, ar + tr);
+            StoreOf(y0, ai + ti);
+            StoreOf(x0 + h, ar - tr);
+            StoreOf(y0 + h, ai - ti);
+        }
+}
+
+// The stages of the radix-2 transform of n values in bit-reversed order, in place: as many
+// butterflies at a time as V has lanes (two in the stage of h = 2).
+template <class V>
+[[gnu::always_inline]] inline void Butterflies(double* x, double* y, std::size_t n,
+                                               const double* twRe, const double* twIm) {
+    for (std::size_t k = 0; k < n; k += 2) {
+        const double ar = x[k], ai = y[k], br = x[k + 1], bi = y[k + 1];
+        x[k] = ar + br;
+        y[k] = ai + bi;
+        x[k + 1] = ar - br;
+        y[k + 1] = ai - bi;
+    }
+    for (std::size_t h = 2; h < n; h *= 2) {
+        if (h < static_cast<std::size_t>(kLanesOf<V>))
+            Stage<V2>(x, y, n, h, twRe, twIm);
+        else
+            Stage<V>(x, y, n, h, twRe, twIm);
+    }
+}
+
+void ButterfliesSse2(double* x, double* y, std::size_t n, const double* twRe,
+                     const double* twIm) {
+    Butterflies<V2>(x, y, n, twRe, twIm);
+}
+
+TESSALINAX_AVX2 void ButterfliesAvx2(double* x, double* y, std::size_t n, const double* twRe,
+                                     const double* twIm) {
+    Butterflies<V4>(x, y, n, twRe, twIm);
+}
+
+// X_k of a real series of 2h values for k = 1 .. h - 1 from the transform Z (re, im) of its
+// h values packed as complex ones (see RealForward).
+void JoinHalf(const double* re, const double* im, const std::complex<double>* half, std::size_t k,
+              std::size_t h, std::complex<double>* X) {
+    const std::complex<double> a(re[k], im[k]), b(re[h - k], -im[h - k]);
+    const std::complex<double> even = 0.5 * (a + b);
+    const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (a - b);
+    X[k] = even + half[k] * odd;
+}
+
+// The lanes of v in reverse order. This and the test below are always inlined into the
+// kernels: a vector of four passed by value to a function built without AVX2 (a lambda's
+// call, where nothing is inlined) arrives in another place than it was put.
+template <class V>
+[[gnu::always_inline]] inline V Reversed(V v) {
+    if constexpr (kLanesOf<V> == 2)
+        return __builtin_shufflevector(v, v, 1, 0);
+    else
+        return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+
+// True when some lane is not a number in both x and y.
+template <class V>
+[[gnu::always_inline]] inline bool BothNanInSomeLane(V x, V y) {
+    const MaskOf<V> m = (x != x) & (y != y);
+    bool any = false;
+    for (std::size_t j = 0; j < kLanesOf<V>; ++j) any = any || m[j] != 0;
+    return any;
+}
+
+// The same for as many k at a time as V has lanes, with the complex products written out as
+// std::complex forms them; where one of them is not a number in both its parts (std::complex
+// then looks again at infinite factors), the k of those lanes go one at a time.
+template <class V>
+[[gnu::always_inline]] inline void JoinHalves(const double* re, const double* im,
+                                              const std::complex<double>* half,
+                                              const double* halfRe, const double* halfIm,
+                                              std::size_t h, std::complex<double>* X) {
+    constexpr std::size_t L = kLanesOf<V>;
+    std::size_t k = 1;
+    for (; k + L <= h; k += L) {
+        const V aRe = LoadOf<V>(re + k), aIm = LoadOf<V>(im + k);
+        const V bRe = Reversed<V>(LoadOf<V>(re + h - k - (L - 1)));
+        const V bIm = -Reversed<V>(LoadOf<V>(im + h - k - (L - 1)));
+        const V evenRe = (aRe + bRe) * 0.5, evenIm = (aIm + bIm) * 0.5;
+        const V dRe = aRe - bRe, dIm = aIm - bIm;
+        // (0 - 0.5 i) (a - b)
+        const V oddRe = 0.0 * dRe - -0.5 * dIm, oddIm = 0.0 * dIm + -0.5 * dRe;
+        const V hRe = LoadOf<V>(halfRe + k), hIm = LoadOf<V>(halfIm + k);
+        const V pRe = hRe * oddRe - hIm * oddIm, pIm = hRe * oddIm + hIm * oddRe;
+        if (BothNanInSomeLane<V>(oddRe, oddIm) || BothNanInSomeLane<V>(pRe, pIm)) {
+            for (std::size_t j = 0; j < L; ++j) JoinHalf(re, im, half, k + j, h, X);
+            continue;
+        }
+        const V xRe = evenRe + pRe, xIm = evenIm + pIm;
+        double* out = reinterpret_cast<double*>(X + k);
+        if constexpr (L == 2) {
+            StoreOf(out, __builtin_shufflevector(xRe, xIm, 0, 2));
+            StoreOf(out + 2, __builtin_shufflevector(xRe, xIm, 1, 3));
+        } else {
+            const V lo = __builtin_shufflevector(xRe, xIm, 0, 4, 1, 5);
+            const V hi = __builtin_shufflevector(xRe, xIm, 2, 6, 3, 7);
+            StoreOf(out, lo);
+            StoreOf(out + 4, hi);
+        }
+    }
+    for (; k < h; ++k) JoinHalf(re, im, half, k, h, X);
+}
+
+void JoinHalvesSse2(const double* re, const double* im, const std::complex<double>* half,
+                    const double* halfRe, const double* halfIm, std::size_t h,
+                    std::complex<double>* X) {
+    JoinHalves<V2>(re, im, half, halfRe, halfIm, h, X);
+}
+
+TESSALINAX_AVX2 void JoinHalvesAvx2(const double* re, const double* im,
+                                    const std::complex<double>* half, const double* halfRe,
+                                    const double* halfIm, std::size_t h,
+                                    std::complex<double>* X) {
+    JoinHalves<V4>(re, im, half, halfRe, halfIm, h, X);
+}
+
 }  // namespace
 
 // A transform of one length and direction: for powers of two our own radix-2 transform on
-// split real and imaginary parts, two butterflies at a time; kissfft for the other lengths.
+// split real and imaginary parts, two or four butterflies at a time; kissfft for the other
+// lengths.
 struct CFftPlans::Plan {
     Plan(std::size_t n, bool inv) : size(n), inverse(inv) {
         const double sign = inv ? 1.0 : -1.0;
         // e^{+-2 pi i k / 2n} for k < n: the twiddles that join the halves of a real series
         // of 2n values packed into n complex ones.
         half.resize(n);
-        for (std::size_t k = 0; k < n; ++k)
+        halfRe.resize(n);
+        halfIm.resize(n);
+        for (std::size_t k = 0; k < n; ++k) {
             half[k] = std::polar(1.0, sign * kPi * static_cast<double>(k) / static_cast<double>(n));
+            halfRe[k] = half[k].real();
+            halfIm[k] = half[k].imag();
+        }
         if (!PowerOfTwo(n)) {
             fft = std::make_unique<kissfft<double>>(n, inv);
             return;
@@ -57,44 +198,26 @@ struct CFftPlans::Plan {
             fft->transform(in, out);
             return;
         }
+        RunSplit(in);
+        for (std::size_t i = 0; i < size; ++i) out[i] = {re[i], im[i]};
+    }
+
+    // The radix-2 transform (powers of two only), its result left in re and im.
+    void RunSplit(const std::complex<double>* in) {
         const std::size_t n = size;
         for (std::size_t i = 0; i < n; ++i) {
             re[i] = in[reversed[i]].real();
             im[i] = in[reversed[i]].imag();
         }
-        double* x = re.data();
-        double* y = im.data();
-        for (std::size_t k = 0; k < n; k += 2) {
-            const double ar = x[k], ai = y[k], br = x[k + 1], bi = y[k + 1];
-            x[k] = ar + br;
-            y[k] = ai + bi;
-            x[k + 1] = ar - br;
-            y[k + 1] = ai - bi;
-        }
-        for (std::size_t h = 2; h < n; h *= 2) {
-            const double* wr = &twRe[h - 1];
-            const double* wi = &twIm[h - 1];
-            for (std::size_t k = 0; k < n; k += 2 * h)
-                for (std::size_t j = 0; j < h; j += 2) {
-                    double* x0 = x + k + j;
-                    double* y0 = y + k + j;
-                    const V2 ar = Load2(x0), ai = Load2(y0);
-                    const V2 br = Load2(x0 + h), bi = Load2(y0 + h);
-                    const V2 cr = Load2(wr + j), ci = Load2(wi + j);
-                    const V2 tr = br * cr - bi * ci, ti = br * ci + bi * cr;
-                    Store2(x0, ar + tr);
-                    Store2(y0, ai + ti);
-                    Store2(x0 + h, ar - tr);
-                    Store2(y0 + h, ai - ti);
-                }
-        }
-        for (std::size_t i = 0; i < n; ++i) out[i] = {x[i], y[i]};
+        (UseAvx2() ? ButterfliesAvx2 : ButterfliesSse2)(re.data(), im.data(), n, twRe.data(),
+                                                       twIm.data());
     }
 
     std::size_t size;
     bool inverse;
     std::unique_ptr<kissfft<double>> fft;
     std::vector<std::complex<double>> half;
+    std::vector<double> halfRe, halfIm;  // half, split
     std::vector<uint32_t> reversed;
     std::vector<double> twRe, twIm, re, im;
 };
@@ -134,16 +257,24 @@ void CFftPlans::RealForward(std::size_t n, const double* x, std::complex<double>
     m_work.resize(h);
     m_work2.resize(h);
     for (std::size_t j = 0; j < h; ++j) m_work[j] = {x[2 * j], x[2 * j + 1]};
-    plan.Run(m_work.data(), m_work2.data());
-    const std::complex<double>* Z = m_work2.data();
-    X[0] = {Z[0].real() + Z[0].imag(), 0.0};
-    X[h] = {Z[0].real() - Z[0].imag(), 0.0};
-    for (std::size_t k = 1; k < h; ++k) {
-        const std::complex<double> a = Z[k], b = std::conj(Z[h - k]);
-        const std::complex<double> even = 0.5 * (a + b);
-        const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (a - b);
-        X[k] = even + plan.half[k] * odd;
+    const double *re = plan.re.data(), *im = plan.im.data();
+    if (plan.fft) {
+        plan.Run(m_work.data(), m_work2.data());
+        m_re.resize(h);
+        m_im.resize(h);
+        for (std::size_t k = 0; k < h; ++k) {
+            m_re[k] = m_work2[k].real();
+            m_im[k] = m_work2[k].imag();
+        }
+        re = m_re.data();
+        im = m_im.data();
+    } else {
+        plan.RunSplit(m_work.data());
     }
+    X[0] = {re[0] + im[0], 0.0};
+    X[h] = {re[0] - im[0], 0.0};
+    (UseAvx2() ? JoinHalvesAvx2 : JoinHalvesSse2)(re, im, plan.half.data(), plan.halfRe.data(),
+                                                 plan.halfIm.data(), h, X);
 }
 
 void CFftPlans::RealInverse(std::size_t n, const std::complex<double>* X, double* x) {
@@ -179,6 +310,35 @@ void CFftPlans::RealInverse(std::size_t n, const std::complex<double>* X, double
     }
 }
 
+namespace {
+
+// x[i] less mean + slope (i - tMid), as many i at a time as V has lanes; the first i not done.
+template <class V>
+[[gnu::always_inline]] inline std::size_t RemoveLine(double* x, std::size_t n, double mean,
+                                                     double slope, double tMid) {
+    constexpr std::size_t L = kLanesOf<V>;
+    V lane;
+    for (std::size_t j = 0; j < L; ++j) lane[j] = static_cast<double>(j);
+    std::size_t i = 0;
+    for (; i + L <= n; i += L) {
+        // i + j exactly, as one double (below 2^53)
+        const V t = (lane + static_cast<double>(i)) - tMid;
+        StoreOf(x + i, LoadOf<V>(x + i) - (mean + slope * t));
+    }
+    return i;
+}
+
+std::size_t RemoveLineSse2(double* x, std::size_t n, double mean, double slope, double tMid) {
+    return RemoveLine<V2>(x, n, mean, slope, tMid);
+}
+
+TESSALINAX_AVX2 std::size_t RemoveLineAvx2(double* x, std::size_t n, double mean, double slope,
+                                           double tMid) {
+    return RemoveLine<V4>(x, n, mean, slope, tMid);
+}
+
+}  // namespace
+
 void Detrend(double* x, std::size_t n) {
     if (n == 0) return;
     if (n == 1) {
@@ -196,7 +356,8 @@ void Detrend(double* x, std::size_t n) {
     }
     const double mean = sx / static_cast<double>(n);
     const double slope = stt > 0.0 ? stx / stt : 0.0;
-    for (std::size_t i = 0; i < n; ++i) x[i] -= mean + slope * (static_cast<double>(i) - tMid);
+    std::size_t i = (UseAvx2() ? RemoveLineAvx2 : RemoveLineSse2)(x, n, mean, slope, tMid);
+    for (; i < n; ++i) x[i] -= mean + slope * (static_cast<double>(i) - tMid);
 }
 
 void CSpectrumEstimator::Configure(double samplingHz, std::size_t samples, double stepHz,
@@ -329,13 +490,46 @@ void CSpectrumEstimator::WindowedSegment(const double* x) {
     for (std::size_t i = 0; i < L; ++i) m_seg[i] *= m_window[i];
 }
 
+namespace {
+
+// Values j0 to j1 (exclusive) of the smoothing of in by the whole kernel (width values, its
+// sum `weight`), as many values at a time as V has lanes, each summed over the kernel in order.
+template <class V>
+[[gnu::always_inline]] inline std::size_t SmoothInside(const double* in, const double* kernel,
+                                                       std::size_t width, double weight,
+                                                       std::size_t j0, std::size_t j1,
+                                                       double* out) {
+    constexpr std::size_t L = kLanesOf<V>;
+    const std::size_t r = width / 2;
+    std::size_t j = j0;
+    for (; j + L <= j1; j += L) {
+        V sum = SplatOf<V>(0.0);
+        for (std::size_t q = 0; q < width; ++q) sum += kernel[q] * LoadOf<V>(in + j + q - r);
+        StoreOf(out + j, weight > 0.0 ? sum / weight : SplatOf<V>(0.0));
+    }
+    return j;
+}
+
+std::size_t SmoothInsideSse2(const double* in, const double* kernel, std::size_t width,
+                             double weight, std::size_t j0, std::size_t j1, double* out) {
+    return SmoothInside<V2>(in, kernel, width, weight, j0, j1, out);
+}
+
+TESSALINAX_AVX2 std::size_t SmoothInsideAvx2(const double* in, const double* kernel,
+                                             std::size_t width, double weight, std::size_t j0,
+                                             std::size_t j1, double* out) {
+    return SmoothInside<V4>(in, kernel, width, weight, j0, j1, out);
+}
+
+}  // namespace
+
 void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<double>& out) const {
     const std::size_t n = in.size();
     out.assign(n, 0.0);
     const std::size_t width = m_kernel.size(), r = width / 2;
-    for (std::size_t j = 0; j < n; ++j) {
-        // The kernel is cut at the ends of the spectrum and renormalised: it takes the
-        // values j - r + q for q from first to last.
+    // The kernel is cut at the ends of the spectrum and renormalised: value j takes the
+    // values j - r + q for q from first to last.
+    auto one = [&](std::size_t j) {
         const std::size_t first = j < r ? r - j : 0;
         const std::size_t last = std::min(width, n + r - j);
         double sum = 0.0, weight = 0.0;
@@ -344,7 +538,18 @@ void CSpectrumEstimator::Smooth(const std::vector<double>& in, std::vector<doubl
             weight += m_kernel[q];
         }
         out[j] = weight > 0.0 ? sum / weight : 0.0;
+    };
+    // Between the ends the whole kernel, with one sum of its weights.
+    const std::size_t inside0 = std::min(r, n), inside1 = n + r >= width ? n + r - width + 1 : 0;
+    std::size_t j = 0;
+    for (; j < inside0; ++j) one(j);
+    if (inside1 > j) {
+        double weight = 0.0;
+        for (std::size_t q = 0; q < width; ++q) weight += m_kernel[q];
+        j = (UseAvx2() ? SmoothInsideAvx2 : SmoothInsideSse2)(in.data(), m_kernel.data(), width,
+                                                             weight, j, inside1, out.data());
     }
+    for (; j < n; ++j) one(j);
 }
 
 double BinAverage(const std::vector<double>& fine, double df, double centre, double step) {

@@ -36,6 +36,7 @@ class CFftPlans {
     Plan& PlanOf(std::size_t n, bool inverse);
     std::vector<std::unique_ptr<Plan>> m_plans;
     std::vector<std::complex<double>> m_work, m_work2;
+    std::vector<double> m_re, m_im;
 };
 
 class CSpectrumEstimator {

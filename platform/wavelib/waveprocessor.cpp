@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/wavelib/linearwavetheory.h"
 #include "platform/wavelib/zerocrossing.h"
@@ -875,6 +876,9 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
     }
     const double df = m_estimator.Resolution(), step = m_par.frequencyStepHz;
     std::vector<std::complex<double>> S(mm);
+    // The maximum-likelihood frequencies are estimated together, after the loop.
+    std::vector<MlmFrequency> estimates;
+    std::vector<std::size_t> bins;
     for (int i = 0; i < n; ++i) {
         const std::size_t u = static_cast<std::size_t>(i);
         // Only where the sensors' own spectra hold waves.
@@ -891,17 +895,26 @@ void CWaveProcessor::ComputeDirectional(const Source& pressure, const Source& ve
                 S[e] = {sr, si};
                 S[c * m + r] = {sr, -si};
             }
-        FourierCoefficients c;
-        bool ok = false;
         if (mlm) {
-            const double k = CLinearWaveTheory::WaveNumber(fi, h);
-            ok = m_directional.Mlm(S, sensors, fi, k, h, c);
-        } else {
-            ok = CDirectionalEstimator::FromTriplet(S.data(), c);
+            MlmFrequency q;
+            q.S = S;
+            q.f = fi;
+            q.k = CLinearWaveTheory::WaveNumber(fi, h);
+            estimates.push_back(std::move(q));
+            bins.push_back(u);
+            continue;
         }
-        if (!ok) continue;
+        FourierCoefficients c;
+        if (!CDirectionalEstimator::FromTriplet(S.data(), c)) continue;
         basis.coef[u] = c;
         basis.ok[u] = 1;
+    }
+    if (estimates.empty()) return;
+    m_directional.Mlm(estimates, sensors, h);
+    for (std::size_t e = 0; e < estimates.size(); ++e) {
+        if (!estimates[e].ok) continue;
+        basis.coef[bins[e]] = estimates[e].c;
+        basis.ok[bins[e]] = 1;
     }
 }
 
