@@ -138,12 +138,18 @@ void CCurrentData::Setup(const CurrentDataSetup& setup) {
     std::copy_n(setup.noiseLevels, 4, m_noiseLevels);
 }
 
+void CCurrentData::ClearCounts() {
+    std::fill_n(m_validCounts, kMaxCells, 0);
+    std::fill_n(&m_velocityCounts[0][0], kMaxCells * kMaxBeams, 0);
+    std::fill_n(&m_snrCounts[0][0], kMaxCells * kMaxBeams, 0);
+}
+
 void CCurrentData::ClearData() {
     std::fill_n(m_cells, kMaxCells, CurrentCell{});
     std::fill_n(m_cellFlags, kMaxCells, uint8_t{0});
     std::fill_n(m_qualityCodes, kMaxCells, uint8_t{0});
     std::fill_n(m_flaggedCounts, kMaxCells, 0);
-    std::fill_n(m_validCounts, kMaxCells, 0);
+    ClearCounts();
     m_pressure = 0.0;
     m_lastRecordNumber = 0;
     m_ensemblesInAverage = 0;
@@ -521,10 +527,18 @@ bool CCurrentData::DecodeProcessed(const uint8_t* r, size_t size) {
         CurrentCell& cell = m_cells[c];
         if (m_averaging) {
             if (quality != kQualityFlagged) {
+                // A value the quality control masked is no measurement: it
+                // stays out of the sum and of the beam's count.
                 for (int b = 0; b < beams; ++b) {
                     const size_t idx = static_cast<size_t>(b) * cells + c;
-                    cell.velocity[b] += velocity(idx);
-                    cell.snr[b] += snr(idx);
+                    if (I16At(r, velOff + 2 * idx) != kMaskedInt16) {
+                        cell.velocity[b] += velocity(idx);
+                        ++m_velocityCounts[c][b];
+                    }
+                    if (U16At(r, snrOff + 2 * idx) != kMaskedUint16) {
+                        cell.snr[b] += snr(idx);
+                        ++m_snrCounts[c][b];
+                    }
                 }
                 ++m_validCounts[c];
             } else {
@@ -590,12 +604,17 @@ void CCurrentData::ComputeAverages(bool processed) {
     if (n == 0) return;
     const int beams = Beams();
     const int cells = ClampCells(m_cellsInUse);
+    // The mean of the processed values that were summed (masked and flagged
+    // ones were not), missing where none was; every ping counts otherwise.
+    auto mean = [&](double sum, int32_t count) {
+        if (!processed) return sum / n;
+        return count > 0 ? sum / count : kMaskedValue;
+    };
     for (int c = 0; c < cells; ++c) {
         CurrentCell& cell = m_cells[c];
-        const double div = processed ? (m_validCounts[c] < 2 ? 1.0 : m_validCounts[c]) : n;
         for (int b = 0; b < beams; ++b) {
-            cell.velocity[b] /= div;
-            cell.snr[b] /= div;
+            cell.velocity[b] = mean(cell.velocity[b], m_velocityCounts[c][b]);
+            cell.snr[b] = mean(cell.snr[b], m_snrCounts[c][b]);
             cell.amplitude[b] = RoundSaturate<uint16_t>(cell.amplitudeSum[b] / n);
             cell.correlation[b] = RoundSaturate<uint16_t>(cell.correlationSum[b] / n);
         }
@@ -605,7 +624,7 @@ void CCurrentData::ComputeAverages(bool processed) {
                 (int64_t{m_flaggedCounts[c]} * 100) / n <= 25 ? kQualityGood : kQualityFlagged;
     }
     m_pressure /= n;
-    std::fill_n(m_validCounts, kMaxCells, 0);
+    ClearCounts();
     m_largestAverage = std::max(m_largestAverage, n);
     m_ensemblesInAverage = 0;
     ComputeBeamMeans();

@@ -29,7 +29,8 @@
 // last ensemble with ComputeAverages. The processed records (0x6A) that
 // follow each ping in a processed file add velocities and SNR to the same
 // sums (with the processed flag, the pings add only amplitudes and
-// correlations) but do not count pings.
+// correlations) but do not count pings; their masked values stay out, and a
+// beam of a cell with no unmasked value averages to the masked value.
 //
 // The burst and ensemble counters that the callers print are m_burstCounter
 // and m_recordCounter; m_lastRecordNumber holds the last record's number (a
@@ -184,10 +185,15 @@ class CCurrentData : public CDataRecord {
     uint8_t m_averaging = 0;  // set by the user of the object
     int32_t m_ensemblesInAverage = 0;
     int32_t m_validCounts[kMaxCells] = {};
+    // Per cell and beam, the processed velocities and SNR in the sums (the
+    // unmasked ones of the unflagged records).
+    int32_t m_velocityCounts[kMaxCells][kMaxBeams] = {};
+    int32_t m_snrCounts[kMaxCells][kMaxBeams] = {};
     int32_t m_largestAverage = 0;
     int32_t m_decoded = 0;
 
   private:
+    void ClearCounts();
     void SetTimes(const SYSTEMTIME* time, const uint8_t* record, uint16_t ms);
     void UpdateCounters(uint8_t count, const SYSTEMTIME* time);
     double Snr(int amplitude, int beam) const;

@@ -74,17 +74,6 @@ constexpr STitleSuffix kTitleSuffixes[] = {{0x10, ":burst(raw)"}, {0x30, ":wave(
 // floats): a span that asks for more is reported as lack of memory.
 constexpr uint64_t kMaxSeriesEntries = uint64_t{1} << 28;
 
-// A file whose bursts all lie within one second (a plan of one burst) has a
-// record span shorter than the second a selection needs, yet it is whole:
-// its burst is a span of one burst slot when the wanted span holds it.
-bool IsSingleBurstSpan(const CSystemTime& first, const CSystemTime& last, const CSystemTime& start,
-                       const CSystemTime& stop) {
-    if (first.IsNull() || last.IsNull()) return false;
-    const int64_t spread = last.DiffMilliseconds(first);
-    if (spread < 0 || spread / 1000 >= 1) return false;
-    return CMyDocument::IsTimeInRange(first, start, stop, true);
-}
-
 CFrameWnd* AddDocumentFrame(CMyDocument& doc) { return static_cast<CBurstTSDoc&>(doc).AddFrame(); }
 
 }  // namespace
@@ -137,7 +126,7 @@ bool CBurstTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planF
     const CSystemTime wantedStop = to.IsNull() ? last : to;
     wave.SetRecordTimes(planFirst, planLast);
     if (!wave.SetSelection(wantedStart, wantedStop)) {
-        if (!IsSingleBurstSpan(first, last, wantedStart, wantedStop)) {
+        if (!IsSingleInstantFile(first, last, wantedStart, wantedStop)) {
             ShowMessage(CContTSDoc::kTimeSpanMessage);
             return false;
         }

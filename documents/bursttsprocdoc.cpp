@@ -52,7 +52,7 @@ CFileInfo& CBurstTSProcDoc::GetFileInfo() const {
 
 bool CBurstTSProcDoc::LoadShownProcessedBurst() {
     CMappedRead file;
-    return SeekShownBurst(file) && ReadProcessedBurst(file);
+    return SeekShownBurst(file) && ReadProcessedBurst(file) && SetFourierCoefficients();
 }
 
 bool CBurstTSProcDoc::ReadProcessedBurst(CMappedRead& file) {

@@ -35,9 +35,11 @@ class CBurstTSProcDoc : public CBurstTSDoc {
     // The processed file's header information.
     CFileInfo& GetFileInfo() const override;
 
-    // Reads the shown burst's processed records into the wave record; false
-    // without an index entry, when the file cannot be read, or when the
-    // burst holds no spectrum record.
+    // Reads the shown burst's processed records into the wave record, with
+    // the mean direction and spread per frequency that its stored Fourier
+    // coefficients give (the file holds neither); false without an index
+    // entry, when the file cannot be read, or when the burst holds no
+    // spectrum record.
     bool LoadShownProcessedBurst();
     // Reads the next burst from the cursor: its wave parameters record and
     // the records of the same clock that follow (the first record of

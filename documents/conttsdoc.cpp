@@ -160,8 +160,13 @@ bool CContTSDoc::OpenDataFile(const std::string& path, const CSystemTime& planFi
     const CSystemTime stop = to.IsNull() ? buffer.GetLastRecordTime(type) : to;
     stream.SetRecordTimes(planFirst, planLast);
     if (!stream.SetSelection(start, stop)) {
-        ShowMessage(kTimeSpanMessage);
-        return false;
+        // A file of one profile is read as one slot when the span holds it.
+        if (!IsSingleInstantFile(buffer.GetFirstRecordTime(type), buffer.GetLastRecordTime(type),
+                                 start, stop)) {
+            ShowMessage(kTimeSpanMessage);
+            return false;
+        }
+        stream.m_selectedCount = 1;
     }
     UpdateTitle();
     SetupCurrentRecords(info, m_profileData, m_sensorData);

@@ -43,6 +43,14 @@ bool CMyDocument::IsTimeInRange(const CSystemTime& time, const CSystemTime& star
     return !(t < start) && !(t > end);
 }
 
+bool CMyDocument::IsSingleInstantFile(const CSystemTime& first, const CSystemTime& last,
+                                      const CSystemTime& start, const CSystemTime& stop) {
+    if (first.IsNull() || last.IsNull()) return false;
+    const int64_t spread = last.DiffMilliseconds(first);
+    if (spread < 0 || spread / 1000 >= 1) return false;
+    return IsTimeInRange(first, start, stop, true);
+}
+
 // ---------------------------------------------------------------------------
 // CMyMultiDocTemplate
 

@@ -53,6 +53,13 @@ class CMyDocument : public CDocument {
     // milliseconds count as 0. False when any of the three is the null time.
     static bool IsTimeInRange(const CSystemTime& time, const CSystemTime& start,
                               const CSystemTime& end, bool ignoreMilliseconds);
+    // A file whose records all lie within one second (a plan of one burst or
+    // one profile) has a record span shorter than the second a selection
+    // needs, yet it is whole: true when its records [first, last] span under
+    // a second and the wanted span [start, stop] holds the first of them
+    // (milliseconds ignored), so that it is read as one slot.
+    static bool IsSingleInstantFile(const CSystemTime& first, const CSystemTime& last,
+                                    const CSystemTime& start, const CSystemTime& stop);
 
     // The title that a derived document stores in the workspace file and
     // builds its window title from; empty after construction.

@@ -228,7 +228,8 @@ class COndrelGUIDoc : public CDocument {
     bool ReadNextProcessedBurst(const CSystemTime& from, const CSystemTime& to,
                                 CKvDataBuffer& cursor);
     // The wave library set up from the workspace's wave parameters, then the
-    // full directional spectra of the burst read. Always true.
+    // mean direction and spread per frequency from the burst's Fourier
+    // coefficients and its full directional spectra. Always true.
     bool PrepareFullDirSpectra();
     // The folder with a "/" appended when it does not end in one, then the
     // source file's name without its extension.

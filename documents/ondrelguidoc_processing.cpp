@@ -29,6 +29,8 @@ constexpr int kAmplitudeFormat = 16;
 constexpr const char* kTooManyBeamsOrCells =
     "The data set cannot be processed: its configuration has %d beams and %d cells, "
     "and processing takes at most 4 beams and 256 cells.";
+constexpr const char* kNoConfiguration =
+    "The data set cannot be processed: its configuration has not been read.";
 
 // Where a current record holds what the ensemble takes. The records of the
 // newer instruments (0x2A, 0x2B) have a longer header.
@@ -83,6 +85,12 @@ double ExpectedBytes(uint64_t mapped, const CAppServices& app) {
     if (!(plan > 0.0) || !(span > 0.0)) return file;
     const double expected = file * span / plan;
     return std::isfinite(expected) && expected >= 1.0 ? expected : file;
+}
+
+// Every read of a plan or processed file's header fills the three blocks;
+// without them the run would write a head of zeros and process nothing.
+bool HasConfiguration(const CKvConf& conf) {
+    return conf.HasHardwareBlock() && conf.HasHeadBlock() && conf.HasUserBlock();
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point t0) {
@@ -247,7 +255,14 @@ bool COndrelGUIDoc::ProcessWaveBurst(ProcessedBytes& out) {
 bool COndrelGUIDoc::ProcessRawFile(const ProgressCallback& progress,
                                    const ProcessingRunOptions& options) {
     m_processingStats = ProcessingRunStats{};
-    if (m_strProcessedFilePath.empty() || !PrepareProcessing()) return false;
+    if (m_strProcessedFilePath.empty()) return false;
+    // The configuration that the preparation will read: the plan file's, or
+    // without one the processed file's.
+    if (!HasConfiguration(m_bRawFileFound ? m_rawFileInfo.m_conf : m_processedFileInfo.m_conf)) {
+        ShowMessage(kNoConfiguration, PromptButtons::Ok, PromptIcon::Warning);
+        return false;
+    }
+    if (!PrepareProcessing()) return false;
     // The ensemble, flags and result records hold 4 beams of 256 cells.
     const int beams = m_qcDataInfo.beams, cells = m_qcDataInfo.cells;
     if (beams > QUORVEL_MAX_BEAMS || cells > QUORVEL_MAX_CELLS) {

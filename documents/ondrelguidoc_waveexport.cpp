@@ -45,6 +45,9 @@ bool COndrelGUIDoc::PrepareFullDirSpectra() {
     WaveProcParRecord par{};
     m_waveProcParam.ToProcParRecord(par);
     m_waveData.SetupProcessing(par);
+    // The processed file stores no mean direction and spread per frequency:
+    // the library gives them back from the burst's Fourier coefficients.
+    m_waveData.SetFourierCoefficientSpectra(true);
     m_waveData.ComputeFullDirSpectra(par.spectrumSelected);
     return true;
 }

@@ -178,6 +178,48 @@ INSTANTIATE_TEST_SUITE_P(Shares, AverageQualityTest,
                                            QualityCase{7, 2, 1}   // 28 %
                                            ));
 
+// Three pings of an ensemble of two cells with velocities 100, 200 and 300
+// mm/s (SNR 10, 20, 30 dB); the quality control masked beam 1's velocity and
+// beam 2's SNR of the second ping in cell 0, and beam 3's velocity of every
+// ping in cell 1.
+TEST(CurrentDataTest, MaskedProcessedValuesStayOutOfThePingAverage) {
+    CCurrentData d;
+    d.Setup(MakeSetup(3, 2));
+    d.m_averaging = 1;
+    FixtureProfile ping(3, 2);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Feed(d, FixturePingRecord(ping, i + 1), true));
+        FixtureProcessedProfile p = Processed(2, {3, 3}, static_cast<int16_t>(100 * (i + 1)));
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 2; ++c) p.Snr(b, c) = static_cast<uint16_t>(1000 * (i + 1));
+        if (i == 1) {
+            p.Vel(0, 0) = -32768;
+            p.Snr(1, 0) = 0xFFFF;
+        }
+        p.Vel(2, 1) = -32768;
+        ASSERT_TRUE(Feed(d, FixtureProcessedRecord(p), true));
+    }
+    ASSERT_TRUE(Feed(d, FixturePingRecord(ping, 1), true));  // closes the ensemble
+    ASSERT_EQ(d.GetPingsOutstanding(), 0);
+    const CurrentCell& c0 = d.m_cells[0];
+    EXPECT_DOUBLE_EQ(c0.velocity[0], 0.2);  // (0.1 + 0.3) / 2
+    EXPECT_DOUBLE_EQ(c0.velocity[1], 0.2);  // (0.1 + 0.2 + 0.3) / 3
+    EXPECT_DOUBLE_EQ(c0.snr[0], 20.0);
+    EXPECT_DOUBLE_EQ(c0.snr[1], 20.0);  // (10 + 30) / 2
+    EXPECT_DOUBLE_EQ(d.m_cells[1].velocity[1], 0.2);
+    EXPECT_DOUBLE_EQ(d.m_cells[1].velocity[2], -9.0);  // masked in every ping
+    EXPECT_DOUBLE_EQ(d.m_cells[1].snr[2], 20.0);
+    EXPECT_EQ(d.m_qualityCodes[0], 3);
+    EXPECT_EQ(d.FormatVelocityLine(2, -1, -1), "   0.200   -9.000\n");
+
+    // The next ensemble starts from empty sums and counts.
+    ASSERT_TRUE(Feed(d, FixturePingRecord(ping, 1), true));
+    ASSERT_TRUE(Feed(d, FixtureProcessedRecord(Processed(2, {3, 3}, 400)), true));
+    d.ComputeAverages(true);
+    EXPECT_DOUBLE_EQ(d.m_cells[0].velocity[0], 0.4);
+    EXPECT_DOUBLE_EQ(d.m_cells[1].velocity[2], 0.4);
+}
+
 TEST(CurrentDataTest, ComputeAveragesWithNothingCountedChangesNothing) {
     CCurrentData d;
     d.Setup(MakeSetup(3, 1));

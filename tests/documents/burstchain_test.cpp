@@ -4,6 +4,10 @@
 // document computes on the fly for the same burst.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "documents/bursttsdoc.h"
 #include "documents/bursttsprocdoc.h"
 #include "documents/burstvalues.h"
@@ -41,10 +45,16 @@ TEST_F(WaveDocTest, ProcessedBurstsEqualTheRawDocumentsOnTheFlyResults) {
     // What the raw document gives for each burst, with the parameters the
     // run takes.
     std::vector<float> hm0, tp, dirTp, h3;
+    // The mean direction and spread per frequency of each burst.
+    std::vector<std::vector<float>> direction(3), spread(3);
     for (int k = 0; k < 3; ++k) {
         raw.GoToBurst(k);
         ASSERT_TRUE(raw.LoadCurrentBurst()) << k;
         ASSERT_TRUE(raw.ProcessShownBurst()) << k;
+        for (int i = 0; i < raw.GetWaveData().GetFrequencyCount(); ++i) {
+            direction[static_cast<size_t>(k)].push_back(raw.GetValue(i, kWaveDirection));
+            spread[static_cast<size_t>(k)].push_back(raw.GetValue(i, kWaveSpread));
+        }
         hm0.push_back(raw.GetValue(0, kWaveHm0));
         tp.push_back(raw.GetValue(0, kWaveTp));
         dirTp.push_back(raw.GetValue(0, kWaveDirTp));
@@ -74,6 +84,25 @@ TEST_F(WaveDocTest, ProcessedBurstsEqualTheRawDocumentsOnTheFlyResults) {
         EXPECT_NEAR(doc.GetValue(0, kWaveDirTp), dirTp[static_cast<size_t>(k)], 0.011) << k;
         EXPECT_NEAR(doc.GetValue(0, kWaveH3), h3[static_cast<size_t>(k)], 0.0011) << k;
         EXPECT_NE(doc.GetWaveData().IsResultValid(), 0) << k;
+        // The file stores no direction per frequency: the one the stored
+        // Fourier coefficients give is the run's, to their last digit.
+        const std::vector<float>& dir = direction[static_cast<size_t>(k)];
+        ASSERT_EQ(doc.GetWaveData().GetFrequencyCount(), static_cast<int>(dir.size())) << k;
+        int directions = 0;
+        for (size_t i = 0; i < dir.size(); ++i) {
+            const int f = static_cast<int>(i);
+            const float d = doc.GetValue(f, kWaveDirection);
+            if (dir[i] >= 0.0f) {
+                ++directions;
+                const float turn = std::fabs(d - dir[i]);
+                EXPECT_LT(std::min(turn, 360.0f - turn), 0.05f) << k << " " << i;
+            } else {
+                EXPECT_LT(d, 0.0f) << k << " " << i;
+            }
+            EXPECT_NEAR(doc.GetValue(f, kWaveSpread), spread[static_cast<size_t>(k)][i], 0.05f)
+                << k << " " << i;
+        }
+        EXPECT_GE(directions, 20) << k;
     }
 }
 

@@ -206,6 +206,39 @@ TEST_F(ProcDoc, DirectionAndSpreadComeFromTheStoredCoefficients) {
     EXPECT_GE(doc.GetValue(3, kWaveDirection), 0.0f);
 }
 
+// The burst spectrum's mean direction and spread per frequency, which the
+// file does not store, come from the stored coefficients: a1 = 0.6, b1 = 0
+// is a sea travelling towards the east (from the west), with a spread of
+// sqrt(2 (1 - 0.6)) rad; frequency 2 has no coefficients and no direction.
+TEST_F(ProcDoc, TheSpectrumShowsTheDirectionOfTheStoredCoefficients) {
+    Load({0, 1}, "dir.klb", [](int, FixtureWaveBurst& b) {
+        for (int i = 0; i < 48; ++i) {
+            b.spectrum.values[kWaveArrayA1][i] = 0.6f;
+            b.spectrum.values[kWaveArrayB1][i] = 0.0f;
+        }
+        for (int a = kWaveArrayA1; a <= kWaveArrayB2; ++a) b.spectrum.values[a][2] = -9.0f;
+    });
+    workspace->m_waveProcParam.WaveMethod = 3;
+    const int ids[] = {kWaveDirection, kWaveSpread};
+    struct Case {
+        int flag;  // the library's "from" switch
+        float direction;
+    };
+    for (const Case c : {Case{0, 90.0f}, Case{1, 270.0f}}) {
+        SCOPED_TRACE(c.flag);
+        workspace->m_waveProcParam.WaveLibraryFlag = c.flag;
+        const float* x = nullptr;
+        const float* y = nullptr;
+        ASSERT_EQ(doc.GetSpectrum(2, ids, &x, &y), 48);
+        for (int i : {0, 1, 47}) {
+            EXPECT_NEAR(y[i], c.direction, 0.01f) << i;
+            EXPECT_NEAR(y[48 + i], 51.2469f, 0.01f) << i;
+        }
+        EXPECT_EQ(y[2], -99999.0f);
+        EXPECT_EQ(y[48 + 2], -99999.0f);
+    }
+}
+
 TEST_F(ProcDoc, FrequencyAxisOfTheSpectrogram) {
     Load({0, 1});
     CWaveProcParam& p = workspace->m_waveProcParam;

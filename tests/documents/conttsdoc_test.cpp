@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -804,17 +805,21 @@ double QcVelX(int k, double j, int c) { return 0.001 * (1000 * (k + 1) + 100 * j
 // The processed file of a ping plan of `ensembles` ensembles of three pings;
 // ping `bare` (counted over the file, -1 for none) lacks its processed
 // profile.
-std::string WriteProcessedPings(DocFixture& f, int ensembles, int bare = -1) {
+std::string WriteProcessedPings(
+    DocFixture& f, int ensembles, int bare = -1,
+    const std::function<void(int, int, FixtureQcProfile&)>& edit = nullptr) {
     CCurrentPlanWriter w(TestPlan(true));
     CFixtureProcessedFile klb(CFixtureProcessedFile::ConfFromBlocks(w.Blocks()), w.TextRecord());
     int n = 0;
     for (int k = 0; k < ensembles; ++k)
         for (int j = 0; j < 3; ++j, ++n) {
             const FixtureBytes ping = CCurrentPlanWriter::PingRecord(PingProfile(k, j), j + 1);
+            FixtureQcProfile q = QcProfile(k, j);
+            if (edit) edit(k, j, q);
             if (n == bare)
                 klb.AddBytes(ping);
             else
-                klb.AddCurrentRecord(ping, QcProfile(k, j));
+                klb.AddCurrentRecord(ping, q);
         }
     const std::string path = f.dir.File("pings.klb");
     EXPECT_TRUE(klb.WriteTo(path));
@@ -849,6 +854,23 @@ TEST(ProcessedCurrentDocument, ShowsTheQualityCodesAndMaskedValues) {
     for (int32_t c : f.ws->m_processedFileInfo.m_stream1.m_counters) EXPECT_EQ(c, 0);
     // The raw file information is not touched.
     EXPECT_TRUE(f.ws->m_rawFileInfo.m_path.empty());
+}
+
+// A velocity that the quality control masked in one ping of an ensemble is
+// left out of the ensemble's mean: the bin holds the mean of the other two.
+TEST(ProcessedCurrentDocument, APingsMaskedVelocityStaysOutOfTheEnsemble) {
+    DocFixture f;
+    const std::string path = WriteProcessedPings(f, 2, -1, [](int, int j, FixtureQcProfile& q) {
+        if (j == 2) q.Vel(0, 3) = -9.0f;
+    });
+    CContTSProcDoc doc;
+    ASSERT_TRUE(f.Open(doc, path));
+    ASSERT_EQ(doc.GetBinCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(ValueAt(doc.GetGraphData(), 5, 3, k), QcVelX(k, 0.5, 3), 1e-6);
+        EXPECT_NEAR(ValueAt(doc.GetGraphData(), 5, 0, k), QcVelX(k, 1, 0), 1e-6);
+    }
 }
 
 // A ping without its processed profile does not end the reading, nor does
@@ -888,5 +910,56 @@ TEST(ProcessedCurrentDocument, ClassicProfilesTakeTheirProcessedProfiles) {
     }
     EXPECT_EQ(ValueAt(g, 0, 2, 0), kMissing);
     EXPECT_NEAR(ValueAt(g, 5, 2, 1), QcVelX(1, 0, 2), 1e-6);
+}
+
+// A plan or processed file of one profile has a record span under a second;
+// it still opens, as one bin, whether the span is left to the file or is the
+// profile's instant. A span that misses the profile is refused.
+TEST(CurrentDocument, AFileOfOneProfileShowsIt) {
+    DocFixture f;
+    const std::string plan = f.WriteClassic({30}, "one.klp");
+    CCurrentPlanWriter w(TestPlan());
+    CFixtureProcessedFile klb(CFixtureProcessedFile::ConfFromBlocks(w.Blocks()));
+    klb.AddCurrentRecord(CCurrentPlanWriter::ProfileRecord(ClassicProfile(0, 30), ClassicSensor(0)),
+                         QcProfile(0, 0));
+    const std::string processed = f.dir.File("one.klb");
+    ASSERT_TRUE(klb.WriteTo(processed));
+    struct Case {
+        const char* what;
+        CSystemTime from, to;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"whole file", CSystemTime(), CSystemTime(), true},
+        {"the profile's instant", At(30), At(30), true},
+        {"an instant after it", At(60), At(60), false},
+    };
+    for (const bool isProcessed : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (isProcessed ? " (processed)" : " (plan)"));
+            f.prompt.Clear();
+            CContTSDoc raw;
+            CContTSProcDoc proc;
+            CContTSDoc& doc = isProcessed ? proc : raw;
+            CSystemTime from = c.from, to = c.to;
+            ASSERT_EQ(doc.OpenDataFile(isProcessed ? processed : plan, At(30), At(30), from, to,
+                                       nullptr),
+                      c.opens);
+            if (!c.opens) {
+                ASSERT_EQ(f.prompt.Texts().size(), 1u);
+                EXPECT_EQ(f.prompt.Texts()[0], CContTSDoc::kTimeSpanMessage);
+                EXPECT_EQ(doc.GetBinCount(), 0);
+                continue;
+            }
+            EXPECT_TRUE(f.prompt.Texts().empty());
+            EXPECT_EQ(from, At(30));
+            EXPECT_EQ(to, At(30));
+            EXPECT_EQ(doc.GetFileInfo().m_stream1.m_selectedCount, 1);
+            ASSERT_EQ(doc.GetBinCount(), 1);
+            EXPECT_DOUBLE_EQ(TimeAt(doc.GetGraphData(), 0), At(30).ToVariantTimeMs());
+            EXPECT_NEAR(ValueAt(doc.GetGraphData(), 5, 3, 0),
+                        isProcessed ? QcVelX(0, 0, 3) : VelX(0, 3), 1e-6);
+        }
+    }
 }
 }  // namespace

@@ -423,6 +423,54 @@ TEST(ProcessingRun, NoProcessedFileCanBeWritten) {
     }
 }
 
+// A data set located but whose configuration was never read (neither the
+// plan file's header nor, without a plan file, the processed file's) gives
+// the run nothing to process by: it is refused with a message, and the
+// processed file, new or old, is not written.
+TEST(ProcessingRun, AConfigurationNeverReadRefusesTheRun) {
+    CFixturePlanFile plan(CFixturePlanFile::ClassicHead(ProfilerBlocks()));
+    plan.Add(FixtureProfileRecord(0x20, Profile(3, 5, ClockAt(10, 0))));
+    const FixtureBytes old = {0xA5, 0x6A, 0x02, 0x00, 0x11, 0x22};
+    struct Case {
+        const char* what;
+        bool planFile;
+        bool oldProcessed;
+    };
+    const Case cases[] = {
+        {"plan header not read", true, false},
+        {"plan header not read, an old processed file", true, true},
+        {"only a processed file, its header not read", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CProcessingSet set;
+        if (c.planFile) {
+            ASSERT_TRUE(plan.WriteTo(set.Plan()));
+        }
+        if (c.oldProcessed) {
+            ASSERT_TRUE(CFixturePlanFile(old).WriteTo(set.Processed()));
+        }
+        COndrelGUIDoc& doc = set.Doc();
+        ASSERT_TRUE(doc.LocateDataFiles(c.planFile ? set.Plan() : set.Processed()));
+        ASSERT_EQ(doc.GetProcessedFilePath(), set.Processed());
+        const bool found = doc.m_bProcessedFileFound;
+        CScriptedPrompt prompt;
+        EXPECT_FALSE(set.Run());
+        ASSERT_EQ(prompt.Entries().size(), 1u);
+        EXPECT_EQ(prompt.Entries()[0].text,
+                  "The data set cannot be processed: its configuration has not been read.");
+        EXPECT_EQ(prompt.Entries()[0].icon, PromptIcon::Warning);
+        EXPECT_EQ(doc.m_bProcessedFileFound, found);
+        std::vector<std::string> names;
+        if (c.oldProcessed) names.push_back("run_A0.klb");
+        if (c.planFile) names.push_back("run_A0.klp");
+        EXPECT_EQ(set.Names(), names);
+        if (c.oldProcessed) {
+            EXPECT_EQ(set.Output(), old);
+        }
+    }
+}
+
 // More than 4 beams or 256 cells do not fit the records of the quality
 // library: the run is refused with a message before anything is written.
 TEST(ProcessingRun, TooManyBeamsOrCellsRefuseTheRun) {

@@ -92,7 +92,10 @@ TEST_F(WaveExport, GoldenLineOfEachFile) {
     const Golden golden[] = {
         {".wap", {kWapLine}},
         {".was", {"0.020000 0.030000 0.040000 0.050000", "1.000000 2.000000 3.000000 4.000000"}},
-        {".wdr", {"   0.02    0.03    0.04    0.05", "    0.0     0.0     0.0     0.0"}},
+        // The mean direction of the stored coefficients (a1 0.25, b1 -0.5:
+        // 153.4 degrees towards, waves from 333.4, the library's convention
+        // here); the processed file holds no direction of its own.
+        {".wdr", {"   0.02    0.03    0.04    0.05", "  333.4   333.4   333.4   333.4"}},
         {".wds", {axis}},
         {".wcf",
          {" 0.0200  0.0300  0.0400  0.0500", " 0.2500  0.2500  0.2500  0.2500",
@@ -141,6 +144,28 @@ TEST_F(WaveExport, ThreeBurstsInOrder) {
     EXPECT_EQ(FolderNames(out), (std::set<std::string>{"deploy.wap"}));
     EXPECT_EQ(progress.front(), 0);
     EXPECT_EQ(progress.back(), 100);
+}
+
+// Each burst's mean directions come from its own coefficients; a frequency
+// without coefficients has no direction (-9), and so has a burst that the
+// processing gave none (all coefficients missing).
+TEST_F(WaveExport, MeanDirectionsOfEachBurstsCoefficients) {
+    FixtureWaveBurst second = MakeBurst(3600, 2.5f);
+    for (int i = 0; i < 4; ++i) {
+        second.spectrum.values[kWaveArrayA1][i] = 0.0f;
+        second.spectrum.values[kWaveArrayB1][i] = 0.5f;  // towards north, from south
+    }
+    for (int a = kWaveArrayA1; a <= kWaveArrayB2; ++a) second.spectrum.values[a][1] = -9.0f;
+    FixtureWaveBurst third = MakeBurst(7200, 0.5f);
+    for (int a = kWaveArrayA1; a <= kWaveArrayB2; ++a)
+        for (int i = 0; i < 4; ++i) third.spectrum.values[a][i] = -9.0f;
+    WriteBursts({MakeBurst(0, 1.25f), second, third});
+    ASSERT_TRUE(ExportWaves(0x400000));
+    EXPECT_EQ(CrLfLines(ReadText(Out(".wdr"))),
+              (std::vector<std::string>{"   0.02    0.03    0.04    0.05",
+                                        "  333.4   333.4   333.4   333.4",
+                                        "  180.0    -9.0   180.0   180.0",
+                                        "   -9.0    -9.0    -9.0    -9.0"}));
 }
 
 TEST_F(WaveExport, BurstsOutsideTheWindowSkipped) {
