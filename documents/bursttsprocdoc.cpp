@@ -101,10 +101,6 @@ bool CBurstTSProcDoc::ComputeFullDirSpectra(int32_t spectrumType) {
 
 int CBurstTSProcDoc::GetSpectrum(int n, const int* ids, const float** x, const float** y) {
     if (n <= 0 || !ids || !LoadShownProcessedBurst()) return 0;
-    // The file holds no mean directions and spreads: the library derives
-    // them from the burst's Fourier coefficients, as for the spectrogram.
-    if (std::any_of(ids, ids + n, [](int id) { return id == kWaveDirection || id == kWaveSpread; }))
-        SetFourierCoefficients();
     ComputeFullDirSpectra(-1);
     const CWaveProcParam& p = WorkspaceWaveParam();
     const int o = AxisCount(p.StartFrequency, p.EndFrequency, p.FrequencyStep);
