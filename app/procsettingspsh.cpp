@@ -214,16 +214,22 @@ void CProcSettingsPsh::SyncOffsets() {
 void CProcSettingsPsh::ApplyChanges(bool process) {
     CWaitCursor wait;
     COndrelGUIDoc* workspace = GetApp().m_pWorkspaceDoc;
+    // The workspace file keeps the parameters and the data documents' view
+    // settings: a change to either is a change of the workspace, so that
+    // closing it asks to save instead of losing the change.
+    bool changed = false;
     bool stored = false;
     if ((m_pCurrentPage || m_pWavePage) && workspace) {
         auto storeCurrent = [&] {
             if (!m_pCurrentPage) return;
             m_pCurrentPage->StoreSettings();
+            changed |= !(workspace->m_profProcParam == m_profProcParam);
             workspace->m_profProcParam = m_profProcParam;
         };
         auto storeWave = [&] {
             if (!m_pWavePage) return;
             m_pWavePage->StoreSettings();
+            changed |= !(workspace->m_waveProcParam == m_waveProcParam);
             workspace->m_waveProcParam = m_waveProcParam;
         };
         // The active page first: its offsets are the ones both keep.
@@ -237,6 +243,7 @@ void CProcSettingsPsh::ApplyChanges(bool process) {
         }
         stored = true;
     }
+    if (changed) workspace->SetModifiedFlag(true);
     // The run may read documents again and so rebind this sheet.
     if (process && stored) GetApp().ProcessData();
 
@@ -257,6 +264,9 @@ void CProcSettingsPsh::ApplyChanges(bool process) {
             any = true;
         }
     if (!target || !any) return;
+    // (The run above may have replaced the workspace's documents.)
+    if (!(*target == m_viewSettings) && GetApp().m_pWorkspaceDoc)
+        GetApp().m_pWorkspaceDoc->SetModifiedFlag(true);
     *target = m_viewSettings;
     if (auto* currentDoc = dynamic_cast<CContTSDoc*>(doc))
         currentDoc->LoadRecords(nullptr);

@@ -585,3 +585,34 @@ TEST_F(Sheets, Screenshots) {
     Proc().Init(&burst, kPagesProcessing);
     guitest::SaveScreenshot(&Proc(), "wavelocked");
 }
+
+// The workspace file keeps the parameters and the documents' view settings:
+// storing a change marks the workspace modified, so that closing it asks to
+// save; storing the same values does not.
+TEST_F(Sheets, StoredChangesMarkTheWorkspaceModified) {
+    Proc().Init(&current, kPagesProcessing);
+    // The first store brings the parameters to what the pages allow for
+    // this instrument; storing them again changes nothing.
+    Proc().ShowSheet();
+    Proc().GetOkButton()->click();
+    Ws().SetModifiedFlag(false);
+    Proc().ShowSheet();
+    Proc().GetOkButton()->click();
+    EXPECT_FALSE(Ws().IsModified());
+
+    Proc().ShowSheet();
+    Type(Proc().m_pCurrentPage->m_pLowSnrEdit, "7.5");
+    Proc().GetOkButton()->click();
+    EXPECT_TRUE(Ws().IsModified());
+
+    View().Init(&burst, kPagesWaveView);
+    View().ShowSheet();
+    View().GetApplyButton()->click();
+    Ws().SetModifiedFlag(false);
+    View().GetApplyButton()->click();
+    EXPECT_FALSE(Ws().IsModified());
+    Paste(View().m_pAnalogPage->m_pScale1Edit, "2.5");
+    View().GetApplyButton()->click();
+    EXPECT_TRUE(Ws().IsModified());
+    EXPECT_EQ(burst.m_viewSettings.AnalogInput1Scale, 2.5);
+}
