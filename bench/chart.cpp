@@ -7,13 +7,13 @@
 // to look at what was timed.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "platform/chart/render/chartwindow.h"
+#include "documents/charts/bench/guibench.h"
+#include "platform/chart/chartmodel.h"
 
 using namespace chart;
 
@@ -23,15 +23,13 @@ constexpr int kPointCount = 52560;
 constexpr int kAxes = 3;
 constexpr double kStart = 45000.0;
 
-std::unique_ptr<CChartWindow> g_chart;
+std::unique_ptr<guibench::CChartWindowBench> g_chart;
 
 // The window with its data, made once.
-CChartWindow& Chart() {
-    std::unique_ptr<CChartWindow>& chart = g_chart;
+guibench::CChartWindowBench& Chart() {
+    std::unique_ptr<guibench::CChartWindowBench>& chart = g_chart;
     if (chart) return *chart;
-    chart = std::make_unique<CChartWindow>(nullptr, nullptr, kObjectGraph, 3000);
-    chart->resize(1920, 1080);
-    chart->show();
+    chart = std::make_unique<guibench::CChartWindowBench>(1920, 1080);
     CChartModel& m = chart->Model();
     m.SetText(kMainTitle, "Current and sensor data");
     m.SetText(kXAxisLabel, "Time");
@@ -70,30 +68,29 @@ CChartWindow& Chart() {
     m.SetElement(kVertLineAnnotation, 0, kStart + 100);
     m.SetTextElement(kVertLineAnnotationText, 0, "|b 12:00:00");
     m.Reinitialize();
-    chart->replot(QCustomPlot::rpImmediateRefresh);
+    chart->Replot();
     return *chart;
 }
 
 void BM_FullRender(benchmark::State& state) {
-    CChartWindow& chart = Chart();
+    guibench::CChartWindowBench& chart = Chart();
     for (auto _ : state) {
         chart.Model().Reinitialize();
-        // Every layer drawn again and the window painted.
-        chart.replot(QCustomPlot::rpImmediateRefresh);
+        chart.Replot();
     }
     state.counters["points"] = kAxes * kPointCount;
 }
 BENCHMARK(BM_FullRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_CursorRefresh(benchmark::State& state) {
-    CChartWindow& chart = Chart();
+    guibench::CChartWindowBench& chart = Chart();
     int point = 0;
     for (auto _ : state) {
         point = (point + 997) % kPointCount;
         chart.Model().SetInt(kCursorPoint, point);
         chart.Model().ReinitializeLight();
         chart.Model().RebuildImage();
-        chart.repaint();
+        chart.Repaint();
     }
 }
 BENCHMARK(BM_CursorRefresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -101,13 +98,12 @@ BENCHMARK(BM_CursorRefresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    guibench::COffscreenApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (const char* picture = std::getenv("BENCH_CHART_PICTURE")) Chart().grab().save(picture);
+    if (const char* picture = std::getenv("BENCH_CHART_PICTURE")) Chart().SavePicture(picture);
     g_chart.reset();  // before the application
     return 0;
 }

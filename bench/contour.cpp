@@ -9,12 +9,12 @@
 // view is saved at the end, to look at what was timed.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cstdlib>
 #include <memory>
 
 #include "bench/yearofensembles.h"
-#include "documents/charts/pecontourview.h"
+#include "documents/charts/bench/guibench.h"
+#include "documents/charts/pecontourgraph.h"
 #include "documents/conttsdoc.h"
 #include "platform/base/userprompt.h"
 #include "tests/documents/recordingapp.h"
@@ -31,7 +31,7 @@ struct Contour {
     CRecordingApp app;
     CScriptedPrompt prompt;
     CContTSDoc doc;
-    CPEContourView view;
+    std::unique_ptr<guibench::CContourViewBench> view;
     bool ok = false;
 
     Contour() {
@@ -40,24 +40,9 @@ struct Contour {
         if (Plan().bytes == 0 ||
             !doc.OpenDataFile(Plan().path, CSystemTime(), CSystemTime(), from, to, nullptr))
             return;
-        doc.AddView(&view);
-        view.resize(kCellWidth + 200, kCellHeight + 120);
-        view.show();
-        view.OnInitialUpdate();
-        doc.UpdateAllViews(nullptr, 1);
-        // The view made so large that its cell window has the size wanted.
-        for (int k = 0; k < 3; ++k) {
-            QCoreApplication::processEvents();
-            const QSize cells = view.GetContourWnd()->size();
-            view.resize(view.width() + kCellWidth - cells.width(),
-                        view.height() + kCellHeight - cells.height());
-        }
-        view.grab();
-        QCoreApplication::processEvents();
-        ok = view.GetContourWnd()->size() == QSize(kCellWidth, kCellHeight) &&
-             doc.GetBinCount() == kEnsembles;
+        view = std::make_unique<guibench::CContourViewBench>(doc, kCellWidth, kCellHeight);
+        ok = view->Ready() && doc.GetBinCount() == kEnsembles;
     }
-    const QImage& Paint() { return view.GetContourWnd()->RenderCells(); }
 };
 
 std::unique_ptr<Contour> g_contour;
@@ -72,7 +57,7 @@ Contour* Get(benchmark::State& state) {
 }
 
 void Report(benchmark::State& state, const Contour& c) {
-    const CContourData& d = c.view.GetContourData();
+    const CContourData& d = c.view->Data();
     state.counters["grid_columns"] = d.GetGridColumns();
     state.counters["grid_rows"] = d.GetGridRows();
     state.counters["visible_columns"] = d.GetVisibleColumns();
@@ -82,16 +67,15 @@ void Report(benchmark::State& state, const Contour& c) {
 void BM_GridAndCellsOfTheYear(benchmark::State& state) {
     Contour* c = Get(state);
     if (!c) return;
-    c->view.GetContourGraph()->UndoZoom();
-    CContourWnd* cells = c->view.GetContourWnd();
+    c->view->Graph()->UndoZoom();
     int k = 0;
     for (auto _ : state) {
-        cells->resize(kCellWidth - (k++ & 1), kCellHeight);
-        const QImage& image = c->Paint();
-        if (image.isNull()) state.SkipWithError("nothing was painted");
-        benchmark::DoNotOptimize(image.constBits());
+        c->view->ResizeCells(kCellWidth - (k++ & 1), kCellHeight);
+        const void* bits = c->view->PaintCells();
+        if (!bits) state.SkipWithError("nothing was painted");
+        benchmark::DoNotOptimize(bits);
     }
-    cells->resize(kCellWidth, kCellHeight);
+    c->view->ResizeCells(kCellWidth, kCellHeight);
     Report(state, *c);
 }
 BENCHMARK(BM_GridAndCellsOfTheYear)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -100,17 +84,17 @@ BENCHMARK(BM_GridAndCellsOfTheYear)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 void BM_RepaintAfterZoom(benchmark::State& state) {
     Contour* c = Get(state);
     if (!c) return;
-    CPEContourGraph* graph = c->view.GetContourGraph();
-    const CContourData& d = c->view.GetContourData();
+    CPEContourGraph* graph = c->view->Graph();
+    const CContourData& d = c->view->Data();
     const double month = 30.0, x0 = d.GetX0();
     int k = 0;
     for (auto _ : state) {
         const double from = x0 + month * (1 + (k++ & 1));
         const double box[4] = {from, from + month, d.GetY0(), d.GetY1()};
         graph->SetZoom(kZoomBoth, box);
-        const QImage& image = c->Paint();
-        if (image.isNull()) state.SkipWithError("nothing was painted");
-        benchmark::DoNotOptimize(image.constBits());
+        const void* bits = c->view->PaintCells();
+        if (!bits) state.SkipWithError("nothing was painted");
+        benchmark::DoNotOptimize(bits);
     }
     Report(state, *c);
     graph->UndoZoom();
@@ -120,14 +104,13 @@ BENCHMARK(BM_RepaintAfterZoom)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    guibench::COffscreenApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (const char* picture = std::getenv("BENCH_CONTOUR_PICTURE"); picture && g_contour)
-        g_contour->view.grab().save(picture);
+    if (const char* picture = std::getenv("BENCH_CONTOUR_PICTURE"); picture && g_contour && g_contour->view)
+        g_contour->view->SavePicture(picture);
     g_contour.reset();  // before the application
     return 0;
 }
