@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/widgetmain.h"
 #include "documents/charts/bench/guibench.h"
 #include "platform/chart/chartmodel.h"
 
@@ -98,12 +99,8 @@ BENCHMARK(BM_CursorRefresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    guibench::COffscreenApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (const char* picture = std::getenv("BENCH_CHART_PICTURE")) Chart().SavePicture(picture);
-    g_chart.reset();  // before the application
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] {
+        if (const char* picture = std::getenv("BENCH_CHART_PICTURE")) Chart().SavePicture(picture);
+        g_chart.reset();
+    });
 }

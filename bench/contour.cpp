@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/widgetmain.h"
 #include "bench/yearofensembles.h"
 #include "documents/charts/bench/guibench.h"
 #include "documents/charts/pecontourgraph.h"
@@ -104,13 +105,9 @@ BENCHMARK(BM_RepaintAfterZoom)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    guibench::COffscreenApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (const char* picture = std::getenv("BENCH_CONTOUR_PICTURE"); picture && g_contour && g_contour->view)
-        g_contour->view->SavePicture(picture);
-    g_contour.reset();  // before the application
-    return 0;
+    return RunWidgetBenchmarks(argc, argv, [] {
+        const char* picture = std::getenv("BENCH_CONTOUR_PICTURE");
+        if (picture && g_contour && g_contour->view) g_contour->view->SavePicture(picture);
+        g_contour.reset();
+    });
 }
