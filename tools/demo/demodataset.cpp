@@ -52,6 +52,13 @@ int16_t TemperatureAt(double t) {
     return static_cast<int16_t>(std::lround(100 * (11.5 + 0.4 * std::sin(2 * kPi * t / 86400))));
 }
 
+// Heading, pitch and roll into the record, in its 0.01 degree.
+void SetAttitude(RawPingFields& f, double headingDeg, double pitchDeg, double rollDeg) {
+    f.heading = static_cast<uint16_t>(std::lround(kCountsPerDeg * headingDeg));
+    f.pitch = static_cast<int16_t>(std::lround(kCountsPerDeg * pitchDeg));
+    f.roll = static_cast<int16_t>(std::lround(kCountsPerDeg * rollDeg));
+}
+
 double Tide(double t) { return std::cos(2 * kPi * t / kTidePeriodS); }
 double DepthAt(double t) { return kMeanDepthM + kTideM * Tide(t); }
 
@@ -134,9 +141,10 @@ RawPingFields AverageRecord(double t, std::mt19937& noise) {
     const double depth = DepthAt(t);
     f.pressure = static_cast<uint32_t>(std::lround((depth - kMountingM) * 1000.0));
     f.temperature = TemperatureAt(t);
-    f.heading = static_cast<uint16_t>(std::lround(kCountsPerDeg * (kHeadingDeg + 0.3 * n(noise))));
-    f.pitch = static_cast<int16_t>(std::lround(kCountsPerDeg * (1.2 + 0.1 * n(noise))));
-    f.roll = static_cast<int16_t>(std::lround(kCountsPerDeg * (-0.8 + 0.1 * n(noise))));
+    const double heading = kHeadingDeg + 0.3 * n(noise);
+    const double pitch = 1.2 + 0.1 * n(noise);
+    const double roll = -0.8 + 0.1 * n(noise);
+    SetAttitude(f, heading, pitch, roll);
     f.soundSpeed = 14930;
     const size_t count = size_t(kBeams) * kAverageCells;
     f.velocities.assign(count, 0);
@@ -210,9 +218,7 @@ void AddBurst(CRawRecordingWriter& w, double t, unsigned index) {
         // The library's records are packed: their fields are read by value.
         const float pressureDbar = p.pressureDbar;
         f.pressure = static_cast<uint32_t>(std::lround(std::max(0.0f, pressureDbar) * 1000.0));
-        f.heading = static_cast<uint16_t>(std::lround(kCountsPerDeg * p.headingDeg));
-        f.pitch = static_cast<int16_t>(std::lround(kCountsPerDeg * p.pitchDeg));
-        f.roll = static_cast<int16_t>(std::lround(kCountsPerDeg * p.rollDeg));
+        SetAttitude(f, p.headingDeg, p.pitchDeg, p.rollDeg);
         f.altDistance = p.astDistanceM;
         f.astDistance = p.astDistanceM;
         f.astPressure = pressureDbar;

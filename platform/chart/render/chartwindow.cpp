@@ -5,11 +5,11 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFile>
-#include <QFontMetrics>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
-#include <QPrintPreviewDialog>
 #include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSvgGenerator>
 #include <QTimeZone>
@@ -93,10 +93,7 @@ char Placement(QString& text) {
 // more ticks than their labels have room for side by side on the axis.
 class CUtcDateTicker : public QCPAxisTickerDateTime {
   public:
-    explicit CUtcDateTicker(QCPAxis* axis) : m_axis(axis) {
-        setTimeZone(QTimeZone::utc());
-        setTickCount(kMostTicks);
-    }
+    explicit CUtcDateTicker(QCPAxis* axis) : m_axis(axis) { setTimeZone(QTimeZone::utc()); }
 
   protected:
     double getTickStep(const QCPRange& range) override {
