@@ -29,14 +29,9 @@ const int kIds[] = {kWaveBattery,        kWaveHm0,         kWaveFirstFlag,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::unique_ptr<COndrelGUIDoc> workspace;
     static const CScratchFile plan("bursttsdoc_fuzz", ".klp");
     static const CScratchFile processedFile("bursttsdoc_fuzz", ".klb");
-    if (!workspace) {
-        fuzzsupport::Prompt();
-        workspace = std::make_unique<COndrelGUIDoc>();
-        GetApp().m_pWorkspaceDoc = workspace.get();
-    }
+    InstallWorkspace();
     if (size == 0) return 0;
     const uint8_t mode = data[0];
     const bool processed = (mode & 0x1) != 0;

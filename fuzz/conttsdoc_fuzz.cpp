@@ -21,18 +21,10 @@
 #include "documents/ondrelguidoc.h"
 #include "fuzz/datafilefuzz.h"
 
-namespace {}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::unique_ptr<COndrelGUIDoc> workspace;
     static const CScratchFile scratch("conttsdoc_fuzz", "");
     const std::string& path = scratch.Path();
-    if (!workspace) {
-        fuzzsupport::Prompt();
-        // The application that does nothing, with a workspace to read into.
-        workspace = std::make_unique<COndrelGUIDoc>();
-        GetApp().m_pWorkspaceDoc = workspace.get();
-    }
+    InstallWorkspace();
     if (size == 0) return 0;
     const uint8_t mode = data[0];
     std::vector<uint8_t> file;

@@ -1,5 +1,5 @@
-// What the fuzz targets of the data documents share: the file each input
-// is written to, and the sealing that makes the record checksums of a
+// What the fuzz targets of the data documents share: the workspace they
+// read into, the file each input is written to, and the sealing that makes the record checksums of a
 // mutated data file valid again, so that the mutations reach the decoders
 // behind the checks (every classic frame found gets its checksum; the
 // configuration text of a newer plan, after the classic blocks, is passed
@@ -12,12 +12,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/qv3rtdata.h"
 #include "core/recordframe.h"
+#include "documents/appservices.h"
+#include "documents/ondrelguidoc.h"
 #include "fuzz/fuzzsupport.h"
+
+// At the first input: the prompt that answers for the user, and a workspace
+// to read into in the application that does nothing.
+inline void InstallWorkspace() {
+    static std::unique_ptr<COndrelGUIDoc> workspace;
+    if (workspace) return;
+    fuzzsupport::Prompt();
+    workspace = std::make_unique<COndrelGUIDoc>();
+    GetApp().m_pWorkspaceDoc = workspace.get();
+}
 
 // Where the classic blocks end and the newer plans' configuration text lies.
 inline constexpr size_t kBlocksEnd = 784;
